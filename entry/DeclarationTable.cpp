@@ -1,0 +1,22 @@
+// The declaration table: the behaviours in the order in which the module registers them. The
+// order is part of the module's contract with its hosts and never changes.
+#include "entry/DeclarationTable.h"
+
+#include "behaviors/basic/BasicBehaviors.h"
+
+namespace {
+
+typedef CKObjectDeclaration* (*DeclareFunction)();
+
+const DeclareFunction DECLARATION_TABLE[] = {
+    DeclareSetPosition,
+    DeclareTranslate,
+};
+
+} // namespace
+
+void StoreBehaviorDeclarations(XObjectDeclarationArray* declarations)
+{
+    for (DeclareFunction declare : DECLARATION_TABLE)
+        CKStoreDeclaration(declarations, declare());
+}

@@ -1,0 +1,68 @@
+// The module's three exported entry points and its two plug-in records: the behaviours, and
+// the Portals Manager.
+#include "entry/DeclarationTable.h"
+
+#include "host/CKPluginRecord.h"
+
+#include <cstring>
+
+#define KINEMORA_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+constexpr CKGUID BEHAVIORS_PLUGIN_GUID(0x3C936933, 0x6A5B71C9);
+constexpr CKGUID PORTALS_MANAGER_GUID(0x2AF20FE2, 0x3C0570A7);
+
+// Built empty when the module is loaded; their texts are released when it is unloaded.
+CKPluginRecord PluginRecords[2];
+
+// The fixed text holds at most 67 characters and a terminating zero.
+void SetFixedText(CKPluginRecord& record, const char* text)
+{
+    std::strncpy(record.FixedText, text, sizeof record.FixedText - 1);
+    record.FixedText[sizeof record.FixedText - 1] = '\0';
+}
+
+void FillRecords()
+{
+    CKPluginRecord& behaviors = PluginRecords[0];
+    behaviors.Author = "Melkoran";
+    behaviors.Description = "3D Transformation building blocks";
+    SetFixedText(behaviors, "");
+    behaviors.Guid = BEHAVIORS_PLUGIN_GUID;
+    behaviors.Reserved = 0;
+    behaviors.Type = PLUGIN_TYPE_BEHAVIORS;
+    behaviors.Version = 1;
+    behaviors.InitFct = nullptr;
+    behaviors.ExitFct = nullptr;
+    behaviors.Title = "3D Transformations";
+
+    CKPluginRecord& manager = PluginRecords[1];
+    manager.Author = "Melkoran";
+    manager.Description = "Portals Manager";
+    SetFixedText(manager, "");
+    manager.Guid = PORTALS_MANAGER_GUID;
+    manager.Reserved = 0;
+    manager.Type = PLUGIN_TYPE_MANAGER;
+    manager.Version = 1;
+    manager.InitFct = nullptr;
+    manager.ExitFct = nullptr;
+    manager.Title = "Portals Manager";
+}
+
+} // namespace
+
+KINEMORA_EXPORT int CKGetPluginInfoCount() { return 2; }
+
+// Every call rewrites both records, so they read the same after any number of calls. The host
+// asks only for indices below the count; any other index answers null.
+KINEMORA_EXPORT CKPluginRecord* CKGetPluginInfo(int index)
+{
+    FillRecords();
+    return index == 0 || index == 1 ? &PluginRecords[index] : nullptr;
+}
+
+KINEMORA_EXPORT void RegisterBehaviorDeclarations(XObjectDeclarationArray* declarations)
+{
+    StoreBehaviorDeclarations(declarations);
+}

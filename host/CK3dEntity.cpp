@@ -1,0 +1,521 @@
+// CK3dEntity: placement, hierarchy, lazily cached world matrices, visibility and boxes.
+#include "host/CK3dEntity.h"
+
+#include "host/CKContext.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool IsUsableAxis(const MkVector& v) { return IsFinite(v) && v.SquareMagnitude() > 1e-24f; }
+
+// Forces column 3 to (0, 0, 0, 1): placements are affine.
+MkMatrix Affine(const MkMatrix& m)
+{
+    MkMatrix r = m;
+    r.m[0][3] = r.m[1][3] = r.m[2][3] = 0.0f;
+    r.m[3][3] = 1.0f;
+    return r;
+}
+
+} // namespace
+
+CK3dEntity::CK3dEntity(CKContext* context, const char* name) : CKRenderObject(context, name) {}
+
+void CK3dEntity::PreDelete()
+{
+    // Children stay where they are in the world, under this entity's parent.
+    while (!Children.empty())
+        Children.back()->SetParent(Parent, TRUE);
+    SetParent(nullptr, TRUE);
+}
+
+// --- Cached world matrix ---------------------------------------------------------------------
+
+void CK3dEntity::MarkChanged()
+{
+    LocalChanged = true;
+    ++GetCKContext()->TransformEpoch;
+}
+
+void CK3dEntity::UpdateWorld() const
+{
+    CKContext* context = GetCKContext();
+    uint64_t epoch = context->TransformEpoch;
+    if (CheckedEpoch == epoch)
+        return;
+    // Validate from the topmost unchecked ancestor down, without recursion (chains can be deep).
+    std::vector<const CK3dEntity*>& chain = context->EntityChainScratch;
+    size_t base = chain.size();
+    for (const CK3dEntity* e = this; e && e->CheckedEpoch != epoch; e = e->Parent)
+        chain.push_back(e);
+    for (size_t i = chain.size(); i > base; --i)
+        chain[i - 1]->RefreshWorld(epoch);
+    chain.resize(base);
+}
+
+void CK3dEntity::RefreshWorld(uint64_t epoch) const
+{
+    uint64_t parentStamp = Parent ? Parent->WorldStamp : 0;
+    if (LocalChanged || ParentStampSeen != parentStamp) {
+        if (Parent)
+            Mk3DMultiplyMatrix(WorldMatrix, Parent->WorldMatrix, LocalMatrix);
+        else
+            WorldMatrix = LocalMatrix;
+        ParentStampSeen = parentStamp;
+        WorldStamp = ++GetCKContext()->TransformStamp;
+        InverseValid = false;
+        LocalChanged = false;
+    }
+    CheckedEpoch = epoch;
+}
+
+const MkMatrix& CK3dEntity::GetWorldMatrix() const
+{
+    UpdateWorld();
+    return WorldMatrix;
+}
+
+const MkMatrix& CK3dEntity::GetInverseWorldMatrix() const
+{
+    UpdateWorld();
+    if (!InverseValid) {
+        if (!Mk3DInverseMatrix(InverseWorldMatrix, WorldMatrix))
+            InverseWorldMatrix = MkMatrix::Identity();
+        InverseValid = true;
+    }
+    return InverseWorldMatrix;
+}
+
+bool CK3dEntity::InverseFrameOf(const CK3dEntity* ref, MkMatrix& inverse)
+{
+    if (!ref) {
+        inverse = MkMatrix::Identity();
+        return true;
+    }
+    return Mk3DInverseMatrix(inverse, ref->GetWorldMatrix());
+}
+
+// --- The two ways placement changes ------------------------------------------------------------
+
+void CK3dEntity::StoreLocal(const MkMatrix& local)
+{
+    LocalMatrix = local;
+    for (int i = 0; i < 3; ++i) {
+        MkVector row = LocalMatrix.GetRow(i);
+        float length = row.Magnitude();
+        if (length > 1e-12f)
+            UnitAxes[i] = row * (1.0f / length);
+    }
+    MarkChanged();
+}
+
+bool CK3dEntity::ApplyLocal(const MkMatrix& matrix, CKBOOL keepChildren)
+{
+    MkMatrix local = Affine(matrix);
+    if (!IsFinite(local))
+        return false;
+    CKContext* context = GetCKContext();
+    std::vector<MkMatrix>& saved = context->MatrixScratch;
+    size_t base = saved.size();
+    bool keep = keepChildren && !Children.empty();
+    if (keep)
+        for (CK3dEntity* child : Children)
+            saved.push_back(child->GetWorldMatrix());
+    StoreLocal(local);
+    if (keep) {
+        // Each child's new local matrix is its old world matrix seen from our new frame. When
+        // our new frame is degenerate there is no such matrix and the children follow us.
+        MkMatrix inverse;
+        if (Mk3DInverseMatrix(inverse, GetWorldMatrix()))
+            for (size_t i = 0; i < Children.size(); ++i) {
+                MkMatrix childLocal;
+                Mk3DMultiplyMatrix(childLocal, inverse, saved[base + i]);
+                if (IsFinite(childLocal))
+                    Children[i]->StoreLocal(childLocal);
+            }
+        saved.resize(base);
+    }
+    return true;
+}
+
+bool CK3dEntity::ApplyWorld(const MkMatrix& world, CKBOOL keepChildren)
+{
+    if (!Parent)
+        return ApplyLocal(world, keepChildren);
+    MkMatrix parentInverse, local;
+    if (!Mk3DInverseMatrix(parentInverse, Parent->GetWorldMatrix()))
+        return false; // a zero-scaled parent: no local matrix gives this world matrix
+    Mk3DMultiplyMatrix(local, parentInverse, Affine(world));
+    return ApplyLocal(local, keepChildren);
+}
+
+// --- Hierarchy ---------------------------------------------------------------------------------
+
+bool CK3dEntity::IsDescendantOf(const CK3dEntity* ancestor) const
+{
+    for (const CK3dEntity* e = Parent; e; e = e->Parent)
+        if (e == ancestor)
+            return true;
+    return false;
+}
+
+CKBOOL CK3dEntity::SetParent(CK3dEntity* parent, CKBOOL keepWorldPos)
+{
+    if (parent == Parent)
+        return TRUE;
+    if (parent == this || (parent && parent->IsDescendantOf(this)))
+        return FALSE;
+    MkMatrix world = GetWorldMatrix();
+    if (Parent) {
+        std::vector<CK3dEntity*>& siblings = Parent->Children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    Parent = parent;
+    if (parent)
+        parent->Children.push_back(this);
+    // Under a degenerate (zero-scaled) parent no local matrix keeps the world placement, and the
+    // local matrix stays as it was.
+    MkMatrix parentInverse, local;
+    if (keepWorldPos && InverseFrameOf(parent, parentInverse)) {
+        Mk3DMultiplyMatrix(local, parentInverse, world);
+        if (IsFinite(local)) {
+            StoreLocal(local);
+            return TRUE;
+        }
+    }
+    MarkChanged();
+    return TRUE;
+}
+
+CKBOOL CK3dEntity::AddChild(CK3dEntity* child, CKBOOL keepWorldPos)
+{
+    return child ? child->SetParent(this, keepWorldPos) : FALSE;
+}
+
+CKBOOL CK3dEntity::RemoveChild(CK3dEntity* child)
+{
+    if (!child || child->Parent != this)
+        return FALSE;
+    return child->SetParent(nullptr, TRUE);
+}
+
+CK3dEntity* CK3dEntity::GetChild(int i) const
+{
+    return i >= 0 && i < GetChildrenCount() ? Children[i] : nullptr;
+}
+
+// --- Placement ---------------------------------------------------------------------------------
+
+void CK3dEntity::Rotate(const MkVector& axis, float angle, CK3dEntity* ref, CKBOOL keepChildren)
+{
+    MkVector worldAxis = axis;
+    if (ref)
+        Mk3DRotateVector(worldAxis, ref->GetWorldMatrix(), axis);
+    if (!IsUsableAxis(worldAxis) || !std::isfinite(angle))
+        return;
+    MkMatrix rotation;
+    Mk3DMatrixFromRotation(rotation, worldAxis, angle);
+    // Turn the axes; the position (row 3) stays where it is.
+    MkMatrix world = GetWorldMatrix();
+    for (int i = 0; i < 3; ++i) {
+        MkVector row;
+        Mk3DRotateVector(row, rotation, world.GetRow(i));
+        world.SetRow(i, row);
+    }
+    ApplyWorld(world, keepChildren);
+}
+
+void CK3dEntity::Rotate(float x, float y, float z, float angle, CK3dEntity* ref, CKBOOL keepChildren)
+{
+    Rotate(MkVector(x, y, z), angle, ref, keepChildren);
+}
+
+void CK3dEntity::Translate(const MkVector& vector, CK3dEntity* ref, CKBOOL keepChildren)
+{
+    MkVector displacement = vector;
+    if (ref)
+        Mk3DRotateVector(displacement, ref->GetWorldMatrix(), vector);
+    if (Parent) {
+        MkMatrix parentInverse;
+        if (!Mk3DInverseMatrix(parentInverse, Parent->GetWorldMatrix()))
+            return;
+        Mk3DRotateVector(displacement, parentInverse, displacement);
+    }
+    MkMatrix local = LocalMatrix;
+    local.SetRow(3, LocalMatrix.GetRow(3) + displacement);
+    if (keepChildren && !Children.empty()) {
+        ApplyLocal(local, keepChildren);
+    } else if (IsFinite(local.GetRow(3))) {
+        LocalMatrix.SetRow(3, local.GetRow(3)); // only the position changes: the axes stay valid
+        MarkChanged();
+    }
+}
+
+void CK3dEntity::SetPosition(const MkVector& position, CK3dEntity* ref, CKBOOL keepChildren)
+{
+    MkVector world = position;
+    if (ref)
+        Mk3DMultiplyMatrixVector(world, ref->GetWorldMatrix(), position);
+    MkVector local = world;
+    if (Parent) {
+        MkMatrix parentInverse;
+        if (!Mk3DInverseMatrix(parentInverse, Parent->GetWorldMatrix()))
+            return;
+        Mk3DMultiplyMatrixVector(local, parentInverse, world);
+    }
+    if (keepChildren && !Children.empty()) {
+        MkMatrix matrix = LocalMatrix;
+        matrix.SetRow(3, local);
+        ApplyLocal(matrix, keepChildren);
+    } else if (IsFinite(local)) {
+        LocalMatrix.SetRow(3, local);
+        MarkChanged();
+    }
+}
+
+void CK3dEntity::GetPosition(MkVector* position, CK3dEntity* ref) const
+{
+    if (!position)
+        return;
+    MkVector world = GetWorldMatrix().GetRow(3);
+    if (ref)
+        Mk3DMultiplyMatrixVector(world, ref->GetInverseWorldMatrix(), world);
+    *position = world;
+}
+
+void CK3dEntity::SetLocalAxes(const MkVector axes[3], const MkVector& scale, CKBOOL keepChildren)
+{
+    MkVector units[3] = {axes[0], axes[1], axes[2]}; // axes may be UnitAxes itself
+    MkMatrix local = LocalMatrix;
+    for (int i = 0; i < 3; ++i)
+        local.SetRow(i, units[i] * scale[i]);
+    // A zero scale loses the direction in the matrix; remember the one asked for.
+    if (ApplyLocal(local, keepChildren))
+        for (int i = 0; i < 3; ++i)
+            UnitAxes[i] = units[i];
+}
+
+void CK3dEntity::SetOrientation(const MkVector& dir, const MkVector& up, const MkVector* right, CK3dEntity* ref,
+                                CKBOOL keepChildren)
+{
+    MkVector axes[3] = {right ? *right : CrossProduct(up, dir), up, dir};
+    MkMatrix toLocal = MkMatrix::Identity();
+    // From ref's frame to the world, then from the world to the parent's frame.
+    if (ref)
+        for (MkVector& axis : axes)
+            Mk3DRotateVector(axis, ref->GetWorldMatrix(), axis);
+    if (Parent && !Mk3DInverseMatrix(toLocal, Parent->GetWorldMatrix()))
+        return;
+    for (MkVector& axis : axes) {
+        Mk3DRotateVector(axis, toLocal, axis);
+        if (!IsUsableAxis(axis))
+            return;
+        axis.Normalize();
+    }
+    MkVector scale;
+    GetScale(&scale, TRUE);
+    SetLocalAxes(axes, scale, keepChildren);
+}
+
+void CK3dEntity::GetOrientation(MkVector* dir, MkVector* up, MkVector* right, CK3dEntity* ref) const
+{
+    const MkMatrix& world = GetWorldMatrix();
+    MkVector* outs[3] = {right, up, dir};
+    for (int i = 0; i < 3; ++i) {
+        if (!outs[i])
+            continue;
+        MkVector axis = world.GetRow(i);
+        if (!IsUsableAxis(axis)) {
+            // A zero-scaled axis has no length to normalise: give the direction it last had.
+            axis = UnitAxes[i];
+            if (Parent)
+                Mk3DRotateVector(axis, Parent->GetWorldMatrix(), axis);
+        }
+        if (ref)
+            Mk3DRotateVector(axis, ref->GetInverseWorldMatrix(), axis);
+        *outs[i] = IsUsableAxis(axis) ? Normalize(axis) : UnitAxes[i];
+    }
+}
+
+void CK3dEntity::SetQuaternion(const MkQuaternion& quaternion, CK3dEntity* ref, CKBOOL keepChildren,
+                               CKBOOL keepScale)
+{
+    MkQuaternion q = quaternion;
+    if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
+        return;
+    MkMatrix rotation;
+    MkQuaternionToMatrix(rotation, q);
+    MkVector dir = rotation.GetRow(2), up = rotation.GetRow(1), right = rotation.GetRow(0);
+    SetOrientation(dir, up, &right, ref, keepChildren);
+    if (!keepScale)
+        SetScale(MkVector(1.0f, 1.0f, 1.0f), keepChildren, TRUE);
+}
+
+void CK3dEntity::GetQuaternion(MkQuaternion* quaternion, CK3dEntity* ref) const
+{
+    if (!quaternion)
+        return;
+    MkVector dir, up, right;
+    GetOrientation(&dir, &up, &right, ref);
+    MkMatrix m = MkMatrix::Identity();
+    m.SetRow(0, right);
+    m.SetRow(1, up);
+    m.SetRow(2, dir);
+    *quaternion = MkQuaternionFromMatrix(m);
+}
+
+void CK3dEntity::SetScale(const MkVector& scale, CKBOOL keepChildren, CKBOOL local)
+{
+    if (!IsFinite(scale))
+        return;
+    MkVector wanted = scale;
+    if (!local) {
+        // World scale: scale each local axis by the ratio of wanted to current world length.
+        const MkMatrix& world = GetWorldMatrix();
+        MkVector localScale;
+        GetScale(&localScale, TRUE);
+        for (int i = 0; i < 3; ++i) {
+            float worldLength = world.GetRow(i).Magnitude();
+            wanted[i] = worldLength > 1e-12f ? localScale[i] * scale[i] / worldLength : scale[i];
+        }
+    }
+    SetLocalAxes(UnitAxes, wanted, keepChildren);
+}
+
+void CK3dEntity::GetScale(MkVector* scale, CKBOOL local) const
+{
+    if (!scale)
+        return;
+    const MkMatrix& m = local ? LocalMatrix : GetWorldMatrix();
+    *scale = MkVector(m.GetRow(0).Magnitude(), m.GetRow(1).Magnitude(), m.GetRow(2).Magnitude());
+}
+
+void CK3dEntity::AddScale(const MkVector& scale, CKBOOL keepChildren, CKBOOL local)
+{
+    if (!IsFinite(scale))
+        return;
+    if (local) {
+        MkMatrix matrix = LocalMatrix;
+        for (int i = 0; i < 3; ++i)
+            matrix.SetRow(i, LocalMatrix.GetRow(i) * scale[i]);
+        ApplyLocal(matrix, keepChildren);
+    } else {
+        MkMatrix world = GetWorldMatrix();
+        for (int i = 0; i < 3; ++i)
+            world.SetRow(i, world.GetRow(i) * scale[i]);
+        ApplyWorld(world, keepChildren);
+    }
+}
+
+void CK3dEntity::SetLocalMatrix(const MkMatrix& matrix, CKBOOL keepChildren) { ApplyLocal(matrix, keepChildren); }
+
+void CK3dEntity::SetWorldMatrix(const MkMatrix& matrix, CKBOOL keepChildren) { ApplyWorld(matrix, keepChildren); }
+
+void CK3dEntity::Transform(MkVector* result, const MkVector& point, CK3dEntity* ref) const
+{
+    if (!result)
+        return;
+    MkVector world;
+    Mk3DMultiplyMatrixVector(world, GetWorldMatrix(), point);
+    if (ref)
+        Mk3DMultiplyMatrixVector(world, ref->GetInverseWorldMatrix(), world);
+    *result = world;
+}
+
+void CK3dEntity::InverseTransform(MkVector* result, const MkVector& point, CK3dEntity* ref) const
+{
+    if (!result)
+        return;
+    MkVector world = point;
+    if (ref)
+        Mk3DMultiplyMatrixVector(world, ref->GetWorldMatrix(), point);
+    Mk3DMultiplyMatrixVector(*result, GetInverseWorldMatrix(), world);
+}
+
+void CK3dEntity::TransformVector(MkVector* result, const MkVector& vector, CK3dEntity* ref) const
+{
+    if (!result)
+        return;
+    MkVector world;
+    Mk3DRotateVector(world, GetWorldMatrix(), vector);
+    if (ref)
+        Mk3DRotateVector(world, ref->GetInverseWorldMatrix(), world);
+    *result = world;
+}
+
+void CK3dEntity::InverseTransformVector(MkVector* result, const MkVector& vector, CK3dEntity* ref) const
+{
+    if (!result)
+        return;
+    MkVector world = vector;
+    if (ref)
+        Mk3DRotateVector(world, ref->GetWorldMatrix(), vector);
+    Mk3DRotateVector(*result, GetInverseWorldMatrix(), world);
+}
+
+// --- Visibility and boxes ------------------------------------------------------------------------
+
+void CK3dEntity::SetVisibility(int mode)
+{
+    if (mode == VISIBILITY_HIDE || mode == VISIBILITY_SHOW || mode == VISIBILITY_HIDE_HIERARCHY)
+        Visibility = mode;
+}
+
+CKBOOL CK3dEntity::IsHiddenByParent() const
+{
+    for (const CK3dEntity* e = Parent; e; e = e->Parent)
+        if (e->Visibility == VISIBILITY_HIDE_HIERARCHY)
+            return TRUE;
+    return FALSE;
+}
+
+MkBbox CK3dEntity::GetOwnBox(CKBOOL local) const
+{
+    MkBbox box = GetLocalBox();
+    if (local || !box.IsValid())
+        return box;
+    MkBbox world;
+    world.TransformFrom(box, GetWorldMatrix());
+    return world;
+}
+
+MkBbox CK3dEntity::GetHierarchyBox(CKBOOL) const
+{
+    MkBbox box;
+    // Walk the subtree without recursion; hierarchies can be deep.
+    std::vector<const CK3dEntity*> pending{this};
+    while (!pending.empty()) {
+        const CK3dEntity* e = pending.back();
+        pending.pop_back();
+        MkBbox own = e->GetOwnBox(FALSE);
+        if (own.IsValid())
+            box.Merge(own);
+        else
+            box.Merge(e->GetWorldMatrix().GetRow(3));
+        for (const CK3dEntity* child : e->Children)
+            pending.push_back(child);
+    }
+    return box;
+}
+
+// --- CKFlatEntity ------------------------------------------------------------------------------
+
+void CKFlatEntity::SetSize(const MkVector2& size)
+{
+    if (std::isfinite(size.x) && std::isfinite(size.y))
+        Size = size;
+}
+
+void CKFlatEntity::GetSize(MkVector2* size) const
+{
+    if (size)
+        *size = Size;
+}
+
+MkBbox CKFlatEntity::GetLocalBox() const
+{
+    float hw = std::fabs(Size.x) * 0.5f, hh = std::fabs(Size.y) * 0.5f;
+    return MkBbox(MkVector(-hw, -hh, 0.0f), MkVector(hw, hh, 0.0f));
+}

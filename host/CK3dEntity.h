@@ -1,0 +1,185 @@
+// CK3dEntity: an object placed in 3D, in a hierarchy. Its local matrix (relative to its parent)
+// is the stored truth; the world matrix and its inverse are caches recomputed lazily.
+//
+// Frames: every operation that takes a referential `ref` reads or writes its values in the
+// frame of that entity (its world matrix, scale included); a null ref means the world frame.
+// keepChildren TRUE leaves the children where they are in the world (their local matrices
+// change); FALSE carries them along.
+//
+// Scale is the length of the local axes (GetScale with local TRUE) or of the world axes (local
+// FALSE). Orientation operations keep the entity's scale unless they say otherwise. No operation
+// ever stores a non-finite matrix: a change whose result would not be finite, or which would
+// need the inverse of a degenerate (zero-scaled) frame, is dropped and the entity is left as it
+// was.
+//
+// Cost: a change of an entity is O(1) plus O(children) when keepChildren is TRUE; children's
+// world matrices are recomputed when asked for. GetWorldMatrix of an entity that nothing has
+// changed since its last query is a cached read.
+#pragma once
+
+#include "host/CKObject.h"
+#include "math/MkBbox.h"
+#include "math/MkMatrix.h"
+#include "math/MkQuaternion.h"
+#include "math/MkVector.h"
+
+#include <vector>
+
+class CKRenderObject : public CKBeObject {
+public:
+    static constexpr CK_CLASSID ClassId = CKCID_RENDEROBJECT;
+    CK_CLASSID GetClassID() const override { return ClassId; }
+
+protected:
+    using CKBeObject::CKBeObject;
+};
+
+class CK3dEntity : public CKRenderObject {
+public:
+    static constexpr CK_CLASSID ClassId = CKCID_3DENTITY;
+    CK_CLASSID GetClassID() const override { return ClassId; }
+
+    // --- Hierarchy --------------------------------------------------------------------------
+    // keepWorldPos TRUE keeps the entity's world placement (its local matrix changes); FALSE
+    // keeps its local matrix. Null parent: the entity becomes a root. A parent that is the
+    // entity itself or one of its descendants is refused (FALSE, nothing changes).
+    CKBOOL SetParent(CK3dEntity* parent, CKBOOL keepWorldPos = TRUE);
+    CK3dEntity* GetParent() const { return Parent; }
+    // child->SetParent(this, keepWorldPos). A null child is refused (FALSE, nothing changes).
+    CKBOOL AddChild(CK3dEntity* child, CKBOOL keepWorldPos = TRUE);
+    CKBOOL RemoveChild(CK3dEntity* child);
+    int GetChildrenCount() const { return static_cast<int>(Children.size()); }
+    CK3dEntity* GetChild(int i) const;
+    bool IsDescendantOf(const CK3dEntity* ancestor) const;
+
+    // --- Placement ------------------------------------------------------------------------
+    // Turns the entity by angle about axis (a direction in ref's frame) through its own
+    // position. A zero axis turns nothing.
+    void Rotate(const MkVector& axis, float angle, CK3dEntity* ref = nullptr, CKBOOL keepChildren = FALSE);
+    void Rotate(float x, float y, float z, float angle, CK3dEntity* ref = nullptr, CKBOOL keepChildren = FALSE);
+    // Moves the entity by vector, a displacement in ref's frame.
+    void Translate(const MkVector& vector, CK3dEntity* ref = nullptr, CKBOOL keepChildren = FALSE);
+    // Multiplies the scale per component (local: along the entity's own axes).
+    void AddScale(const MkVector& scale, CKBOOL keepChildren = FALSE, CKBOOL local = TRUE);
+    void SetPosition(const MkVector& position, CK3dEntity* ref = nullptr, CKBOOL keepChildren = FALSE);
+    void GetPosition(MkVector* position, CK3dEntity* ref = nullptr) const;
+    // Sets the axes, given in ref's frame: dir (Z), up (Y) and right (X; computed as up x dir
+    // when null). They are normalised; a zero or non-finite axis drops the call.
+    void SetOrientation(const MkVector& dir, const MkVector& up, const MkVector* right = nullptr,
+                        CK3dEntity* ref = nullptr, CKBOOL keepChildren = FALSE);
+    // Unit axes in ref's frame; any out-pointer may be null.
+    void GetOrientation(MkVector* dir, MkVector* up, MkVector* right = nullptr, CK3dEntity* ref = nullptr) const;
+    // Orientation from a quaternion in ref's frame. keepScale FALSE resets the scale to 1.
+    void SetQuaternion(const MkQuaternion& quaternion, CK3dEntity* ref = nullptr, CKBOOL keepChildren = FALSE,
+                       CKBOOL keepScale = TRUE);
+    void GetQuaternion(MkQuaternion* quaternion, CK3dEntity* ref = nullptr) const;
+    // local TRUE: the lengths of the local axes; FALSE: of the world axes.
+    void SetScale(const MkVector& scale, CKBOOL keepChildren = FALSE, CKBOOL local = TRUE);
+    void GetScale(MkVector* scale, CKBOOL local = TRUE) const;
+
+    void SetLocalMatrix(const MkMatrix& matrix, CKBOOL keepChildren = FALSE);
+    const MkMatrix& GetLocalMatrix() const { return LocalMatrix; }
+    void SetWorldMatrix(const MkMatrix& matrix, CKBOOL keepChildren = FALSE);
+    const MkMatrix& GetWorldMatrix() const;
+    // The inverse of the world matrix; the identity when the world matrix is degenerate.
+    const MkMatrix& GetInverseWorldMatrix() const;
+
+    // A point of this entity's local frame, expressed in ref's frame (world when null).
+    void Transform(MkVector* result, const MkVector& point, CK3dEntity* ref = nullptr) const;
+    // A point of ref's frame (world when null), expressed in this entity's local frame.
+    void InverseTransform(MkVector* result, const MkVector& point, CK3dEntity* ref = nullptr) const;
+    // The same for directions (no translation).
+    void TransformVector(MkVector* result, const MkVector& vector, CK3dEntity* ref = nullptr) const;
+    void InverseTransformVector(MkVector* result, const MkVector& vector, CK3dEntity* ref = nullptr) const;
+
+    // --- Visibility and flags ---------------------------------------------------------------
+    // VISIBILITY_HIDE, VISIBILITY_SHOW or VISIBILITY_HIDE_HIERARCHY; other values are ignored.
+    void SetVisibility(int mode);
+    int GetVisibility() const { return Visibility; }
+    // The entity's own flag: false after mode 0 or 2.
+    CKBOOL IsVisible() const { return Visibility == VISIBILITY_SHOW; }
+    // Whether an ancestor is hidden with its hierarchy.
+    CKBOOL IsHiddenByParent() const;
+    // Drawn: visible itself and not hidden by an ancestor.
+    bool IsDrawn() const { return IsVisible() && !IsHiddenByParent(); }
+    CKDWORD GetEntityFlags() const { return EntityFlags; }
+    void SetEntityFlags(CKDWORD flags) { EntityFlags = flags; }
+
+    // --- Boxes ------------------------------------------------------------------------------
+    // The entity's own box in its local frame; an entity without geometry has an empty box.
+    virtual MkBbox GetLocalBox() const { return MkBbox(); }
+    // The box of the entity alone (local FALSE: in world coordinates).
+    MkBbox GetOwnBox(CKBOOL local = FALSE) const;
+    // World box of the entity and everything below it (local is accepted for the host's
+    // signature; only world boxes are given). An entity with no geometry below it gives the
+    // box of its position.
+    MkBbox GetHierarchyBox(CKBOOL local = FALSE) const;
+
+protected:
+    friend class CKContext;
+    CK3dEntity(CKContext* context, const char* name);
+    void PreDelete() override;
+
+private:
+    // Applies a new local matrix (the only way placement changes). Refuses a non-finite one.
+    bool ApplyLocal(const MkMatrix& local, CKBOOL keepChildren);
+    // Stores a finite affine local matrix and remembers the directions of its non-zero axes.
+    void StoreLocal(const MkMatrix& local);
+    // Applies a new world matrix by converting it to the parent's frame.
+    bool ApplyWorld(const MkMatrix& world, CKBOOL keepChildren);
+    void MarkChanged();
+    void UpdateWorld() const;
+    void RefreshWorld(uint64_t epoch) const;
+    // The inverse world matrix of ref (the identity for null); false when ref is degenerate.
+    static bool InverseFrameOf(const CK3dEntity* ref, MkMatrix& inverse);
+    // Rebuilds rows 0..2 of the local matrix from unit axes and a scale.
+    void SetLocalAxes(const MkVector axes[3], const MkVector& scale, CKBOOL keepChildren);
+
+    MkMatrix LocalMatrix = MkMatrix::Identity();
+    // Unit directions of the local axes as last seen with a non-zero length, so that an axis
+    // scaled to zero can grow again in the same direction.
+    MkVector UnitAxes[3] = {MkVector(1, 0, 0), MkVector(0, 1, 0), MkVector(0, 0, 1)};
+    mutable MkMatrix WorldMatrix = MkMatrix::Identity();
+    mutable MkMatrix InverseWorldMatrix = MkMatrix::Identity();
+    mutable uint64_t WorldStamp = 0;      // changes whenever WorldMatrix is recomputed
+    mutable uint64_t ParentStampSeen = 0; // parent's WorldStamp used for WorldMatrix
+    mutable uint64_t CheckedEpoch = 0;    // context epoch in which the cache was last validated
+    mutable bool LocalChanged = true;
+    mutable bool InverseValid = false;
+    CK3dEntity* Parent = nullptr;
+    std::vector<CK3dEntity*> Children;
+    int Visibility = VISIBILITY_SHOW;
+    CKDWORD EntityFlags = 0;
+};
+
+// A 3D entity meant to carry geometry (a mesh).
+class CK3dObject : public CK3dEntity {
+public:
+    static constexpr CK_CLASSID ClassId = CKCID_3DOBJECT;
+    CK_CLASSID GetClassID() const override { return ClassId; }
+
+protected:
+    friend class CKContext;
+    using CK3dEntity::CK3dEntity;
+};
+
+// A flat rectangle of a width and a height, centred on its origin in its local xy plane. Its
+// size is apart from its scale.
+class CKFlatEntity : public CK3dEntity {
+public:
+    static constexpr CK_CLASSID ClassId = CKCID_FLATENTITY;
+    CK_CLASSID GetClassID() const override { return ClassId; }
+
+    // A non-finite size is refused.
+    void SetSize(const MkVector2& size);
+    void GetSize(MkVector2* size) const;
+    MkVector2 GetSize() const { return Size; }
+    MkBbox GetLocalBox() const override;
+
+protected:
+    friend class CKContext;
+    using CK3dEntity::CK3dEntity;
+
+private:
+    MkVector2 Size{1.0f, 1.0f};
+};

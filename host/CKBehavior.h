@@ -1,0 +1,135 @@
+// Behaviour instances: CKBehavior (inputs, outputs, parameters, owner, function, callback) and
+// the context handed to behaviour functions and callbacks.
+#pragma once
+
+#include "host/CKBehaviorPrototype.h"
+#include "host/CKObject.h"
+
+#include <string>
+#include <vector>
+
+class CKBeObject;
+class CKBehavior;
+class CKContext;
+class CKParameterIn;
+class CKParameterLocal;
+class CKParameterManager;
+class CKParameterOut;
+class CKRenderContext;
+
+struct CKBehaviorContext {
+    CKBehavior* Behavior = nullptr;
+    float DeltaTime = 0.0f; // milliseconds since the previous frame
+    CKContext* Context = nullptr;
+    CKRenderContext* CurrentRenderContext = nullptr;
+    CKParameterManager* ParameterManager = nullptr;
+    int CallbackMessage = 0; // MESSAGE_RESET, MESSAGE_LOAD, MESSAGE_SETTINGS_EDITED
+    void* CallbackArg = nullptr;
+};
+
+class CKBehavior : public CKSceneObject {
+public:
+    static constexpr CK_CLASSID ClassId = CKCID_BEHAVIOR;
+    CK_CLASSID GetClassID() const override { return ClassId; }
+
+    // --- Owner and target ----------------------------------------------------------------
+    // The object the behaviour is attached to; null when none or when it has been deleted.
+    CKBeObject* GetOwner() const;
+    void SetOwner(CKBeObject* owner);
+    // The object acted on: the owner.
+    CKBeObject* GetTarget() const { return GetOwner(); }
+
+    // --- Inputs and outputs ----------------------------------------------------------------
+    // Indices out of range are ignored (activation) or answer FALSE / null (queries).
+    int GetInputCount() const { return static_cast<int>(Inputs.size()); }
+    int GetOutputCount() const { return static_cast<int>(Outputs.size()); }
+    const char* GetInputName(int i) const;
+    const char* GetOutputName(int i) const;
+    void ActivateInput(int i, CKBOOL active = TRUE);
+    void ActivateOutput(int i, CKBOOL active = TRUE);
+    CKBOOL IsInputActive(int i) const;
+    CKBOOL IsOutputActive(int i) const;
+    bool IsAnyInputActive() const;
+
+    // --- Parameters -------------------------------------------------------------------------
+    int GetInputParameterCount() const { return static_cast<int>(InputParameters.size()); }
+    int GetOutputParameterCount() const { return static_cast<int>(OutputParameters.size()); }
+    int GetLocalParameterCount() const { return static_cast<int>(LocalParameters.size()); }
+    CKParameterIn* GetInputParameter(int i) const;
+    CKParameterOut* GetOutputParameter(int i) const;
+    CKParameterLocal* GetLocalParameter(int i) const;
+
+    // Copies input i's value into buffer; without a source (or an out-of-range index) the
+    // buffer is left as it was and an error is returned.
+    CKERROR GetInputParameterValue(int i, void* buffer) const;
+    const void* GetInputParameterReadDataPtr(int i) const;
+    CKObject* GetInputParameterObject(int i) const;
+    // size 0 means the type's size.
+    CKERROR SetOutputParameterValue(int i, const void* buffer, int size = 0);
+    CKERROR GetOutputParameterValue(int i, void* buffer) const;
+    void* GetOutputParameterWriteDataPtr(int i);
+    CKERROR SetOutputParameterObject(int i, CKObject* object);
+    CKERROR GetLocalParameterValue(int i, void* buffer) const;
+    CKERROR SetLocalParameterValue(int i, const void* buffer, int size = 0);
+    void* GetLocalParameterReadDataPtr(int i) const;
+    void* GetLocalParameterWriteDataPtr(int i);
+
+    // Reshaping the inputs (behaviour callbacks). RemoveInputParameter detaches input i and
+    // hands it to the caller, who destroys it (CKDestroyObject); InsertInputParameter creates
+    // an input of the type index given (CKParameterManager::ParameterGuidToType) at index i,
+    // with an own source holding the type's initial value. Both return null on a bad index or
+    // type.
+    CKParameterIn* RemoveInputParameter(int i);
+    CKParameterIn* InsertInputParameter(int i, const char* name, int type);
+    CKParameterIn* CreateInputParameter(const char* name, CKGUID type);
+
+    // --- Function, callback, flags, version ------------------------------------------------------
+    void SetFunction(CKBEHAVIORFCT function) { Function = function; }
+    CKBEHAVIORFCT GetFunction() const { return Function; }
+    void SetCallbackFunction(CKBEHAVIORCALLBACKFCT callback, CKDWORD mask, void* argument);
+    CKBEHAVIORCALLBACKFCT GetCallbackFunction() const { return Callback; }
+    CKDWORD GetFlags() const { return BehaviorFlags; }
+    CKDWORD GetPrototypeFlags() const { return PrototypeFlags; }
+    CKDWORD GetVersion() const { return Version; }
+    void SetVersion(CKDWORD version) { Version = version; }
+    const char* GetPrototypeName() const { return PrototypeName.c_str(); }
+    CKGUID GetPrototypeGuid() const { return PrototypeGuid; }
+    void SetPrototypeGuid(CKGUID guid) { PrototypeGuid = guid; }
+
+    // Runs the behaviour function once with a context built from the host's state; a behaviour
+    // without a function answers BEHAVIOR_GENERIC_ERROR.
+    int Execute(float deltaTime);
+    // Sends a message to the callback if it has one and its mask lets the message through.
+    // Returns the callback's result, or 0 when it was not called.
+    int CallCallbackFunction(int message);
+
+protected:
+    friend class CKContext;
+    friend class CKParameterIn;
+    CKBehavior(CKContext* context, const char* name);
+    void PreDelete() override;
+
+private:
+    void InitFromPrototype(CKBehaviorPrototype* prototype);
+    void ForgetInput(CKParameterIn* input);
+    CKBehaviorContext MakeContext(float deltaTime, int message) const;
+
+    struct IO {
+        std::string Name;
+        bool Active = false;
+    };
+    std::vector<IO> Inputs, Outputs;
+    std::vector<CKParameterIn*> InputParameters;
+    std::vector<CKParameterOut*> OutputParameters;
+    std::vector<CKParameterLocal*> LocalParameters;
+    CK_ID Owner = 0;
+    CKBEHAVIORFCT Function = nullptr;
+    CKBEHAVIORCALLBACKFCT Callback = nullptr;
+    CKDWORD CallbackMask = 0;
+    void* CallbackArgument = nullptr;
+    CKDWORD BehaviorFlags = 0;
+    CKDWORD PrototypeFlags = 0;
+    CKDWORD Version = 0;
+    CKGUID PrototypeGuid;
+    std::string PrototypeName;
+};

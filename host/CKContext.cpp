@@ -1,0 +1,284 @@
+// CKContext: object registry, class lists, managers and console.
+#include "host/CKContext.h"
+
+#include "host/CK3dEntity.h"
+#include "host/CKBaseManager.h"
+#include "host/CKBehavior.h"
+#include "host/CKCamera.h"
+#include "host/CKGroup.h"
+#include "host/CKParameter.h"
+#include "host/CKParameterManager.h"
+#include "host/CKRenderContext.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+CKContext::CKContext()
+{
+    Objects.emplace_back(); // id 0 is "no object"
+    ClassLists.resize(CKCID_MAXCLASSID);
+    ParameterManager = std::make_unique<CKParameterManager>(this);
+}
+
+CKContext::~CKContext()
+{
+    // Managers still registered outlive us: make sure they do not call back into a dead context.
+    for (CKBaseManager* manager : Managers)
+        manager->Context = nullptr;
+    Managers.clear();
+    // Objects go before the parameter manager, whose type descriptions their values use.
+    // Destructors free only what each object holds itself, so the order among objects is free.
+    for (auto& object : Objects)
+        if (object)
+            object->ToBeDeleted = true;
+    Objects.clear();
+    ParameterManager.reset();
+}
+
+CK_ID CKContext::Register(CKObject* object)
+{
+    CK_ID id = static_cast<CK_ID>(Objects.size());
+    Objects.emplace_back(object);
+    object->ID = id;
+    for (CK_CLASSID cid = object->GetClassID(); cid != 0; cid = CKGetParentClassID(cid))
+        ClassList(cid).PushBack(id);
+    ++LiveCount;
+    return id;
+}
+
+XObjectArray& CKContext::ClassList(CK_CLASSID cid) const
+{
+    static XObjectArray empty;
+    if (cid <= 0 || cid >= static_cast<CK_CLASSID>(ClassLists.size())) {
+        empty.Clear();
+        return empty;
+    }
+    return ClassLists[cid];
+}
+
+CKObject* CKContext::CreateObject(CK_CLASSID cid, const char* name, int, int*)
+{
+    CKObject* object = nullptr;
+    switch (cid) {
+    case CKCID_3DENTITY:
+        object = new CK3dEntity(this, name);
+        break;
+    case CKCID_3DOBJECT:
+        object = new CK3dObject(this, name);
+        break;
+    case CKCID_FLATENTITY:
+        object = new CKFlatEntity(this, name);
+        break;
+    case CKCID_CAMERA:
+        object = new CKCamera(this, name);
+        break;
+    case CKCID_GROUP:
+        object = new CKGroup(this, name);
+        break;
+    case CKCID_RENDERCONTEXT:
+        object = new CKRenderContext(this, name);
+        break;
+    default:
+        return nullptr;
+    }
+    Register(object);
+    return object;
+}
+
+CKParameterIn* CKContext::CreateCKParameterIn(const char* name, CKGUID type)
+{
+    CKParameterIn* parameter = new CKParameterIn(this, name, type);
+    Register(parameter);
+    return parameter;
+}
+
+CKParameterOut* CKContext::CreateCKParameterOut(const char* name, CKGUID type)
+{
+    CKParameterOut* parameter = new CKParameterOut(this, name, type);
+    Register(parameter);
+    return parameter;
+}
+
+CKParameterLocal* CKContext::CreateCKParameterLocal(const char* name, CKGUID type)
+{
+    CKParameterLocal* parameter = new CKParameterLocal(this, name, type);
+    Register(parameter);
+    return parameter;
+}
+
+CKBehavior* CKContext::CreateBehavior(CKBehaviorPrototype* prototype, const char* name)
+{
+    if (!prototype)
+        return nullptr;
+    CKBehavior* behavior = new CKBehavior(this, name ? name : prototype->GetName());
+    Register(behavior);
+    behavior->InitFromPrototype(prototype);
+    return behavior;
+}
+
+CKBehavior* CKContext::CreateBehavior(CKObjectDeclaration* declaration, const char* name)
+{
+    if (!declaration)
+        return nullptr;
+    CKBehavior* behavior = CreateBehavior(declaration->GetPrototype(), name);
+    if (behavior) {
+        behavior->SetVersion(declaration->GetVersion());
+        behavior->SetPrototypeGuid(declaration->GetGuid());
+    }
+    return behavior;
+}
+
+CKERROR CKContext::DestroyObject(CKObject* object)
+{
+    if (!object || object->Context != this || GetObject(object->ID) != object)
+        return CKERR_INVALIDPARAMETER;
+    if (object->ToBeDeleted)
+        return CK_OK; // already on its way out (a dependency destroying its owner)
+    object->ToBeDeleted = true;
+    CK_ID id = object->ID;
+    for (CKBaseManager* manager : std::vector<CKBaseManager*>(Managers))
+        if (manager->GetCallbackMask() & CKMANAGER_FUNC_ObjectsDeleting)
+            manager->HandleObjectsDeleting(&id, 1);
+    object->PreDelete();
+    for (CK_CLASSID cid = object->GetClassID(); cid != 0; cid = CKGetParentClassID(cid))
+        ClassList(cid).Remove(id);
+    Objects[id].reset();
+    --LiveCount;
+    return CK_OK;
+}
+
+CKObject* CKContext::GetObject(CK_ID id) const
+{
+    return id < Objects.size() ? Objects[id].get() : nullptr;
+}
+
+CKObject* CKContext::GetObjectByName(const char* name, CK_CLASSID cid) const
+{
+    if (!name)
+        return nullptr;
+    for (const auto& object : Objects)
+        if (object && !object->ToBeDeleted && std::strcmp(object->GetName(), name) == 0 &&
+            (cid == 0 || CKIsChildClassOf(object.get(), cid)))
+            return object.get();
+    return nullptr;
+}
+
+const XObjectArray& CKContext::GetObjectsListByClassID(CK_CLASSID cid) const { return ClassList(cid); }
+
+CKERROR CKContext::RegisterNewManager(CKBaseManager* manager)
+{
+    if (!manager || GetManagerByGuid(manager->GetGuid()))
+        return CKERR_INVALIDPARAMETER;
+    Managers.push_back(manager);
+    return CK_OK;
+}
+
+void CKContext::UnregisterManager(CKBaseManager* manager)
+{
+    Managers.erase(std::remove(Managers.begin(), Managers.end(), manager), Managers.end());
+}
+
+CKBaseManager* CKContext::GetManagerByGuid(CKGUID guid) const
+{
+    for (CKBaseManager* manager : Managers)
+        if (manager->GetGuid() == guid)
+            return manager;
+    return nullptr;
+}
+
+CKBaseManager* CKContext::GetManager(int index) const
+{
+    return index >= 0 && index < GetManagerCount() ? Managers[index] : nullptr;
+}
+
+namespace {
+
+// Calls one callback on every manager that asks for it. The list is copied first because a
+// callback may register or unregister managers.
+template <class Call> void Notify(const std::vector<CKBaseManager*>& managers, CKDWORD bit, Call call)
+{
+    std::vector<CKBaseManager*> copy(managers);
+    for (CKBaseManager* manager : copy)
+        if (manager->GetCallbackMask() & bit)
+            call(manager);
+}
+
+} // namespace
+
+void CKContext::NotifyEngineStart()
+{
+    Notify(Managers, CKMANAGER_FUNC_EngineStart, [](CKBaseManager* m) { m->HandleEngineStart(); });
+}
+void CKContext::NotifyEngineEnd()
+{
+    Notify(Managers, CKMANAGER_FUNC_EngineEnd, [](CKBaseManager* m) { m->HandleEngineEnd(); });
+}
+void CKContext::NotifyReset()
+{
+    Notify(Managers, CKMANAGER_FUNC_Reset, [](CKBaseManager* m) { m->HandleReset(); });
+}
+void CKContext::NotifyPause()
+{
+    Notify(Managers, CKMANAGER_FUNC_Pause, [](CKBaseManager* m) { m->HandlePause(); });
+}
+void CKContext::NotifyLoadDone()
+{
+    Notify(Managers, CKMANAGER_FUNC_LoadDone, [](CKBaseManager* m) { m->HandleLoadDone(); });
+}
+void CKContext::NotifyBeforeSave()
+{
+    Notify(Managers, CKMANAGER_FUNC_BeforeSave, [](CKBaseManager* m) { m->HandleBeforeSave(); });
+}
+void CKContext::NotifyClearAllDone()
+{
+    Notify(Managers, CKMANAGER_FUNC_ClearAllDone, [](CKBaseManager* m) { m->HandleClearAllDone(); });
+}
+void CKContext::NotifyBeforeRender(CKRenderContext* renderContext)
+{
+    // Called every frame, so the list is walked by index rather than copied; the size is read
+    // on every step in case a manager unregisters itself.
+    for (size_t i = 0; i < Managers.size(); ++i)
+        if (Managers[i]->GetCallbackMask() & CKMANAGER_FUNC_BeforeRender)
+            Managers[i]->HandleBeforeRender(renderContext);
+}
+
+CKRenderContext* CKContext::GetPlayerRenderContext() const
+{
+    CKObject* object = GetObject(PlayerRenderContext);
+    return object && object->GetClassID() == CKCID_RENDERCONTEXT ? static_cast<CKRenderContext*>(object) : nullptr;
+}
+
+void CKContext::SetPlayerRenderContext(CKRenderContext* renderContext)
+{
+    PlayerRenderContext = renderContext ? renderContext->GetID() : 0;
+}
+
+void CKContext::OutputToConsoleEx(const char* format, ...)
+{
+    if (!format)
+        return;
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string line;
+    if (length > 0) {
+        line.resize(static_cast<size_t>(length));
+        std::vsnprintf(line.data(), line.size() + 1, format, args);
+    }
+    va_end(args);
+    ConsoleLines.push_back(std::move(line));
+}
+
+void CKContext::OutputToConsole(const char* text) { ConsoleLines.emplace_back(text ? text : ""); }
+
+CKERROR CKDestroyObject(CKObject* object, CKDWORD, void*)
+{
+    if (!object)
+        return CKERR_INVALIDPARAMETER;
+    return object->GetCKContext()->DestroyObject(object);
+}

@@ -1,0 +1,124 @@
+// CKContext: the host's world. It owns every object (by stable id), the parameter manager and
+// the registered managers, and answers the queries the module makes of the running engine.
+#pragma once
+
+#include "host/CKDefines.h"
+#include "host/CKObject.h"
+#include "host/XArray.h"
+#include "math/MkMatrix.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CKBaseManager;
+class CKBehavior;
+class CKBehaviorPrototype;
+class CKObjectDeclaration;
+class CKParameterIn;
+class CKParameterLocal;
+class CKParameterManager;
+class CKParameterOut;
+class CKRenderContext;
+class CK3dEntity;
+
+class CKContext {
+public:
+    CKContext();
+    ~CKContext();
+    CKContext(const CKContext&) = delete;
+    CKContext& operator=(const CKContext&) = delete;
+
+    // --- Objects -------------------------------------------------------------------------
+    // Creates an object of a class this host can instantiate (3D entities, objects, flat
+    // entities, cameras, groups, render contexts, ...). Unknown or abstract class: null.
+    // `options` and `loadMode` are accepted for the host's signature and ignored.
+    CKObject* CreateObject(CK_CLASSID cid, const char* name = nullptr, int options = 0, int* loadMode = nullptr);
+    template <class T> T* CreateObjectOfClass(const char* name = nullptr)
+    {
+        return static_cast<T*>(CreateObject(T::ClassId, name));
+    }
+    CKParameterIn* CreateCKParameterIn(const char* name, CKGUID type);
+    CKParameterOut* CreateCKParameterOut(const char* name, CKGUID type);
+    CKParameterLocal* CreateCKParameterLocal(const char* name, CKGUID type);
+    // A behaviour instance built from a declaration's prototype (inputs, outputs, parameters
+    // with their default values, settings, function, callback and flags), with the
+    // declaration's version. Null when the declaration has no prototype.
+    CKBehavior* CreateBehavior(CKObjectDeclaration* declaration, const char* name = nullptr);
+    CKBehavior* CreateBehavior(CKBehaviorPrototype* prototype, const char* name = nullptr);
+
+    // Destroys an object: the managers are told first (HandleObjectsDeleting), the object
+    // unlinks itself, then it is gone from every list and its id answers null for ever.
+    // Objects it owns (a behaviour's parameters) go with it. Null or unknown: CKERR_INVALIDPARAMETER.
+    CKERROR DestroyObject(CKObject* object);
+    CKERROR DestroyObject(CK_ID id) { return DestroyObject(GetObject(id)); }
+
+    // Null for 0, for an id never given and for the id of a deleted object.
+    CKObject* GetObject(CK_ID id) const;
+    CKObject* GetObjectA(CK_ID id) const { return GetObject(id); }
+    // First object of that name (and of that class or a subclass when cid is not 0).
+    CKObject* GetObjectByName(const char* name, CK_CLASSID cid = 0) const;
+    // Ids of the live objects of class cid or of a subclass, in creation order.
+    const XObjectArray& GetObjectsListByClassID(CK_CLASSID cid) const;
+    int GetObjectsCountByClassID(CK_CLASSID cid) const { return GetObjectsListByClassID(cid).Size(); }
+    int GetObjectsCount() const { return LiveCount; }
+
+    // --- Parameters and managers -----------------------------------------------------------
+    CKParameterManager* GetParameterManager() const { return ParameterManager.get(); }
+
+    // The context takes the manager into its list (not its ownership: the creator deletes it,
+    // and a manager's destructor unregisters it). A second manager with the same GUID is refused.
+    CKERROR RegisterNewManager(CKBaseManager* manager);
+    void UnregisterManager(CKBaseManager* manager);
+    CKBaseManager* GetManagerByGuid(CKGUID guid) const;
+    int GetManagerCount() const { return static_cast<int>(Managers.size()); }
+    CKBaseManager* GetManager(int index) const;
+
+    // Host notifications, delivered to every manager whose callback mask asks for them.
+    void NotifyEngineStart();
+    void NotifyEngineEnd();
+    void NotifyReset();
+    void NotifyPause();
+    void NotifyLoadDone();
+    void NotifyBeforeSave();
+    void NotifyClearAllDone();
+    void NotifyBeforeRender(CKRenderContext* renderContext);
+
+    // --- Running state ---------------------------------------------------------------------
+    CKBOOL IsPlaying() const { return Playing; }
+    void SetPlaying(CKBOOL playing) { Playing = playing != 0; }
+    CKRenderContext* GetPlayerRenderContext() const;
+    void SetPlayerRenderContext(CKRenderContext* renderContext);
+
+    // Console lines written by the module (printf-style); the player reads and clears them.
+    void OutputToConsoleEx(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void OutputToConsole(const char* text);
+    const std::vector<std::string>& GetConsoleLines() const { return ConsoleLines; }
+    void ClearConsoleLines() { ConsoleLines.clear(); }
+
+    // --- Transform bookkeeping (used by CK3dEntity) ------------------------------------------
+    // TransformEpoch changes whenever any entity's local placement or parent changes, so an
+    // entity whose cache was checked in the current epoch can answer from it at once.
+    uint64_t TransformEpoch = 1;
+    uint64_t TransformStamp = 0;
+    // Scratch storage reused by entity operations, so that moving entities allocates nothing
+    // once warm.
+    std::vector<const CK3dEntity*> EntityChainScratch;
+    std::vector<MkMatrix> MatrixScratch;
+
+private:
+    CK_ID Register(CKObject* object);
+    XObjectArray& ClassList(CK_CLASSID cid) const;
+
+    std::vector<std::unique_ptr<CKObject>> Objects; // index = id; slot 0 unused
+    mutable std::vector<XObjectArray> ClassLists;    // index = class id
+    int LiveCount = 0;
+    std::unique_ptr<CKParameterManager> ParameterManager;
+    std::vector<CKBaseManager*> Managers;
+    std::vector<std::string> ConsoleLines;
+    CK_ID PlayerRenderContext = 0;
+    bool Playing = true;
+};
+
+// Destroys an object through its own context (flags and dependencies are this host's defaults).
+CKERROR CKDestroyObject(CKObject* object, CKDWORD flags = 0, void* dependencies = nullptr);

@@ -1,0 +1,96 @@
+// CKObject basics and the class hierarchy table.
+#include "host/CKObject.h"
+
+#include <cstring>
+
+CKObject::CKObject(CKContext* context, const char* name) : Context(context), Name(name ? name : "") {}
+
+void CKObject::SetName(const char* name, CKBOOL) { Name = name ? name : ""; }
+
+namespace {
+
+struct ClassInfo {
+    CK_CLASSID Id;
+    CK_CLASSID Parent;
+    const char* Name;
+};
+
+const ClassInfo CLASSES[] = {
+    {CKCID_OBJECT, 0, "Object"},
+    {CKCID_PARAMETERIN, CKCID_OBJECT, "ParameterIn"},
+    {CKCID_PARAMETER, CKCID_OBJECT, "Parameter"},
+    {CKCID_PARAMETEROUT, CKCID_PARAMETER, "ParameterOut"},
+    {CKCID_PARAMETERLOCAL, CKCID_PARAMETER, "ParameterLocal"},
+    {CKCID_RENDERCONTEXT, CKCID_OBJECT, "RenderContext"},
+    {CKCID_SCENEOBJECT, CKCID_OBJECT, "SceneObject"},
+    {CKCID_BEHAVIOR, CKCID_SCENEOBJECT, "Behavior"},
+    {CKCID_BEOBJECT, CKCID_SCENEOBJECT, "BeObject"},
+    {CKCID_SCENE, CKCID_BEOBJECT, "Scene"},
+    {CKCID_LEVEL, CKCID_BEOBJECT, "Level"},
+    {CKCID_GROUP, CKCID_BEOBJECT, "Group"},
+    {CKCID_MESH, CKCID_BEOBJECT, "Mesh"},
+    {CKCID_MATERIAL, CKCID_BEOBJECT, "Material"},
+    {CKCID_TEXTURE, CKCID_BEOBJECT, "Texture"},
+    {CKCID_ANIMATION, CKCID_SCENEOBJECT, "Animation"},
+    {CKCID_ENTITYANIMATION, CKCID_ANIMATION, "EntityAnimation"},
+    {CKCID_GLOBALANIMATION, CKCID_ANIMATION, "GlobalAnimation"},
+    {CKCID_COMPOSITEANIMATION, CKCID_GLOBALANIMATION, "CompositeAnimation"},
+    {CKCID_RENDEROBJECT, CKCID_BEOBJECT, "RenderObject"},
+    {CKCID_3DENTITY, CKCID_RENDEROBJECT, "3dEntity"},
+    {CKCID_CAMERA, CKCID_3DENTITY, "Camera"},
+    {CKCID_PLACE, CKCID_3DENTITY, "Place"},
+    {CKCID_CURVEPOINT, CKCID_3DENTITY, "CurvePoint"},
+    {CKCID_CURVE, CKCID_3DENTITY, "Curve"},
+    {CKCID_FLATENTITY, CKCID_3DENTITY, "FlatEntity"},
+    {CKCID_CHARACTER, CKCID_3DENTITY, "Character"},
+    {CKCID_3DOBJECT, CKCID_3DENTITY, "3dObject"},
+    {CKCID_CHARACTERPART, CKCID_3DOBJECT, "CharacterPart"},
+};
+
+const ClassInfo* FindClass(CK_CLASSID cid)
+{
+    for (const ClassInfo& info : CLASSES)
+        if (info.Id == cid)
+            return &info;
+    return nullptr;
+}
+
+} // namespace
+
+CK_CLASSID CKGetParentClassID(CK_CLASSID child)
+{
+    const ClassInfo* info = FindClass(child);
+    return info ? info->Parent : 0;
+}
+
+CKBOOL CKIsChildClassOf(CK_CLASSID child, CK_CLASSID parent)
+{
+    // The hierarchy is a few levels deep; the bound guards against a malformed table.
+    for (int depth = 0; child != 0 && depth < 16; ++depth) {
+        if (child == parent)
+            return TRUE;
+        child = CKGetParentClassID(child);
+    }
+    return FALSE;
+}
+
+CKBOOL CKIsChildClassOf(const CKObject* object, CK_CLASSID parent)
+{
+    return object ? CKIsChildClassOf(object->GetClassID(), parent) : FALSE;
+}
+
+const char* CKClassIDToString(CK_CLASSID cid)
+{
+    const ClassInfo* info = FindClass(cid);
+    return info ? info->Name : nullptr;
+}
+
+CK_CLASSID CKStringToClassID(const char* name)
+{
+    if (!name)
+        return 0;
+    for (const ClassInfo& info : CLASSES)
+        if (std::strcmp(info.Name, name) == 0)
+            return info.Id;
+    return 0;
+}

@@ -1,0 +1,77 @@
+// Base classes of every host object: CKObject (id, name, class), CKSceneObject, CKBeObject.
+#pragma once
+
+#include "host/CKDefines.h"
+
+#include <string>
+
+class CKContext;
+
+class CKObject {
+public:
+    static constexpr CK_CLASSID ClassId = CKCID_OBJECT;
+
+    virtual ~CKObject() = default;
+    CKObject(const CKObject&) = delete;
+    CKObject& operator=(const CKObject&) = delete;
+
+    CK_ID GetID() const { return ID; }
+    // Never null: an unnamed object answers "".
+    const char* GetName() const { return Name.c_str(); }
+    void SetName(const char* name, CKBOOL shared = FALSE);
+    virtual CK_CLASSID GetClassID() const { return ClassId; }
+    CKContext* GetCKContext() const { return Context; }
+    // True while the context is deleting the object (between the managers' notification and
+    // the object's destruction).
+    bool IsToBeDeleted() const { return ToBeDeleted; }
+
+protected:
+    CKObject(CKContext* context, const char* name);
+
+    // Called by the context just before the object is destroyed, while every other object still
+    // exists: unlink from whatever refers to this object.
+    virtual void PreDelete() {}
+
+private:
+    friend class CKContext;
+    CKContext* Context = nullptr;
+    CK_ID ID = 0;
+    bool ToBeDeleted = false;
+    std::string Name;
+};
+
+// An object that can take part in a scene: it may be active or not in the current scene.
+class CKSceneObject : public CKObject {
+public:
+    static constexpr CK_CLASSID ClassId = CKCID_SCENEOBJECT;
+    CK_CLASSID GetClassID() const override { return ClassId; }
+
+    CKBOOL IsActiveInCurrentScene() const { return Active; }
+    void SetActiveInCurrentScene(CKBOOL active) { Active = active != 0; }
+
+protected:
+    using CKObject::CKObject;
+
+private:
+    bool Active = true;
+};
+
+// An object to which behaviours and attributes can be attached.
+class CKBeObject : public CKSceneObject {
+public:
+    static constexpr CK_CLASSID ClassId = CKCID_BEOBJECT;
+    CK_CLASSID GetClassID() const override { return ClassId; }
+
+protected:
+    using CKSceneObject::CKSceneObject;
+};
+
+// Class hierarchy queries. A null object is a child of nothing.
+CKBOOL CKIsChildClassOf(CK_CLASSID child, CK_CLASSID parent);
+CKBOOL CKIsChildClassOf(const CKObject* object, CK_CLASSID parent);
+// The parent class id, or 0 for CKCID_OBJECT and unknown ids.
+CK_CLASSID CKGetParentClassID(CK_CLASSID child);
+// The class name as scene files write it ("3dEntity", "FlatEntity", ...), or null if unknown.
+const char* CKClassIDToString(CK_CLASSID cid);
+// Inverse of CKClassIDToString; 0 when the name is unknown.
+CK_CLASSID CKStringToClassID(const char* name);

@@ -1,0 +1,333 @@
+// CKParameter, CKParameterOut, CKParameterLocal and CKParameterIn.
+#include "host/CKParameter.h"
+
+#include "host/CKBehavior.h"
+#include "host/CKContext.h"
+
+#include <cstring>
+
+void CKParameterStructureInitialise(CKContext* context, const CKParameterTypeDesc& type, void* data);
+
+namespace {
+
+// Copies a value between two types' storages as a raw read: the same type copies all its
+// bytes (an owned value's pointer included); plain values of different types copy their common
+// leading bytes; object ids go between object types. Anything else is incompatible.
+CKERROR ConvertRaw(const CKParameterTypeDesc* to, void* dst, const CKParameterTypeDesc* from, const void* src)
+{
+    if (!to || !from)
+        return CKERR_INVALIDPARAMETERTYPE;
+    if (to == from) {
+        std::memcpy(dst, src, static_cast<size_t>(to->Size));
+        return CK_OK;
+    }
+    if (to->Kind == CKPARAMETERKIND_PLAIN && from->Kind == CKPARAMETERKIND_PLAIN) {
+        std::memcpy(dst, src, static_cast<size_t>(to->Size < from->Size ? to->Size : from->Size));
+        return CK_OK;
+    }
+    if (to->Kind == CKPARAMETERKIND_OBJECT && from->Kind == CKPARAMETERKIND_OBJECT) {
+        std::memcpy(dst, src, sizeof(CK_ID));
+        return CK_OK;
+    }
+    return CKERR_INCOMPATIBLEPARAMETERS;
+}
+
+CKObject* ObjectOfValue(CKContext* context, const CKParameterTypeDesc* type, const void* data)
+{
+    if (!type || type->Kind != CKPARAMETERKIND_OBJECT)
+        return nullptr;
+    CK_ID id;
+    std::memcpy(&id, data, sizeof id);
+    CKObject* object = context->GetObject(id);
+    return object && CKIsChildClassOf(object, type->ObjectClass) ? object : nullptr;
+}
+
+} // namespace
+
+// --- CKParameter ---------------------------------------------------------------------------
+
+CKParameter::CKParameter(CKContext* context, const char* name, CKGUID type) : CKObject(context, name)
+{
+    Type = context->GetParameterManager()->GetParameterTypeDescription(type);
+    InitialiseValue();
+}
+
+CKParameter::~CKParameter()
+{
+    // Owned value objects are plain memory and can go now; structure members are objects of
+    // the context and went in PreDelete (or go with the context itself).
+    if (Type && Type->Kind == CKPARAMETERKIND_OWNED)
+        ReleaseValue();
+}
+
+void CKParameter::PreDelete()
+{
+    if (Type && Type->Kind == CKPARAMETERKIND_STRUCTURE)
+        ReleaseValue();
+}
+
+void CKParameter::InitialiseValue()
+{
+    std::memset(Data, 0, sizeof Data);
+    if (!Type)
+        return;
+    if (Type->Kind == CKPARAMETERKIND_STRUCTURE)
+        CKParameterStructureInitialise(GetCKContext(), *Type, Data);
+    else if (Type->Initialise)
+        Type->Initialise(GetCKContext(), Data);
+}
+
+void CKParameter::ReleaseValue()
+{
+    if (!Type)
+        return;
+    if (Type->Kind == CKPARAMETERKIND_STRUCTURE) {
+        const CK_ID* members = reinterpret_cast<const CK_ID*>(Data);
+        for (size_t i = 0; i < Type->MemberTypes.size(); ++i)
+            GetCKContext()->DestroyObject(members[i]);
+    } else if (Type->Release) {
+        Type->Release(GetCKContext(), Data);
+    }
+    std::memset(Data, 0, sizeof Data);
+}
+
+CKGUID CKParameter::GetGUID() const { return Type ? Type->Guid : CKGUID(); }
+
+int CKParameter::GetType() const
+{
+    return GetCKContext()->GetParameterManager()->ParameterGuidToType(GetGUID());
+}
+
+CKERROR CKParameter::SetGUID(CKGUID guid)
+{
+    const CKParameterTypeDesc* type = GetCKContext()->GetParameterManager()->GetParameterTypeDescription(guid);
+    if (!type)
+        return CKERR_INVALIDPARAMETERTYPE;
+    ReleaseValue();
+    Type = type;
+    InitialiseValue();
+    return CK_OK;
+}
+
+CKERROR CKParameter::GetValue(void* buffer, CKBOOL) const
+{
+    if (!Type)
+        return CKERR_NOTINITIALIZED;
+    if (!buffer)
+        return CKERR_INVALIDPARAMETER;
+    std::memcpy(buffer, Data, static_cast<size_t>(Type->Size));
+    return CK_OK;
+}
+
+CKERROR CKParameter::SetValue(const void* buffer, int size)
+{
+    if (!Type)
+        return CKERR_NOTINITIALIZED;
+    if (!buffer || size < 0 || size > Type->Size)
+        return CKERR_INVALIDPARAMETER;
+    switch (Type->Kind) {
+    case CKPARAMETERKIND_PLAIN:
+    case CKPARAMETERKIND_OBJECT:
+        std::memcpy(Data, buffer, static_cast<size_t>(size == 0 ? Type->Size : size));
+        break;
+    case CKPARAMETERKIND_OWNED:
+        // buffer holds a pointer to a value object of this type: copy that object into ours.
+        if (Type->Copy)
+            Type->Copy(GetCKContext(), Data, buffer);
+        break;
+    case CKPARAMETERKIND_STRUCTURE:
+        return CKERR_INVALIDPARAMETERTYPE; // members are set one by one
+    }
+    ++WriteCount;
+    return CK_OK;
+}
+
+CKERROR CKParameter::CopyValue(const CKParameter* source)
+{
+    if (!source || !Type || !source->Type)
+        return CKERR_INVALIDPARAMETER;
+    if (source == this)
+        return CK_OK;
+    if (Type == source->Type && Type->Kind == CKPARAMETERKIND_OWNED) {
+        if (Type->Copy)
+            Type->Copy(GetCKContext(), Data, source->Data);
+    } else if (Type == source->Type && Type->Kind == CKPARAMETERKIND_STRUCTURE) {
+        const CK_ID* to = reinterpret_cast<const CK_ID*>(Data);
+        const CK_ID* from = reinterpret_cast<const CK_ID*>(source->Data);
+        for (size_t i = 0; i < Type->MemberTypes.size(); ++i) {
+            auto* dst = static_cast<CKParameter*>(GetCKContext()->GetObject(to[i]));
+            auto* src = static_cast<CKParameter*>(GetCKContext()->GetObject(from[i]));
+            if (dst && src)
+                dst->CopyValue(src);
+        }
+    } else {
+        CKERROR error = ConvertRaw(Type, Data, source->Type, source->Data);
+        if (error != CK_OK)
+            return error;
+    }
+    ++WriteCount;
+    return CK_OK;
+}
+
+CKObject* CKParameter::GetValueObject(CKBOOL) const { return ObjectOfValue(GetCKContext(), Type, Data); }
+
+bool CKParameter::SetStringValue(const char* text)
+{
+    if (!Type || !Type->FromText)
+        return false;
+    if (Type->Kind == CKPARAMETERKIND_PLAIN || Type->Kind == CKPARAMETERKIND_OBJECT) {
+        // Parse into a copy, so that a bad text leaves the value exactly as it was.
+        alignas(16) unsigned char scratch[MAX_DATA_SIZE];
+        std::memcpy(scratch, Data, sizeof scratch);
+        if (!Type->FromText(GetCKContext(), *Type, text ? text : "", scratch))
+            return false;
+        std::memcpy(Data, scratch, sizeof scratch);
+    } else if (!Type->FromText(GetCKContext(), *Type, text ? text : "", Data)) {
+        return false;
+    }
+    ++WriteCount;
+    return true;
+}
+
+std::string CKParameter::GetStringValue() const
+{
+    std::string text;
+    if (Type && Type->ToText)
+        Type->ToText(GetCKContext(), *Type, Data, text);
+    return text;
+}
+
+CKObject* CKParameter::GetOwner() const { return GetCKContext()->GetObject(Owner); }
+
+void CKParameter::SetOwner(CKObject* owner) { Owner = owner ? owner->GetID() : 0; }
+
+// --- CKParameterIn -------------------------------------------------------------------------
+
+CKParameterIn::CKParameterIn(CKContext* context, const char* name, CKGUID type) : CKObject(context, name)
+{
+    Type = context->GetParameterManager()->GetParameterTypeDescription(type);
+}
+
+void CKParameterIn::PreDelete()
+{
+    if (CKBehavior* owner = GetOwner())
+        owner->ForgetInput(this);
+    if (OwnSource) {
+        CKParameterLocal* source = OwnSource;
+        OwnSource = nullptr;
+        GetCKContext()->DestroyObject(source);
+    }
+}
+
+CKGUID CKParameterIn::GetGUID() const { return Type ? Type->Guid : CKGUID(); }
+
+int CKParameterIn::GetType() const
+{
+    return GetCKContext()->GetParameterManager()->ParameterGuidToType(GetGUID());
+}
+
+CKERROR CKParameterIn::SetGUID(CKGUID guid, CKBOOL updateSource, const char* newName)
+{
+    const CKParameterTypeDesc* type = GetCKContext()->GetParameterManager()->GetParameterTypeDescription(guid);
+    if (!type)
+        return CKERR_INVALIDPARAMETERTYPE;
+    Type = type;
+    if (updateSource && OwnSource && DirectSource == OwnSource->GetID() && OwnSource->GetTypeDesc() != type)
+        OwnSource->SetGUID(guid);
+    if (newName)
+        SetName(newName);
+    return CK_OK;
+}
+
+CKParameter* CKParameterIn::GetDirectSource() const
+{
+    CKObject* object = GetCKContext()->GetObject(DirectSource);
+    return object && CKIsChildClassOf(object, CKCID_PARAMETER) ? static_cast<CKParameter*>(object) : nullptr;
+}
+
+CKERROR CKParameterIn::SetDirectSource(CKParameter* source)
+{
+    DirectSource = source ? source->GetID() : 0;
+    SharedSource = 0;
+    return CK_OK;
+}
+
+CKParameterIn* CKParameterIn::GetSharedSource() const
+{
+    CKObject* object = GetCKContext()->GetObject(SharedSource);
+    return object && object->GetClassID() == CKCID_PARAMETERIN ? static_cast<CKParameterIn*>(object) : nullptr;
+}
+
+CKERROR CKParameterIn::ShareSourceWith(CKParameterIn* other)
+{
+    if (!other) {
+        SharedSource = 0;
+        return CK_OK;
+    }
+    for (CKParameterIn* in = other; in; in = in->GetSharedSource())
+        if (in == this)
+            return CKERR_INVALIDPARAMETER;
+    SharedSource = other->GetID();
+    DirectSource = 0;
+    return CK_OK;
+}
+
+CKParameter* CKParameterIn::GetRealSource() const
+{
+    const CKParameterIn* in = this;
+    // Shares are loop-free (ShareSourceWith refuses loops); the bound is a second guard.
+    for (int hops = 0; hops < 256; ++hops) {
+        CKParameterIn* shared = in->GetSharedSource();
+        if (!shared)
+            return in->SharedSource ? nullptr : in->GetDirectSource(); // a deleted share feeds nothing
+        in = shared;
+    }
+    return nullptr;
+}
+
+CKERROR CKParameterIn::GetValue(void* buffer, CKBOOL) const
+{
+    CKParameter* source = GetRealSource();
+    if (!source)
+        return CKERR_NOTINITIALIZED;
+    if (!buffer)
+        return CKERR_INVALIDPARAMETER;
+    return ConvertRaw(Type, buffer, source->GetTypeDesc(), source->GetReadDataPtr());
+}
+
+const void* CKParameterIn::GetReadDataPtr(CKBOOL) const
+{
+    CKParameter* source = GetRealSource();
+    if (!source || !Type || source->GetTypeDesc() != Type)
+        return nullptr;
+    return source->GetReadDataPtr();
+}
+
+CKObject* CKParameterIn::GetValueObject(CKBOOL) const
+{
+    CKParameter* source = GetRealSource();
+    if (!source || !Type || Type->Kind != CKPARAMETERKIND_OBJECT)
+        return nullptr;
+    CKObject* object = source->GetValueObject();
+    return object && CKIsChildClassOf(object, Type->ObjectClass) ? object : nullptr;
+}
+
+CKParameterLocal* CKParameterIn::EnsureOwnSource()
+{
+    if (!Type)
+        return nullptr;
+    if (!OwnSource) {
+        OwnSource = GetCKContext()->CreateCKParameterLocal(GetName(), Type->Guid);
+        OwnSource->SetOwner(this);
+    } else if (OwnSource->GetTypeDesc() != Type) {
+        OwnSource->SetGUID(Type->Guid);
+    }
+    SetDirectSource(OwnSource);
+    return OwnSource;
+}
+
+CKBehavior* CKParameterIn::GetOwner() const
+{
+    CKObject* object = GetCKContext()->GetObject(Owner);
+    return object && object->GetClassID() == CKCID_BEHAVIOR ? static_cast<CKBehavior*>(object) : nullptr;
+}

@@ -1,0 +1,169 @@
+// Parameters: CKParameter holds a typed value (CKParameterOut for behaviour outputs,
+// CKParameterLocal for local parameters, settings and input sources); CKParameterIn is a
+// behaviour input that reads its value from a source parameter, or through another input
+// whose value it shares.
+#pragma once
+
+#include "host/CKObject.h"
+#include "host/CKParameterManager.h"
+
+#include <string>
+
+class CKBehavior;
+
+class CKParameter : public CKObject {
+public:
+    static constexpr CK_CLASSID ClassId = CKCID_PARAMETER;
+    CK_CLASSID GetClassID() const override { return ClassId; }
+    ~CKParameter() override;
+
+    // Type GUID; (0, 0) when the parameter has no known type.
+    CKGUID GetGUID() const;
+    int GetType() const;
+    const CKParameterTypeDesc* GetTypeDesc() const { return Type; }
+    // Changes the type; the value becomes the new type's initial value.
+    CKERROR SetGUID(CKGUID guid);
+    int GetDataSize() const { return Type ? Type->Size : 0; }
+
+    // Copies the value's bytes (the type's size) into buffer. An owned value (2D curve, object
+    // array) is copied as its pointer, which stays the parameter's.
+    CKERROR GetValue(void* buffer, CKBOOL update = TRUE) const;
+    CKERROR ReadValue(void* buffer, CKBOOL update = TRUE) const { return GetValue(buffer, update); }
+    // size 0 means the type's size; a larger size is refused. For an owned value, buffer holds
+    // a pointer to a value object of the type, which is copied into the parameter's own.
+    CKERROR SetValue(const void* buffer, int size = 0);
+    // Copies another parameter's value (same type, or plain and object values by their common
+    // bytes as CKParameterIn::GetValue does).
+    CKERROR CopyValue(const CKParameter* source);
+    void* GetReadDataPtr(CKBOOL /*update*/ = TRUE) { return Type ? Data : nullptr; }
+    void* GetWriteDataPtr()
+    {
+        ++WriteCount;
+        return Type ? Data : nullptr;
+    }
+    void* GetDataPointer(CKBOOL update = TRUE) { return GetReadDataPtr(update); }
+    const void* GetReadDataPtr(CKBOOL /*update*/ = TRUE) const { return Type ? Data : nullptr; }
+    // The object an object-typed value names, if it still exists and is of the type's class.
+    CKObject* GetValueObject(CKBOOL update = TRUE) const;
+
+    // Text syntax of the type (CKParameterManager.h). false leaves the value unchanged.
+    bool SetStringValue(const char* text);
+    std::string GetStringValue() const;
+
+    // The object this parameter belongs to (a behaviour, or the input it is the source of).
+    CKObject* GetOwner() const;
+    void SetOwner(CKObject* owner);
+
+    // Whether the value was written since the parameter was made (SetValue, CopyValue, a write
+    // pointer taken, or CKParameterOut::DataChanged): the trace leaves unwritten outputs out.
+    bool WasWritten() const { return WriteCount > 0; }
+    int GetWriteCount() const { return WriteCount; }
+
+    static constexpr int MAX_DATA_SIZE = 64;
+
+protected:
+    friend class CKContext;
+    friend class CKBehavior; // resets the write count after applying a declared default
+    CKParameter(CKContext* context, const char* name, CKGUID type);
+    void PreDelete() override;
+
+private:
+    void ReleaseValue();
+    void InitialiseValue();
+
+    const CKParameterTypeDesc* Type = nullptr;
+    CK_ID Owner = 0;
+
+protected:
+    int WriteCount = 0;
+
+private:
+    alignas(16) unsigned char Data[MAX_DATA_SIZE] = {};
+};
+
+class CKParameterOut : public CKParameter {
+public:
+    static constexpr CK_CLASSID ClassId = CKCID_PARAMETEROUT;
+    CK_CLASSID GetClassID() const override { return ClassId; }
+    // Tells readers the value changed in place; this host reads values live, so it only counts.
+    void DataChanged() { ++WriteCount; }
+
+protected:
+    friend class CKContext;
+    using CKParameter::CKParameter;
+};
+
+class CKParameterLocal : public CKParameter {
+public:
+    static constexpr CK_CLASSID ClassId = CKCID_PARAMETERLOCAL;
+    CK_CLASSID GetClassID() const override { return ClassId; }
+    // Settings are local parameters that an author edits, rather than state of the behaviour.
+    bool IsSetting() const { return Setting; }
+    void SetAsSetting(bool setting) { Setting = setting; }
+
+protected:
+    friend class CKContext;
+    using CKParameter::CKParameter;
+
+private:
+    bool Setting = false;
+};
+
+class CKParameterIn : public CKObject {
+public:
+    static constexpr CK_CLASSID ClassId = CKCID_PARAMETERIN;
+    CK_CLASSID GetClassID() const override { return ClassId; }
+
+    // Type GUID; (0, 0) when the input has no known type.
+    CKGUID GetGUID() const;
+    int GetType() const;
+    const CKParameterTypeDesc* GetTypeDesc() const { return Type; }
+    // Retypes the input (and renames it when newName is given). With updateSource TRUE the
+    // input's own source, if it is its direct source, is retyped too and takes the new type's
+    // initial value; otherwise sources keep their type and value, and reads convert (GetValue).
+    CKERROR SetGUID(CKGUID guid, CKBOOL updateSource = FALSE, const char* newName = nullptr);
+
+    // The parameter this input reads from (null: none, or the input shares another's value).
+    CKParameter* GetDirectSource() const;
+    CKERROR SetDirectSource(CKParameter* source);
+    // The input whose value this one shares (null: none). A share that would close a loop is
+    // refused with CKERR_INVALIDPARAMETER.
+    CKParameterIn* GetSharedSource() const;
+    CKERROR ShareSourceWith(CKParameterIn* other);
+    // The parameter that finally feeds this input, following shared inputs; null when none.
+    CKParameter* GetRealSource() const;
+
+    // Copies the source's value into buffer. Without a source the buffer is left exactly as it
+    // was and CKERR_NOTINITIALIZED is returned, which is what keeps a behaviour's preset. When
+    // the source's type differs from the input's, plain values are copied by their common
+    // leading bytes (an Angle read as Euler Angles fills the first angle) and object ids
+    // between object types; any other pair copies nothing (CKERR_INCOMPATIBLEPARAMETERS).
+    CKERROR GetValue(void* buffer, CKBOOL update = TRUE) const;
+    // The source's data, or null when there is none or its type differs from the input's.
+    const void* GetReadDataPtr(CKBOOL update = TRUE) const;
+    // The object named by the source's value, or null when there is none, it is gone, or it is
+    // not of the class the input's type requires.
+    CKObject* GetValueObject(CKBOOL update = TRUE) const;
+
+    // The source parameter this input owns (created with the behaviour for its default value),
+    // or null.
+    CKParameterLocal* GetOwnSource() const { return OwnSource; }
+    // Makes the input read from an own source of its current type, creating or retyping it as
+    // needed (a retyped source takes the type's initial value). Null if the input has no type.
+    CKParameterLocal* EnsureOwnSource();
+
+    CKBehavior* GetOwner() const;
+
+protected:
+    friend class CKContext;
+    friend class CKBehavior;
+    CKParameterIn(CKContext* context, const char* name, CKGUID type);
+    void PreDelete() override;
+
+private:
+    const CKParameterTypeDesc* Type = nullptr;
+    CK_ID DirectSource = 0;
+    CK_ID SharedSource = 0;
+    CK_ID Owner = 0;
+    CKParameterLocal* OwnSource = nullptr;
+};

@@ -1,0 +1,85 @@
+// A host context with helpers to build small scenes and run one behaviour at a time, for unit
+// tests that call a behaviour's functions directly.
+#pragma once
+
+#include "host/CK3dEntity.h"
+#include "host/CKBehavior.h"
+#include "host/CKContext.h"
+#include "host/CKParameter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+class TestScene {
+public:
+    CKContext Context;
+
+    CK3dEntity* AddEntity(const char* name, CK3dEntity* parent = nullptr, const MkVector& position = MkVector())
+    {
+        auto* entity = Context.CreateObjectOfClass<CK3dEntity>(name);
+        if (parent)
+            entity->SetParent(parent, FALSE);
+        entity->SetPosition(position, parent, FALSE);
+        return entity;
+    }
+
+    CKFlatEntity* AddFlatEntity(const char* name, const MkVector2& size)
+    {
+        auto* entity = Context.CreateObjectOfClass<CKFlatEntity>(name);
+        entity->SetSize(size);
+        return entity;
+    }
+
+    // A behaviour built from a prototype-creation function and attached to owner (may be null).
+    CKBehavior* AddBehavior(CKDLL_CREATEPROTOFUNCTION create, CKBeObject* owner, CKDWORD version = 0x10000)
+    {
+        CKBehaviorPrototype* prototype = nullptr;
+        EXPECT_EQ(create(&prototype), 0);
+        if (!prototype)
+            return nullptr;
+        Prototypes.emplace_back(prototype);
+        CKBehavior* beh = Context.CreateBehavior(prototype);
+        beh->SetOwner(owner);
+        beh->SetVersion(version);
+        return beh;
+    }
+
+    template <class T> void SetInput(CKBehavior* beh, int index, const T& value)
+    {
+        CKParameterIn* input = beh->GetInputParameter(index);
+        ASSERT_NE(input, nullptr) << "input parameter " << index;
+        ASSERT_EQ(input->EnsureOwnSource()->SetValue(&value, sizeof value), CK_OK) << "input parameter " << index;
+    }
+    void SetInputObject(CKBehavior* beh, int index, CKObject* object)
+    {
+        CK_ID id = object ? object->GetID() : 0;
+        SetInput(beh, index, id);
+    }
+    void SetInputText(CKBehavior* beh, int index, const char* text)
+    {
+        CKParameterIn* input = beh->GetInputParameter(index);
+        ASSERT_NE(input, nullptr) << "input parameter " << index;
+        ASSERT_TRUE(input->EnsureOwnSource()->SetStringValue(text)) << text;
+    }
+    // Leaves the input without a source, so the behaviour falls back to its preset.
+    void ClearInput(CKBehavior* beh, int index) { beh->GetInputParameter(index)->SetDirectSource(nullptr); }
+
+    template <class T> void SetLocal(CKBehavior* beh, int index, const T& value)
+    {
+        ASSERT_EQ(beh->SetLocalParameterValue(index, &value, sizeof value), CK_OK) << "local parameter " << index;
+    }
+
+    // Activates input `input`, clears the outputs and runs the behaviour function once.
+    int Run(CKBehavior* beh, float deltaMs = 20.0f, int input = 0)
+    {
+        for (int i = 0; i < beh->GetOutputCount(); ++i)
+            beh->ActivateOutput(i, FALSE);
+        beh->ActivateInput(input, TRUE);
+        return beh->Execute(deltaMs);
+    }
+
+private:
+    std::vector<std::unique_ptr<CKBehaviorPrototype>> Prototypes;
+};
