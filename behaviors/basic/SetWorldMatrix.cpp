@@ -1,0 +1,52 @@
+// Set World Matrix: replaces the target's world matrix. "Out" fires before the target is looked
+// for, so it fires even without one.
+#include "behaviors/basic/BasicBehaviors.h"
+
+namespace {
+enum { PARAM_WORLD_MATRIX, PARAM_HIERARCHY };
+}
+
+CKObjectDeclaration* DeclareSetWorldMatrix()
+{
+    return DeclareBehavior("Set World Matrix", "Sets the World Matrix of a 3D Entity.", CATEGORY_BASIC,
+                           CKGUID(0xAA4AA6F0, 0xDDEFDEF4), BEHAVIOR_VERSION, CreateSetWorldMatrixPrototype,
+                           CKCID_3DENTITY);
+}
+
+CKERROR CreateSetWorldMatrixPrototype(CKBehaviorPrototype** prototype)
+{
+    CKBehaviorPrototype* proto = CreateCKBehaviorPrototype("Set World Matrix");
+    if (!proto)
+        return PROTOTYPE_CREATION_FAILED;
+    proto->DeclareInput("In");
+    proto->DeclareOutput("Out");
+    proto->DeclareInputParameter("World Matrix", CKPGUID_MATRIX);
+    proto->DeclareInputParameter("Hierarchy", CKPGUID_BOOL, "TRUE");
+    proto->SetFlags(PROTOTYPE_FLAG_NORMAL);
+    proto->SetFunction(RunSetWorldMatrix);
+    proto->SetBehaviorFlags(BEHAVIOR_FLAG_HAS_TARGET);
+    *prototype = proto;
+    return CK_OK;
+}
+
+int RunSetWorldMatrix(const CKBehaviorContext& behContext)
+{
+    CKBehavior* beh = behContext.Behavior;
+    beh->ActivateInput(0, FALSE);
+    beh->ActivateOutput(0, TRUE);
+    CK3dEntity* entity = TargetEntity(beh);
+    if (!entity)
+        return BEHAVIOR_NO_OWNER;
+
+    // A matrix has no sensible fallback: without a readable one the target stays as it is. The
+    // preset only matters when a source of a smaller type fills part of the matrix.
+    MkMatrix matrix = entity->GetWorldMatrix();
+    if (beh->GetInputParameterValue(PARAM_WORLD_MATRIX, &matrix) != CK_OK)
+        return BEHAVIOR_OK;
+    CKBOOL hierarchy = TRUE;
+    beh->GetInputParameterValue(PARAM_HIERARCHY, &hierarchy);
+
+    // The host refuses a non-finite matrix and keeps the target's placement.
+    entity->SetWorldMatrix(matrix, !hierarchy);
+    return BEHAVIOR_OK;
+}
