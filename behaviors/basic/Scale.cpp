@@ -8,8 +8,9 @@ enum { PARAM_SCALING_VECTOR, PARAM_HIERARCHY, PARAM_ABSOLUTE };
 
 CKObjectDeclaration* DeclareScale()
 {
-    return DeclareBehavior("Scale", "Scales the 3D Entity (relatively to its current size or not).", CATEGORY_BASIC,
-                           CKGUID(0x41236987, 0xA54A87A6), BEHAVIOR_VERSION, CreateScalePrototype, CKCID_3DENTITY);
+    return DeclareBehavior("Scale", "Scales the 3D Entity (relatively to its current size or not).",
+                           CATEGORY_BASIC, CKGUID(0x41236987, 0xA54A87A6), BEHAVIOR_VERSION,
+                           CreateScalePrototype, CKCID_3DENTITY);
 }
 
 // The one prototype that keeps the host's default prototype flags.

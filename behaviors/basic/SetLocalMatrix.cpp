@@ -2,6 +2,8 @@
 // it has no parent).
 #include "behaviors/basic/BasicBehaviors.h"
 
+#include <cstring>
+
 namespace {
 enum { PARAM_LOCAL_MATRIX, PARAM_HIERARCHY };
 }
@@ -38,11 +40,13 @@ int RunSetLocalMatrix(const CKBehaviorContext& behContext)
     beh->ActivateInput(0, FALSE);
     beh->ActivateOutput(0, TRUE);
 
-    // A matrix has no sensible fallback: without a readable one the target stays as it is. The
-    // preset only matters when a source of a smaller type fills part of the matrix.
-    MkMatrix matrix = entity->GetLocalMatrix();
-    if (beh->GetInputParameterValue(PARAM_LOCAL_MATRIX, &matrix) != CK_OK)
+    // A matrix has no sensible fallback: without a source holding a matrix (none, or one of
+    // another type, which would fill only part of it) the target stays as it is.
+    const void* source = beh->GetInputParameterReadDataPtr(PARAM_LOCAL_MATRIX);
+    if (!source)
         return BEHAVIOR_OK;
+    MkMatrix matrix;
+    std::memcpy(&matrix, source, sizeof matrix);
     CKBOOL hierarchy = TRUE;
     beh->GetInputParameterValue(PARAM_HIERARCHY, &hierarchy);
 

@@ -13,8 +13,9 @@ enum { PARAM_DIR, PARAM_UP, PARAM_HIERARCHY, PARAM_REFERENTIAL, PARAM_LOCAL_DIR,
 constexpr float MIN_UP_SINE = 1e-5f;
 
 // v scaled to unit length. Dividing by the largest component first keeps the squares from
-// overflowing or vanishing for huge or tiny (but non-zero) vectors. A zero or non-finite
-// vector has no direction: false, and out is left as it was.
+// overflowing or vanishing for huge or tiny (even denormal) vectors; it is a division, since
+// the reciprocal of a denormal overflows. A zero or non-finite vector has no direction: false,
+// and out is left as it was.
 bool UnitDirection(const MkVector& v, MkVector& out)
 {
     if (!IsFinite(v))
@@ -22,7 +23,7 @@ bool UnitDirection(const MkVector& v, MkVector& out)
     float largest = std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
     if (!(largest > 0.0f))
         return false;
-    MkVector scaled = v * (1.0f / largest);
+    MkVector scaled(v.x / largest, v.y / largest, v.z / largest); // largest component is +-1
     out = scaled * (1.0f / scaled.Magnitude());
     return true;
 }

@@ -8,8 +8,9 @@ enum { PARAM_ORIENTATION, PARAM_HIERARCHY, PARAM_REFERENTIAL };
 
 CKObjectDeclaration* DeclareSetQuaternionOrientation()
 {
-    return DeclareBehavior("Set Quaternion Orientation", "Sets the orientation of a 3D Entity with a quaternion.",
-                           CATEGORY_BASIC, CKGUID(0x5AE25172, 0x5C781FAA), BEHAVIOR_VERSION,
+    return DeclareBehavior("Set Quaternion Orientation",
+                           "Sets the orientation of a 3D Entity with a quaternion.", CATEGORY_BASIC,
+                           CKGUID(0x5AE25172, 0x5C781FAA), BEHAVIOR_VERSION,
                            CreateSetQuaternionOrientationPrototype, CKCID_3DENTITY);
 }
 

@@ -2,6 +2,8 @@
 // for, so it fires even without one.
 #include "behaviors/basic/BasicBehaviors.h"
 
+#include <cstring>
+
 namespace {
 enum { PARAM_WORLD_MATRIX, PARAM_HIERARCHY };
 }
@@ -38,11 +40,13 @@ int RunSetWorldMatrix(const CKBehaviorContext& behContext)
     if (!entity)
         return BEHAVIOR_NO_OWNER;
 
-    // A matrix has no sensible fallback: without a readable one the target stays as it is. The
-    // preset only matters when a source of a smaller type fills part of the matrix.
-    MkMatrix matrix = entity->GetWorldMatrix();
-    if (beh->GetInputParameterValue(PARAM_WORLD_MATRIX, &matrix) != CK_OK)
+    // A matrix has no sensible fallback: without a source holding a matrix (none, or one of
+    // another type, which would fill only part of it) the target stays as it is.
+    const void* source = beh->GetInputParameterReadDataPtr(PARAM_WORLD_MATRIX);
+    if (!source)
         return BEHAVIOR_OK;
+    MkMatrix matrix;
+    std::memcpy(&matrix, source, sizeof matrix);
     CKBOOL hierarchy = TRUE;
     beh->GetInputParameterValue(PARAM_HIERARCHY, &hierarchy);
 
