@@ -8,12 +8,14 @@
 //
 // Scale is the length of the local axes (GetScale with local TRUE) or of the world axes (local
 // FALSE). Orientation operations keep the entity's scale unless they say otherwise. No operation
-// ever stores a non-finite matrix: a change whose result would not be finite, or which would
-// need the inverse of a degenerate (zero-scaled) frame, is dropped and the entity is left as it
-// was.
+// ever leaves a local or world matrix out of the usable range, finite entries whose rows have
+// finite squared lengths (entries up to about 1.8e19), in the entity or in any entity below it:
+// a change whose result would leave it, or which would need the inverse of a degenerate
+// (zero-scaled) frame, is dropped and the entity is left as it was.
 //
-// Cost: a change of an entity is O(1) plus O(children) when keepChildren is TRUE; children's
-// world matrices are recomputed when asked for. GetWorldMatrix of an entity that nothing has
+// Cost: a change of an entity is O(1) plus O(children) when keepChildren is TRUE, and a check
+// of the world matrices below it when they move with it (the work the next query of those
+// matrices does anyway); children's world matrices are recomputed when asked for. GetWorldMatrix of an entity that nothing has
 // changed since its last query is a cached read.
 #pragma once
 
@@ -42,7 +44,8 @@ public:
     // --- Hierarchy --------------------------------------------------------------------------
     // keepWorldPos TRUE keeps the entity's world placement (its local matrix changes); FALSE
     // keeps its local matrix. Null parent: the entity becomes a root. A parent that is the
-    // entity itself or one of its descendants is refused (FALSE, nothing changes).
+    // entity itself or one of its descendants is refused (FALSE, nothing changes), and so is
+    // a move with the new parent that would leave the usable range.
     CKBOOL SetParent(CK3dEntity* parent, CKBOOL keepWorldPos = TRUE);
     CK3dEntity* GetParent() const { return Parent; }
     // child->SetParent(this, keepWorldPos). A null child is refused (FALSE, nothing changes).
@@ -121,9 +124,13 @@ protected:
     void PreDelete() override;
 
 private:
-    // Applies a new local matrix (the only way placement changes). Refuses a non-finite one.
+    // Applies a new local matrix (the only way placement changes). Refuses one that would take
+    // this entity or one below it out of the usable range.
     bool ApplyLocal(const MkMatrix& local, CKBOOL keepChildren);
-    // Stores a finite affine local matrix and remembers the directions of its non-zero axes.
+    // Whether this entity placed at `world`, and everything below it with its present local
+    // matrices, stays in the usable range.
+    bool SubtreeStaysUsable(const MkMatrix& world) const;
+    // Stores a usable affine local matrix and remembers the directions of its non-zero axes.
     void StoreLocal(const MkMatrix& local);
     // Applies a new world matrix by converting it to the parent's frame.
     bool ApplyWorld(const MkMatrix& world, CKBOOL keepChildren);
