@@ -3,6 +3,7 @@
 #include "host/CKBehaviorPrototype.h"
 #include "host/CKPluginRecord.h"
 #include "player/ModuleLoader.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,7 @@
 
 namespace {
 
-std::string ModulePath()
-{
-    const char* path = std::getenv("KINEMORA_MODULE");
-    return path ? path : DefaultModulePath();
-}
+std::string ModulePath() { return TestModulePath(); }
 
 // Names of the symbols a shared object defines in its dynamic symbol table.
 std::set<std::string> DefinedDynamicSymbols(const std::string& path)
