@@ -23,6 +23,19 @@ std::vector<CK3dEntity*> FlatScene(CKContext& context, int count)
     return entities;
 }
 
+// A chain of `depth` entities below root; returns the last one.
+CK3dEntity* Chain(CKContext& context, CK3dEntity* root, int depth)
+{
+    CK3dEntity* leaf = root;
+    for (int i = 0; i < depth; ++i) {
+        auto* e = context.CreateObjectOfClass<CK3dEntity>("e");
+        e->SetParent(leaf, FALSE);
+        e->SetPosition(MkVector(0, 1, 0), leaf, FALSE);
+        leaf = e;
+    }
+    return leaf;
+}
+
 void BM_SetPositionFlat(benchmark::State& state)
 {
     CKContext context;
@@ -70,13 +83,7 @@ void BM_GetWorldMatrixUnchanged(benchmark::State& state)
 {
     CKContext context;
     auto* root = context.CreateObjectOfClass<CK3dEntity>("root");
-    CK3dEntity* leaf = root;
-    for (int i = 0; i < state.range(0); ++i) {
-        auto* e = context.CreateObjectOfClass<CK3dEntity>("e");
-        e->SetParent(leaf, FALSE);
-        e->SetPosition(MkVector(0, 1, 0), leaf, FALSE);
-        leaf = e;
-    }
+    CK3dEntity* leaf = Chain(context, root, static_cast<int>(state.range(0)));
     leaf->GetWorldMatrix();
     for (auto _ : state)
         benchmark::DoNotOptimize(leaf->GetWorldMatrix().m[3][1]);
@@ -119,12 +126,7 @@ void BM_DeepChainMoveRootReadLeaf(benchmark::State& state)
 {
     CKContext context;
     auto* root = context.CreateObjectOfClass<CK3dEntity>("root");
-    CK3dEntity* leaf = root;
-    for (int i = 0; i < state.range(0); ++i) {
-        auto* e = context.CreateObjectOfClass<CK3dEntity>("e");
-        e->SetParent(leaf, FALSE);
-        leaf = e;
-    }
+    CK3dEntity* leaf = Chain(context, root, static_cast<int>(state.range(0)));
     for (auto _ : state) {
         root->Translate(MkVector(0.01f, 0, 0), nullptr, FALSE);
         benchmark::DoNotOptimize(leaf->GetWorldMatrix().m[3][0]);
