@@ -10,14 +10,14 @@ namespace {
 
 bool IsUsableAxis(const MkVector& v) { return IsFinite(v) && v.SquareMagnitude() > 1e-24f; }
 
-// A placement matrix the host keeps: finite, and with rows whose squared lengths are finite too
-// (entries up to about 1.8e19), so that scales, unit axes and distances derived from it are.
+// A row the host keeps in a placement: finite, with a finite squared length (components up to
+// about 1.8e19), so that scales, unit axes and distances derived from it are finite too.
+bool IsUsableRow(const MkVector& v) { return std::isfinite(v.SquareMagnitude()); } // NaN fails too
+
 bool IsUsablePlacement(const MkMatrix& m)
 {
-    for (int i = 0; i < 4; ++i)
-        if (!std::isfinite(m.GetRow(i).SquareMagnitude()))
-            return false; // also catches NaN entries
-    return IsFinite(m);
+    return IsUsableRow(m.GetRow(0)) && IsUsableRow(m.GetRow(1)) && IsUsableRow(m.GetRow(2)) &&
+           IsUsableRow(m.GetRow(3));
 }
 
 // Forces column 3 to (0, 0, 0, 1): placements are affine.
@@ -69,13 +69,17 @@ void CK3dEntity::RefreshWorld(uint64_t epoch) const
 {
     uint64_t parentStamp = Parent ? Parent->WorldStamp : 0;
     if (LocalChanged || ParentStampSeen != parentStamp) {
+        MkMatrix world = LocalMatrix;
         if (Parent)
-            Mk3DMultiplyMatrix(WorldMatrix, Parent->WorldMatrix, LocalMatrix);
-        else
-            WorldMatrix = LocalMatrix;
+            Mk3DMultiplyMatrix(world, Parent->WorldMatrix, LocalMatrix);
+        // A change above this entity can carry it out of the usable range (changes check only
+        // the entity they are made to): it then keeps its last usable world matrix.
+        if (IsUsablePlacement(world)) {
+            WorldMatrix = world;
+            WorldStamp = ++GetCKContext()->TransformStamp;
+            InverseValid = false;
+        }
         ParentStampSeen = parentStamp;
-        WorldStamp = ++GetCKContext()->TransformStamp;
-        InverseValid = false;
         LocalChanged = false;
     }
     CheckedEpoch = epoch;
@@ -121,89 +125,44 @@ void CK3dEntity::StoreLocal(const MkMatrix& local)
     MarkChanged();
 }
 
-bool CK3dEntity::SubtreeStaysUsable(const MkMatrix& world) const
+bool CK3dEntity::WorldStaysUsable(const MkMatrix& local, const CK3dEntity* parent) const
 {
-    if (!IsUsablePlacement(world))
+    if (!IsUsablePlacement(local))
         return false;
-    if (Children.empty())
+    if (!parent)
         return true;
-    // Walk the subtree with an explicit stack in the context's scratch storage: hierarchies can
-    // be deep, and a change must not allocate once warm. Entries are copied out before anything
-    // is pushed, since a push may move the storage.
-    CKContext* context = GetCKContext();
-    std::vector<const CK3dEntity*>& entities = context->EntityChainScratch;
-    std::vector<MkMatrix>& worlds = context->MatrixScratch;
-    size_t entityBase = entities.size(), worldBase = worlds.size();
-    entities.push_back(this);
-    worlds.push_back(world);
-    bool usable = true;
-    while (usable && entities.size() > entityBase) {
-        const CK3dEntity* entity = entities.back();
-        MkMatrix entityWorld = worlds.back();
-        entities.pop_back();
-        worlds.pop_back();
-        for (const CK3dEntity* child : entity->Children) {
-            MkMatrix childWorld;
-            Mk3DMultiplyMatrix(childWorld, entityWorld, child->LocalMatrix);
-            if (!IsUsablePlacement(childWorld)) {
-                usable = false;
-                break;
-            }
-            entities.push_back(child);
-            worlds.push_back(childWorld);
-        }
-    }
-    entities.resize(entityBase);
-    worlds.resize(worldBase);
-    return usable;
+    MkMatrix world;
+    Mk3DMultiplyMatrix(world, parent->GetWorldMatrix(), local);
+    return IsUsablePlacement(world);
 }
 
 bool CK3dEntity::ApplyLocal(const MkMatrix& matrix, CKBOOL keepChildren)
 {
     MkMatrix local = Affine(matrix);
-    if (!IsUsablePlacement(local))
-        return false;
-    MkMatrix world = local;
-    if (Parent)
-        Mk3DMultiplyMatrix(world, Parent->GetWorldMatrix(), local);
-    // Each kept child's new local matrix is its old world matrix seen from our new frame. When
-    // our new frame is degenerate there is no such matrix and the children follow us, as does a
-    // child whose kept matrix would not be usable.
-    MkMatrix inverse;
-    bool keep = keepChildren && !Children.empty() && Mk3DInverseMatrix(inverse, world);
-    if (!keep) {
-        if (!SubtreeStaysUsable(world))
-            return false;
-        StoreLocal(local);
-        return true;
-    }
-    if (!IsUsablePlacement(world))
+    if (!WorldStaysUsable(local, Parent))
         return false;
     CKContext* context = GetCKContext();
-    std::vector<MkMatrix>& kept = context->MatrixScratch;
-    size_t base = kept.size();
-    bool usable = true;
-    for (CK3dEntity* child : Children) {
-        MkMatrix childLocal;
-        Mk3DMultiplyMatrix(childLocal, inverse, child->GetWorldMatrix());
-        if (!IsUsablePlacement(childLocal)) {
-            MkMatrix childWorld;
-            Mk3DMultiplyMatrix(childWorld, world, child->LocalMatrix);
-            usable = child->SubtreeStaysUsable(childWorld);
-            childLocal = child->LocalMatrix; // it follows
-        }
-        if (!usable)
-            break;
-        kept.push_back(childLocal);
+    std::vector<MkMatrix>& saved = context->MatrixScratch;
+    size_t base = saved.size();
+    bool keep = keepChildren && !Children.empty();
+    if (keep)
+        for (CK3dEntity* child : Children)
+            saved.push_back(child->GetWorldMatrix());
+    StoreLocal(local);
+    if (keep) {
+        // Each child's new local matrix is its old world matrix seen from our new frame. When
+        // our new frame is degenerate there is no such matrix and the children follow us.
+        MkMatrix inverse;
+        if (Mk3DInverseMatrix(inverse, GetWorldMatrix()))
+            for (size_t i = 0; i < Children.size(); ++i) {
+                MkMatrix childLocal;
+                Mk3DMultiplyMatrix(childLocal, inverse, saved[base + i]);
+                if (IsUsablePlacement(childLocal))
+                    Children[i]->StoreLocal(childLocal);
+            }
+        saved.resize(base);
     }
-    if (usable) {
-        StoreLocal(local);
-        for (size_t i = 0; i < Children.size(); ++i)
-            if (kept[base + i] != Children[i]->LocalMatrix)
-                Children[i]->StoreLocal(kept[base + i]);
-    }
-    kept.resize(base);
-    return usable;
+    return true;
 }
 
 bool CK3dEntity::ApplyWorld(const MkMatrix& world, CKBOOL keepChildren)
@@ -215,6 +174,17 @@ bool CK3dEntity::ApplyWorld(const MkMatrix& world, CKBOOL keepChildren)
         return false; // a zero-scaled parent: no local matrix gives this world matrix
     Mk3DMultiplyMatrix(local, parentInverse, Affine(world));
     return ApplyLocal(local, keepChildren);
+}
+
+bool CK3dEntity::PositionStaysUsable(const MkVector& localPosition) const
+{
+    if (!IsUsableRow(localPosition))
+        return false;
+    if (!Parent)
+        return true;
+    MkVector world;
+    Mk3DMultiplyMatrixVector(world, Parent->GetWorldMatrix(), localPosition);
+    return IsUsableRow(world);
 }
 
 // --- Hierarchy ---------------------------------------------------------------------------------
@@ -234,22 +204,16 @@ CKBOOL CK3dEntity::SetParent(CK3dEntity* parent, CKBOOL keepWorldPos)
     if (parent == this || (parent && parent->IsDescendantOf(this)))
         return FALSE;
     // The local matrix that keeps the world placement. Under a degenerate (zero-scaled) parent
-    // there is none, and the local matrix stays as it was; so it does when keepWorldPos is
-    // FALSE. The entity then moves with its new parent, which is refused (FALSE) when that
-    // would take it or an entity below it out of the usable range.
+    // there is none, and the local matrix stays as it was, as it does with keepWorldPos FALSE;
+    // a move with the new parent out of the usable range is refused.
     MkMatrix parentInverse, local;
     bool keepWorld = false;
     if (keepWorldPos && InverseFrameOf(parent, parentInverse)) {
         Mk3DMultiplyMatrix(local, parentInverse, GetWorldMatrix());
         keepWorld = IsUsablePlacement(local);
     }
-    if (!keepWorld) {
-        MkMatrix world = LocalMatrix;
-        if (parent)
-            Mk3DMultiplyMatrix(world, parent->GetWorldMatrix(), LocalMatrix);
-        if (!SubtreeStaysUsable(world))
-            return FALSE;
-    }
+    if (!keepWorld && !WorldStaysUsable(LocalMatrix, parent))
+        return FALSE;
     if (Parent) {
         std::vector<CK3dEntity*>& siblings = Parent->Children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
@@ -320,7 +284,12 @@ void CK3dEntity::Translate(const MkVector& vector, CK3dEntity* ref, CKBOOL keepC
     }
     MkMatrix local = LocalMatrix;
     local.SetRow(3, LocalMatrix.GetRow(3) + displacement);
-    ApplyLocal(local, keepChildren);
+    if (keepChildren && !Children.empty()) {
+        ApplyLocal(local, keepChildren);
+    } else if (PositionStaysUsable(local.GetRow(3))) {
+        LocalMatrix.SetRow(3, local.GetRow(3)); // only the position changes: the axes stay valid
+        MarkChanged();
+    }
 }
 
 void CK3dEntity::SetPosition(const MkVector& position, CK3dEntity* ref, CKBOOL keepChildren)
@@ -335,9 +304,14 @@ void CK3dEntity::SetPosition(const MkVector& position, CK3dEntity* ref, CKBOOL k
             return;
         Mk3DMultiplyMatrixVector(local, parentInverse, world);
     }
-    MkMatrix matrix = LocalMatrix;
-    matrix.SetRow(3, local);
-    ApplyLocal(matrix, keepChildren);
+    if (keepChildren && !Children.empty()) {
+        MkMatrix matrix = LocalMatrix;
+        matrix.SetRow(3, local);
+        ApplyLocal(matrix, keepChildren);
+    } else if (PositionStaysUsable(local)) {
+        LocalMatrix.SetRow(3, local);
+        MarkChanged();
+    }
 }
 
 void CK3dEntity::GetPosition(MkVector* position, CK3dEntity* ref) const

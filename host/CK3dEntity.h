@@ -7,15 +7,17 @@
 // change); FALSE carries them along.
 //
 // Scale is the length of the local axes (GetScale with local TRUE) or of the world axes (local
-// FALSE). Orientation operations keep the entity's scale unless they say otherwise. No operation
-// ever leaves a local or world matrix out of the usable range, finite entries whose rows have
-// finite squared lengths (entries up to about 1.8e19), in the entity or in any entity below it:
-// a change whose result would leave it, or which would need the inverse of a degenerate
-// (zero-scaled) frame, is dropped and the entity is left as it was.
+// FALSE). Orientation operations keep the entity's scale unless they say otherwise.
 //
-// Cost: a change of an entity is O(1) plus O(children) when keepChildren is TRUE, and a check
-// of the world matrices below it when they move with it (the work the next query of those
-// matrices does anyway); children's world matrices are recomputed when asked for. GetWorldMatrix of an entity that nothing has
+// Matrices stay in the usable range: finite, with rows whose squared lengths are finite
+// (components up to about 1.8e19), so that scales, unit axes and distances are finite too. A
+// change whose local or world matrix would leave that range, or which would need the inverse
+// of a degenerate (zero-scaled) frame, is dropped and the entity is left as it was. A change
+// checks only the entity it is made to; an entity carried out of the range by a change above
+// it keeps its last usable world matrix until it is back in range.
+//
+// Cost: a change of an entity is O(1) plus O(children) when keepChildren is TRUE; children's
+// world matrices are recomputed when asked for. GetWorldMatrix of an entity that nothing has
 // changed since its last query is a cached read.
 #pragma once
 
@@ -45,7 +47,7 @@ public:
     // keepWorldPos TRUE keeps the entity's world placement (its local matrix changes); FALSE
     // keeps its local matrix. Null parent: the entity becomes a root. A parent that is the
     // entity itself or one of its descendants is refused (FALSE, nothing changes), and so is
-    // a move with the new parent that would leave the usable range.
+    // a move with the new parent out of the usable range.
     CKBOOL SetParent(CK3dEntity* parent, CKBOOL keepWorldPos = TRUE);
     CK3dEntity* GetParent() const { return Parent; }
     // child->SetParent(this, keepWorldPos). A null child is refused (FALSE, nothing changes).
@@ -124,12 +126,13 @@ protected:
     void PreDelete() override;
 
 private:
-    // Applies a new local matrix (the only way placement changes). Refuses one that would take
-    // this entity or one below it out of the usable range.
+    // Applies a new local matrix (the way placement changes, besides the position-only fast
+    // paths). Refuses one that would take the entity out of the usable range.
     bool ApplyLocal(const MkMatrix& local, CKBOOL keepChildren);
-    // Whether this entity placed at `world`, and everything below it with its present local
-    // matrices, stays in the usable range.
-    bool SubtreeStaysUsable(const MkMatrix& world) const;
+    // Whether `local` and the world matrix it gives under `parent` are in the usable range.
+    bool WorldStaysUsable(const MkMatrix& local, const CK3dEntity* parent) const;
+    // The same for a new local position with the present axes.
+    bool PositionStaysUsable(const MkVector& localPosition) const;
     // Stores a usable affine local matrix and remembers the directions of its non-zero axes.
     void StoreLocal(const MkMatrix& local);
     // Applies a new world matrix by converting it to the parent's frame.

@@ -1,5 +1,6 @@
-// The range of placements the host keeps: a change that would take an entity, or an entity
-// below it, out of it is dropped, so that no world matrix, scale or axis ever becomes infinite.
+// The range of placements the host keeps: a change that would take its entity out of it is
+// dropped, and an entity carried out of it by a change above keeps its last usable world
+// matrix, so that no matrix, scale or axis ever becomes infinite.
 #include "host/CK3dEntity.h"
 #include "tests/support/MathExpect.h"
 #include "tests/support/TestScene.h"
@@ -39,10 +40,8 @@ struct LimitCase {
 const LimitCase LIMIT_CASES[] = {
     {"scale whose square overflows", [](Chain& c) { c.entity->SetScale(MkVector(1e20f, 1, 1)); }, false},
     {"scale overflowing in the world", [](Chain& c) { c.entity->SetScale(MkVector(1e14f, 1, 1)); }, false},
-    {"scale carrying a child out of range", [](Chain& c) { c.entity->SetScale(MkVector(1, 1e8f, 1)); },
-     false},
-    {"the same scale leaving the child in place",
-     [](Chain& c) { c.entity->SetScale(MkVector(1, 1e8f, 1), TRUE); }, true},
+    {"scale leaving a child in place", [](Chain& c) { c.entity->SetScale(MkVector(1, 1e8f, 1), TRUE); },
+     true},
     {"position overflowing in the world",
      [](Chain& c) { c.entity->SetPosition(MkVector(0, 0, 1e14f), c.parent); }, false},
     {"translation beyond the range", [](Chain& c) { c.loose->Translate(MkVector(0, 0, 3e38f)); }, false},
@@ -84,6 +83,25 @@ TEST(CK3dEntityLimits, ChangesLeavingTheUsableRangeAreDropped)
         }
         EXPECT_EQ(changed, c.applied);
     }
+}
+
+TEST(CK3dEntityLimits, EntitiesCarriedOutOfRangeKeepTheirLastWorldMatrix)
+{
+    Chain chain;
+    MkMatrix childBefore = chain.child->GetWorldMatrix();
+    // The child at (0, 1e6, 0) of an entity whose Y axis becomes 1e14 long would stand at 1e20.
+    chain.entity->SetScale(MkVector(1.0f, 1e8f, 1.0f));
+    MkVector scale;
+    chain.entity->GetScale(&scale, FALSE);
+    ExpectNear(scale, MkVector(1e6f, 1e14f, 1e6f), 1e9f); // the change itself is made
+    EXPECT_EQ(chain.child->GetWorldMatrix(), childBefore);
+    EXPECT_EQ(chain.child->GetLocalMatrix().GetRow(3), MkVector(0.0f, 1e6f, 0.0f));
+
+    // Back in range, the child follows again.
+    chain.entity->SetScale(MkVector(1.0f, 2.0f, 1.0f));
+    MkVector position;
+    chain.child->GetPosition(&position);
+    ExpectNear(position, MkVector(0.0f, 2e12f, 0.0f), 1e6f);
 }
 
 } // namespace
