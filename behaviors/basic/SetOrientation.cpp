@@ -18,6 +18,11 @@ constexpr float MIN_UP_SINE = 1e-5f;
 // and out is left as it was.
 bool UnitDirection(const MkVector& v, MkVector& out)
 {
+    float square = v.SquareMagnitude();
+    if (square > 1e-30f && square < 1e30f) { // the usual case: nothing to fear from the squares
+        out = v * (1.0f / std::sqrt(square));
+        return true;
+    }
     if (!IsFinite(v))
         return false;
     float largest = std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
@@ -105,9 +110,11 @@ int RunSetOrientation(const CKBehaviorContext& behContext)
     beh->GetInputParameterValue(PARAM_LOCAL_UP, &localUp);
 
     // A zero direction, or an up along its direction, names no orientation: the target keeps
-    // the one it has rather than receiving axes made of divisions by zero.
-    Frame wanted, local;
-    if (!FrameFrom(dir, up, wanted) || !FrameFrom(localDir, localUp, local))
+    // the one it has rather than receiving axes made of divisions by zero. The default local
+    // axes are the entity's own, which need no computing.
+    Frame wanted, local{MkVector(1.0f, 0.0f, 0.0f), MkVector(0.0f, 1.0f, 0.0f), MkVector(0.0f, 0.0f, 1.0f)};
+    bool ownAxes = localDir == local.dir && localUp == local.up;
+    if (!FrameFrom(dir, up, wanted) || (!ownAxes && !FrameFrom(localDir, localUp, local)))
         return BEHAVIOR_OK;
 
     // The rotation that carries the local frame (LR, LU, LD) onto the wanted one (R, U, D),
