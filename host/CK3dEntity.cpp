@@ -35,9 +35,13 @@ CK3dEntity::CK3dEntity(CKContext* context, const char* name) : CKRenderObject(co
 
 void CK3dEntity::PreDelete()
 {
-    // Children stay where they are in the world, under this entity's parent.
-    while (!Children.empty())
-        Children.back()->SetParent(Parent, TRUE);
+    // Children stay where they are in the world, under this entity's parent; one that cannot
+    // be placed under it in the usable range becomes a root where it stands, which always works.
+    while (!Children.empty()) {
+        CK3dEntity* child = Children.back();
+        if (!child->SetParent(Parent, TRUE))
+            child->SetParent(nullptr, TRUE);
+    }
     SetParent(nullptr, TRUE);
 }
 

@@ -104,4 +104,28 @@ TEST(CK3dEntityLimits, EntitiesCarriedOutOfRangeKeepTheirLastWorldMatrix)
     ExpectNear(position, MkVector(0.0f, 2e12f, 0.0f), 1e6f);
 }
 
+// Deleting an entity hands its children to its parent where they stand. Under this parent
+// (axes 1e-10 and 1e10 long) the child can neither keep its world placement (its local
+// position would be 1e20) nor its local matrix (its world position would be 1e20): it becomes
+// a root where it stands.
+TEST(CK3dEntityLimits, ChildrenOfADeletedEntityFindAPlace)
+{
+    TestScene scene;
+    CK3dEntity* grandparent = scene.AddEntity("Grandparent");
+    grandparent->SetScale(MkVector(1e-10f, 1e10f, 1.0f));
+    CK3dEntity* parent = scene.AddEntity("Parent", grandparent);
+    parent->SetScale(MkVector(1e10f, 1e-10f, 1.0f));
+    CK3dEntity* child = scene.AddEntity("Child", parent, MkVector(1e10f, 1e10f, 0.0f));
+    MkVector before;
+    child->GetPosition(&before);
+    ASSERT_EQ(child->GetLocalMatrix().GetRow(3), MkVector(1e10f, 1e10f, 0.0f))
+        << "the scene is built as meant";
+
+    ASSERT_EQ(scene.Context.DestroyObject(parent), CK_OK);
+    EXPECT_EQ(child->GetParent(), nullptr);
+    MkVector after;
+    child->GetPosition(&after);
+    ExpectNear(after, before, 1e4f);
+}
+
 } // namespace
