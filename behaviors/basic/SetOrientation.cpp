@@ -12,14 +12,14 @@ enum { PARAM_DIR, PARAM_UP, PARAM_HIERARCHY, PARAM_REFERENTIAL, PARAM_LOCAL_DIR,
 // mostly rounding error and gives no usable up axis.
 constexpr float MIN_UP_SINE = 1e-5f;
 
-// v scaled to unit length. Dividing by the largest component first keeps the squares from
-// overflowing or vanishing for huge or tiny (even denormal) vectors; it is a division, since
-// the reciprocal of a denormal overflows. A zero or non-finite vector has no direction: false,
-// and out is left as it was.
+// v scaled to unit length. A vector whose squared length would overflow or vanish (huge, tiny,
+// even denormal) is first divided by its largest component; a division, since the reciprocal
+// of a denormal overflows. A zero or non-finite vector has no direction: false, and out is left
+// as it was.
 bool UnitDirection(const MkVector& v, MkVector& out)
 {
     float square = v.SquareMagnitude();
-    if (square > 1e-30f && square < 1e30f) { // the usual case: nothing to fear from the squares
+    if (square > 1e-30f && square < 1e30f) { // the usual case
         out = v * (1.0f / std::sqrt(square));
         return true;
     }
