@@ -4,7 +4,8 @@
 // Each benchmark times blocks of calls of the behaviour function and of the bare host calls in
 // turn, on the same scene. Counters: behavior_ns and host_ns per call, and ratio =
 // behavior_ns / host_ns; what the behaviour adds (reading its parameters, checks, firing its
-// output) is the difference. The reported time is the behaviour's, per block.
+// output) is the difference. The reported time is the behaviour's, per block. Two more
+// benchmarks give the cost of one parameter read through the host, which is most of it.
 #include "behaviors/basic/BasicBehaviors.h"
 
 #include <benchmark/benchmark.h>
@@ -197,6 +198,36 @@ void BM_Behavior(benchmark::State& state, const BehaviorCase& c)
     state.counters["host_ns"] = hostSeconds * 1e9 / calls;
     state.counters["ratio"] = hostSeconds > 0.0 ? behaviorSeconds / hostSeconds : 0.0;
 }
+
+// What most of a behaviour's own share is: reading its parameters through the host. One read
+// of a Vector input, and one of a 3D Entity input, per call.
+void BM_ReadVectorParameter(benchmark::State& state)
+{
+    Scene scene;
+    CKBehaviorPrototype* created = nullptr;
+    CreateRotatePrototype(&created);
+    std::unique_ptr<CKBehaviorPrototype> prototype(created);
+    CKBehavior* beh = scene.context.CreateBehavior(prototype.get());
+    for (auto _ : state) {
+        MkVector axis;
+        beh->GetInputParameterValue(0, &axis);
+        benchmark::DoNotOptimize(axis);
+    }
+}
+BENCHMARK(BM_ReadVectorParameter);
+
+void BM_ReadEntityParameter(benchmark::State& state)
+{
+    Scene scene;
+    CKBehaviorPrototype* created = nullptr;
+    CreateRotatePrototype(&created);
+    std::unique_ptr<CKBehaviorPrototype> prototype(created);
+    CKBehavior* beh = scene.context.CreateBehavior(prototype.get());
+    SetInputObject(beh, 2, scene.referential);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(InputEntity(beh, 2));
+}
+BENCHMARK(BM_ReadEntityParameter);
 
 } // namespace
 
