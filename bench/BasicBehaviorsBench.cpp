@@ -76,7 +76,10 @@ struct BehaviorCase {
     bool alternates = false;
 };
 
-CKBeObject* OwnedByTarget(Scene& s, int) { return s.target; }
+CKBeObject* OwnedByTarget(Scene& s, int)
+{
+    return s.target;
+}
 
 const BehaviorCase CASES[] = {
     {"Set Orientation", CreateSetOrientationPrototype, OwnedByTarget,
@@ -96,7 +99,8 @@ const BehaviorCase CASES[] = {
          MkVector right = m.GetRow(0);
          s.target->SetOrientation(m.GetRow(2), m.GetRow(1), &right, nullptr, FALSE);
      }},
-    {"Get Euler Orientation", CreateGetEulerOrientationPrototype, OwnedByTarget, [](Scene&, CKBehavior*, int) {},
+    {"Get Euler Orientation", CreateGetEulerOrientationPrototype, OwnedByTarget,
+     [](Scene&, CKBehavior*, int) {},
      [](Scene& s, int) {
          float x, y, z;
          Mk3DMatrixToEulerAngles(s.target->GetWorldMatrix(), &x, &y, &z);
@@ -124,7 +128,8 @@ const BehaviorCase CASES[] = {
          Mk3DRotateVector(rotated, rotation, position);
          s.target->SetPosition(rotated, s.referential, FALSE);
      }},
-    {"Scale", CreateScalePrototype, OwnedByTarget, [](Scene&, CKBehavior* beh, int) { SetInput(beh, 0, ONES); },
+    {"Scale", CreateScalePrototype, OwnedByTarget,
+     [](Scene&, CKBehavior* beh, int) { SetInput(beh, 0, ONES); },
      [](Scene& s, int) { s.target->AddScale(ONES, FALSE, TRUE); }},
     {"Scale (flat entity)", CreateScalePrototype, [](Scene& s, int) -> CKBeObject* { return s.flat; },
      [](Scene&, CKBehavior* beh, int) { SetInput(beh, 0, ONES); },
@@ -133,7 +138,8 @@ const BehaviorCase CASES[] = {
          s.flat->GetSize(&size);
          s.flat->SetSize(MkVector2(size.x * ONES.x, size.y * ONES.y));
      }},
-    {"Set Scale", CreateSetScalePrototype, OwnedByTarget, [](Scene&, CKBehavior* beh, int) { SetInput(beh, 0, TWOS); },
+    {"Set Scale", CreateSetScalePrototype, OwnedByTarget,
+     [](Scene&, CKBehavior* beh, int) { SetInput(beh, 0, TWOS); },
      [](Scene& s, int) { s.target->SetScale(TWOS, FALSE, TRUE); }},
     {"Set World Matrix", CreateSetWorldMatrixPrototype, OwnedByTarget,
      [](Scene&, CKBehavior* beh, int) { SetInput(beh, 0, GIVEN); },
