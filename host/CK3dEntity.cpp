@@ -10,14 +10,58 @@ namespace {
 
 bool IsUsableAxis(const MkVector& v) { return IsFinite(v) && v.SquareMagnitude() > 1e-24f; }
 
-// A row the host keeps in a placement: finite, with a finite squared length (components up to
-// about 1.8e19), so that scales, unit axes and distances derived from it are finite too.
-bool IsUsableRow(const MkVector& v) { return std::isfinite(v.SquareMagnitude()); } // NaN fails too
+// A row the host keeps in a placement: the sum of its components' sizes below 1e19 (NaN
+// fails), so that its squared length, and the scales, unit axes and distances derived from it,
+// are finite. A sum rather than each size: it takes no branch.
+constexpr float USABLE_LIMIT = 1e19f;
+
+bool IsUsableRow(const MkVector& v)
+{
+    return std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z) < USABLE_LIMIT;
+}
 
 bool IsUsablePlacement(const MkMatrix& m)
 {
-    return IsUsableRow(m.GetRow(0)) && IsUsableRow(m.GetRow(1)) && IsUsableRow(m.GetRow(2)) &&
-           IsUsableRow(m.GetRow(3));
+    float sizes[4];
+    for (int i = 0; i < 4; ++i)
+        sizes[i] = std::fabs(m.m[i][0]) + std::fabs(m.m[i][1]) + std::fabs(m.m[i][2]);
+    return (sizes[0] < USABLE_LIMIT) & (sizes[1] < USABLE_LIMIT) & (sizes[2] < USABLE_LIMIT) &
+           (sizes[3] < USABLE_LIMIT);
+}
+
+// r = a x b as Mk3DMultiplyMatrix gives it (r distinct from a and b), and whether r is usable,
+// judged from each row as it is computed: reading r back right after writing it would wait for
+// the stores to land.
+bool MultiplyIfUsable(MkMatrix& r, const MkMatrix& a, const MkMatrix& b)
+{
+    bool usable = true;
+    for (int i = 0; i < 4; ++i) {
+        float x = b.m[i][0] * a.m[0][0] + b.m[i][1] * a.m[1][0] + b.m[i][2] * a.m[2][0];
+        float y = b.m[i][0] * a.m[0][1] + b.m[i][1] * a.m[1][1] + b.m[i][2] * a.m[2][1];
+        float z = b.m[i][0] * a.m[0][2] + b.m[i][1] * a.m[1][2] + b.m[i][2] * a.m[2][2];
+        if (i == 3) { // the position picks up a's translation
+            x += a.m[3][0];
+            y += a.m[3][1];
+            z += a.m[3][2];
+        }
+        r.m[i][0] = x;
+        r.m[i][1] = y;
+        r.m[i][2] = z;
+        r.m[i][3] = i == 3 ? 1.0f : 0.0f;
+        usable &= IsUsableRow(MkVector(x, y, z));
+    }
+    return usable;
+}
+
+// Whether a local matrix and the world matrix it gives under `parent` are both usable.
+bool WorldStaysUsable(const MkMatrix& local, const CK3dEntity* parent)
+{
+    if (!IsUsablePlacement(local))
+        return false;
+    if (!parent)
+        return true;
+    MkMatrix world;
+    return MultiplyIfUsable(world, parent->GetWorldMatrix(), local);
 }
 
 // Forces column 3 to (0, 0, 0, 1): placements are affine.
@@ -73,15 +117,16 @@ void CK3dEntity::RefreshWorld(uint64_t epoch) const
 {
     uint64_t parentStamp = Parent ? Parent->WorldStamp : 0;
     if (LocalChanged || ParentStampSeen != parentStamp) {
-        MkMatrix world = LocalMatrix;
-        if (Parent)
-            Mk3DMultiplyMatrix(world, Parent->WorldMatrix, LocalMatrix);
         // A change above this entity can carry it out of the usable range (changes check only
         // the entity they are made to): it then keeps its last usable world matrix.
-        if (IsUsablePlacement(world)) {
-            WorldMatrix = world;
+        MkMatrix previous = WorldMatrix;
+        bool usable = Parent ? MultiplyIfUsable(WorldMatrix, Parent->WorldMatrix, LocalMatrix)
+                             : (WorldMatrix = LocalMatrix, true); // a root's local matrix was checked
+        if (usable) {
             WorldStamp = ++GetCKContext()->TransformStamp;
             InverseValid = false;
+        } else {
+            WorldMatrix = previous;
         }
         ParentStampSeen = parentStamp;
         LocalChanged = false;
@@ -129,17 +174,6 @@ void CK3dEntity::StoreLocal(const MkMatrix& local)
     MarkChanged();
 }
 
-bool CK3dEntity::WorldStaysUsable(const MkMatrix& local, const CK3dEntity* parent) const
-{
-    if (!IsUsablePlacement(local))
-        return false;
-    if (!parent)
-        return true;
-    MkMatrix world;
-    Mk3DMultiplyMatrix(world, parent->GetWorldMatrix(), local);
-    return IsUsablePlacement(world);
-}
-
 bool CK3dEntity::ApplyLocal(const MkMatrix& matrix, CKBOOL keepChildren)
 {
     MkMatrix local = Affine(matrix);
@@ -178,17 +212,6 @@ bool CK3dEntity::ApplyWorld(const MkMatrix& world, CKBOOL keepChildren)
         return false; // a zero-scaled parent: no local matrix gives this world matrix
     Mk3DMultiplyMatrix(local, parentInverse, Affine(world));
     return ApplyLocal(local, keepChildren);
-}
-
-bool CK3dEntity::PositionStaysUsable(const MkVector& localPosition) const
-{
-    if (!IsUsableRow(localPosition))
-        return false;
-    if (!Parent)
-        return true;
-    MkVector world;
-    Mk3DMultiplyMatrixVector(world, Parent->GetWorldMatrix(), localPosition);
-    return IsUsableRow(world);
 }
 
 // --- Hierarchy ---------------------------------------------------------------------------------
@@ -290,8 +313,10 @@ void CK3dEntity::Translate(const MkVector& vector, CK3dEntity* ref, CKBOOL keepC
     local.SetRow(3, LocalMatrix.GetRow(3) + displacement);
     if (keepChildren && !Children.empty()) {
         ApplyLocal(local, keepChildren);
-    } else if (PositionStaysUsable(local.GetRow(3))) {
-        LocalMatrix.SetRow(3, local.GetRow(3)); // only the position changes: the axes stay valid
+    } else if (IsUsableRow(local.GetRow(3))) {
+        // Only the position changes: the axes stay valid. The world position is checked when
+        // the world matrix is next recomputed.
+        LocalMatrix.SetRow(3, local.GetRow(3));
         MarkChanged();
     }
 }
@@ -312,8 +337,8 @@ void CK3dEntity::SetPosition(const MkVector& position, CK3dEntity* ref, CKBOOL k
         MkMatrix matrix = LocalMatrix;
         matrix.SetRow(3, local);
         ApplyLocal(matrix, keepChildren);
-    } else if (PositionStaysUsable(local)) {
-        LocalMatrix.SetRow(3, local);
+    } else if (IsUsableRow(local) && IsUsableRow(world)) {
+        LocalMatrix.SetRow(3, local); // only the position changes: the axes stay valid
         MarkChanged();
     }
 }

@@ -9,12 +9,14 @@
 // Scale is the length of the local axes (GetScale with local TRUE) or of the world axes (local
 // FALSE). Orientation operations keep the entity's scale unless they say otherwise.
 //
-// Matrices stay in the usable range: finite, with rows whose squared lengths are finite
-// (components up to about 1.8e19), so that scales, unit axes and distances are finite too. A
-// change whose local or world matrix would leave that range, or which would need the inverse
-// of a degenerate (zero-scaled) frame, is dropped and the entity is left as it was. A change
-// checks only the entity it is made to; an entity carried out of the range by a change above
-// it keeps its last usable world matrix until it is back in range.
+// Matrices stay in the usable range: the sizes of each row's components add up to less than
+// 1e19, so that squared lengths, and so scales, unit axes and distances, are finite too. A
+// change whose local matrix would leave that range, or its world matrix where the change
+// computes it (every change but a Translate whose children follow), or which would need the
+// inverse of a degenerate (zero-scaled) frame, is dropped and the entity is left as it was. A
+// change checks only the entity it is made to; an entity whose world matrix would leave the
+// range otherwise (through a change above it, or such a Translate) keeps its last usable world
+// matrix until it is back in range.
 //
 // Cost: a change of an entity is O(1) plus O(children) when keepChildren is TRUE; children's
 // world matrices are recomputed when asked for. GetWorldMatrix of an entity that nothing has
@@ -129,10 +131,6 @@ private:
     // Applies a new local matrix (the way placement changes, besides the position-only fast
     // paths). Refuses one that would take the entity out of the usable range.
     bool ApplyLocal(const MkMatrix& local, CKBOOL keepChildren);
-    // Whether `local` and the world matrix it gives under `parent` are in the usable range.
-    bool WorldStaysUsable(const MkMatrix& local, const CK3dEntity* parent) const;
-    // The same for a new local position with the present axes.
-    bool PositionStaysUsable(const MkVector& localPosition) const;
     // Stores a usable affine local matrix and remembers the directions of its non-zero axes.
     void StoreLocal(const MkMatrix& local);
     // Applies a new world matrix by converting it to the parent's frame.

@@ -1,6 +1,6 @@
 // The range of placements the host keeps: a change that would take its entity out of it is
-// dropped, and an entity carried out of it by a change above keeps its last usable world
-// matrix, so that no matrix, scale or axis ever becomes infinite.
+// dropped, and an entity whose world matrix would leave it otherwise keeps its last usable
+// one, so that no matrix, scale or axis ever becomes infinite.
 #include "host/CK3dEntity.h"
 #include "tests/support/MathExpect.h"
 #include "tests/support/TestScene.h"
@@ -45,6 +45,9 @@ const LimitCase LIMIT_CASES[] = {
     {"position overflowing in the world",
      [](Chain& c) { c.entity->SetPosition(MkVector(0, 0, 1e14f), c.parent); }, false},
     {"translation beyond the range", [](Chain& c) { c.loose->Translate(MkVector(0, 0, 3e38f)); }, false},
+    // Translate checks the local position only: the world matrix stays as it was.
+    {"translation beyond the range in the world only",
+     [](Chain& c) { c.entity->Translate(MkVector(0, 0, 1e14f), c.parent); }, true},
     {"largest floats as a matrix",
      [](Chain& c) {
          c.loose->SetLocalMatrix(MatrixFromAxes({3e38f, 0, 0}, {0, 1, 0}, {0, 0, 1}));
