@@ -9,7 +9,19 @@ namespace {
 typedef CKObjectDeclaration* (*DeclareFunction)();
 
 const DeclareFunction DECLARATION_TABLE[] = {
+    DeclareAddChild,
+    DeclareScale,
+    DeclareGetEulerOrientation,
+    DeclareRotate,
+    DeclareRotateAround,
+    DeclareSetScale,
+    DeclareSetEulerOrientation,
+    DeclareSetLocalMatrix,
+    DeclareSetOrientation,
+    DeclareSetParent,
     DeclareSetPosition,
+    DeclareSetQuaternionOrientation,
+    DeclareSetWorldMatrix,
     DeclareTranslate,
 };
 

@@ -1,6 +1,7 @@
 // CKObject basics and the class hierarchy table.
 #include "host/CKObject.h"
 
+#include <array>
 #include <cstring>
 
 CKObject::CKObject(CKContext* context, const char* name) : Context(context), Name(name ? name : "") {}
@@ -47,12 +48,17 @@ const ClassInfo CLASSES[] = {
     {CKCID_CHARACTERPART, CKCID_3DOBJECT, "CharacterPart"},
 };
 
+// Indexed by class id: class checks run on every behaviour call (targets, parameter sources),
+// so a lookup is one load rather than a scan of the table.
 const ClassInfo* FindClass(CK_CLASSID cid)
 {
-    for (const ClassInfo& info : CLASSES)
-        if (info.Id == cid)
-            return &info;
-    return nullptr;
+    static const std::array<const ClassInfo*, CKCID_MAXCLASSID> byId = [] {
+        std::array<const ClassInfo*, CKCID_MAXCLASSID> table{};
+        for (const ClassInfo& info : CLASSES)
+            table[info.Id] = &info;
+        return table;
+    }();
+    return cid > 0 && cid < CKCID_MAXCLASSID ? byId[cid] : nullptr;
 }
 
 } // namespace
