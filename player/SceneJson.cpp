@@ -25,7 +25,8 @@ void LineAndColumn(const std::string& text, size_t byte, size_t& line, size_t& c
 }
 
 // The parser's own message without its "[json.exception...] parse error at line L, column C: "
-// prefix, whose column is off after a line break; the position is computed from the byte.
+// prefix (whose column is off after a line break; the position is computed from the byte), or
+// without its "[json.exception...] " tag for other errors.
 std::string ParseErrorReason(const char* what)
 {
     const char* at = std::strstr(what, "column");
@@ -34,7 +35,8 @@ std::string ParseErrorReason(const char* what)
         if (colon)
             return colon + 2;
     }
-    return what;
+    const char* bracket = std::strstr(what, "] ");
+    return bracket ? bracket + 2 : what;
 }
 
 // Follows the parser's events to know the JSON path of each key, so that a key given twice in
