@@ -42,10 +42,8 @@ protected:
     // Runs `kinemora ARGS` with the built module, standard output and error kept apart.
     CommandRun Kinemora(const std::string& args)
     {
-        const char* player = std::getenv("KINEMORA_PLAYER");
-        EXPECT_NE(player, nullptr) << "KINEMORA_PLAYER is not set: run the tests through ctest";
-        std::string command = std::string("cd '") + Dir.string() + "' && '" + (player ? player : "kinemora") + "' " +
-                              args + " >out.txt 2>err.txt";
+        std::string command =
+            "cd '" + Dir.string() + "' && '" + TestPlayerPath() + "' " + args + " >out.txt 2>err.txt";
         CommandRun run;
         int status = std::system(command.c_str());
         run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -55,7 +53,7 @@ protected:
     }
 
     std::string Module() const { return " --module '" + Scenario::ModulePath() + "'"; }
-    static std::string Scene(const char* name) { return std::string("'") + KINEMORA_SOURCE_DIR + "/scenes/" + name + "'"; }
+    static std::string Scene(const char* name) { return "'" + TestSourcePath() + "/scenes/" + name + "'"; }
 
     void Write(const char* name, const std::string& text) { std::ofstream(Dir / name) << text; }
 

@@ -14,8 +14,8 @@
 
 namespace {
 
-const std::filesystem::path SCENES_DIR = std::filesystem::path(KINEMORA_SOURCE_DIR) / "scenes";
-const std::filesystem::path EXPECTED_DIR = std::filesystem::path(KINEMORA_SOURCE_DIR) / "tests/player/scenes";
+const std::filesystem::path SCENES_DIR = std::filesystem::path(TestSourcePath()) / "scenes";
+const std::filesystem::path EXPECTED_DIR = std::filesystem::path(TestSourcePath()) / "tests/player/scenes";
 
 std::vector<std::string> SceneNames()
 {

@@ -1,5 +1,5 @@
 // Scenario tests: a scene written inline as JSON is played exactly as `kinemora play` plays it
-// (PlayScene, with the built module loaded through dlopen from KINEMORA_MODULE), and the trace
+// (PlayScene, with the built module loaded through dlopen; tests/support/TestPaths.h), and the trace
 // records are kept, parsed, for assertions:
 //
 //     Scenario s(R"({"kinemora_scene": 1, "frames": 2, "objects": [...], "behaviors": [...]})");
@@ -10,12 +10,12 @@
 
 #include "math/MkVector.h"
 #include "player/Play.h"
+#include "tests/support/TestPaths.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,13 +38,7 @@ public:
             Records.push_back(nlohmann::json::parse(line));
     }
 
-    static std::string ModulePath()
-    {
-        const char* path = std::getenv("KINEMORA_MODULE");
-        if (!path)
-            ADD_FAILURE() << "KINEMORA_MODULE is not set: run the tests through ctest";
-        return path ? path : "libkinemora.so";
-    }
+    static std::string ModulePath() { return TestModulePath(); }
 
     bool Played() const { return Result.ExitCode == 0; }
     int ExitCode() const { return Result.ExitCode; }
