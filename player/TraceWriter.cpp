@@ -12,6 +12,7 @@
 #include "player/FramePlayer.h"
 #include "player/Scene.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -100,18 +101,29 @@ void TraceWriter::Key(const char* key)
 
 void TraceWriter::String(const char* text) { AppendJsonString(Line, text); }
 
+// Scene time: nine significant digits (a microsecond after more than an hour).
 void TraceWriter::Number(double value)
+{
+    if (!std::isfinite(value)) {
+        Raw("null");
+        return;
+    }
+    char buffer[32];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 9);
+    Line.append(buffer, error == std::errc() ? end : buffer);
+}
+
+// The shortest text that reads back as the same float ("0.1", not "0.100000001").
+void TraceWriter::Float(float value)
 {
     if (!std::isfinite(value)) {
         Raw("null"); // JSON has no infinities; the host never stores them in entities
         return;
     }
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.9g", value);
-    Line += buffer;
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    Line.append(buffer, error == std::errc() ? end : buffer);
 }
-
-void TraceWriter::Float(float value) { Number(static_cast<double>(value)); }
 
 void TraceWriter::Integer(long long value)
 {

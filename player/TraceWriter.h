@@ -1,6 +1,6 @@
 // The trace: one JSON object per frame, one per line (JSON Lines):
 //   {"frame":0,"time_ms":16,"behaviors":{...},"objects":{...},"places":{},"console":[]}
-// Floats are written with nine significant digits, enough to read back the same float.
+// Floats are written as the shortest text that reads back as the same float.
 // The record is built in a buffer that is kept from frame to frame, so that once it has grown
 // to the scene's size, writing a frame allocates nothing.
 #pragma once
