@@ -175,7 +175,8 @@ void BM_WholeFrame(benchmark::State& state)
 
 } // namespace
 
-// Counting replacement of the global allocation functions, for allocs_per_frame.
+// Counting replacements of the global allocation functions, for allocs_per_frame. Every plain
+// form forwards to malloc and free, so that whatever is allocated is freed by the same pair.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size)
 {
@@ -184,8 +185,29 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
+void* operator new[](std::size_t size)
+{
+    Allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    Allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    Allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 BENCHMARK(BM_TranslateFunctionAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeFrame)->Arg(0)->ArgName("trace")->Unit(benchmark::kMicrosecond);

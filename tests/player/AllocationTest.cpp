@@ -19,19 +19,39 @@ std::atomic<long long> Allocations{0};
 std::atomic<bool> Counting{false};
 } // namespace
 
-// The replacement pair forwards to malloc and free; GCC takes free() in a replaced delete for
-// a mismatch with new, which it is not.
+// The replacements forward to malloc and free, in every plain form, so that whatever is
+// allocated is freed by the same pair (the sanitizers check that). GCC takes free() in a
+// replaced delete for a mismatch with new, which it is not.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size)
+namespace {
+void* CountedAllocation(std::size_t size)
 {
     if (Counting.load(std::memory_order_relaxed))
         Allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
+    return std::malloc(size ? size : 1);
+}
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (void* p = CountedAllocation(size))
         return p;
     throw std::bad_alloc();
 }
+void* operator new[](std::size_t size)
+{
+    if (void* p = CountedAllocation(size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 TEST(Allocation, FramesAllocateNothingOnceLoaded)
 {
