@@ -46,6 +46,4 @@ struct Scene {
 
     // The player's render context; null when the scene has no "render".
     CKRenderContext* RenderContext = nullptr;
-    // Every object the scene created, in the scene's order.
-    std::vector<CK_ID> Objects;
 };

@@ -293,7 +293,6 @@ void SceneLoader::CreateObject(ObjectEntry& entry)
     if (!entry.Object)
         Reader.Fail(PathField(entry.Path, "class"), "the host could not create a " + className);
     Objects[entry.Name] = entry.Object;
-    Out.Objects.push_back(entry.Object->GetID());
 }
 
 void SceneLoader::ResolveParents()
