@@ -31,8 +31,8 @@ FramePlayer::FramePlayer(CKContext& context, const Scene& scene, int frames)
     std::vector<int> fill(LinkBegin.begin(), LinkBegin.end() - 1);
     for (size_t l = 0; l < scene.Links.size(); ++l) {
         const SceneLink& link = scene.Links[l];
-        LinksByOutput[static_cast<size_t>(fill[static_cast<size_t>(OutputBase[link.FromBehavior] + link.FromOutput)]++)] =
-            static_cast<int>(l);
+        int& next = fill[static_cast<size_t>(OutputBase[link.FromBehavior] + link.FromOutput)];
+        LinksByOutput[static_cast<size_t>(next++)] = static_cast<int>(l);
     }
 
     // A behaviour runs at most twice a frame, so a link fires at most twice a frame and its

@@ -149,7 +149,8 @@ PlayResult PlayScene(const PlayRequest& request)
     }
     int width = 0, height = 0;
     if (snapshotFile) {
-        if (WriteSnapshot(context, scene, snapshotFile.get(), width, height, error) && std::fflush(snapshotFile.get()) == 0)
+        if (WriteSnapshot(context, scene, snapshotFile.get(), width, height, error) &&
+            std::fflush(snapshotFile.get()) == 0)
             stats.Outputs.push_back("snapshot " + request.SnapshotPath + " (" + std::to_string(width) + "x" +
                                     std::to_string(height) + ")");
         else if (result.ExitCode == 0)

@@ -64,7 +64,8 @@ Rgb Mix(Rgb color, Rgb other, float t)
 
 Canvas::Canvas(int width, int height, Rgb background)
     : Width(std::max(width, 1)), Height(std::max(height, 1)),
-      Pixels(static_cast<size_t>(Width) * Height * 3), Depth(static_cast<size_t>(Width) * Height, std::numeric_limits<float>::infinity())
+      Pixels(static_cast<size_t>(Width) * Height * 3),
+      Depth(static_cast<size_t>(Width) * Height, std::numeric_limits<float>::infinity())
 {
     for (size_t i = 0; i < Pixels.size(); i += 3) {
         Pixels[i] = background.R;

@@ -730,7 +730,8 @@ void SceneLoader::ApplyInputLayout(CKBehavior* beh, CKBehaviorPrototype* prototy
         std::string name = Reader.ReadName(pair[0], PathIndex(itemPath, 0));
         if (!seen.insert(name).second)
             Reader.Fail(PathIndex(itemPath, 0), "\"" + name + "\" is given twice");
-        declared.push_back({name, TypeByName(Reader.ReadName(pair[1], PathIndex(itemPath, 1)), PathIndex(itemPath, 1))});
+        std::string typePath = PathIndex(itemPath, 1);
+        declared.push_back({name, TypeByName(Reader.ReadName(pair[1], typePath), typePath)});
     }
     while (beh->GetInputParameterCount() > 0)
         CKDestroyObject(beh->RemoveInputParameter(beh->GetInputParameterCount() - 1));

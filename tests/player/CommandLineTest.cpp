@@ -153,8 +153,8 @@ TEST_F(CommandLine, SummaryOnStandardOutputAndQuietSilencesIt)
 
 TEST_F(CommandLine, TraceFileAndNarrowedObjects)
 {
-    CommandRun run = Kinemora("play " + Scene("hierarchy.json") + " --trace trace.jsonl --trace-objects LeftHand,RightArm" +
-                       Module());
+    CommandRun run =
+        Kinemora("play " + Scene("hierarchy.json") + " --trace trace.jsonl --trace-objects LeftHand,RightArm" + Module());
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_NE(run.Out.find("wrote trace trace.jsonl"), std::string::npos) << run.Out;
     std::vector<nlohmann::json> records = Lines(ReadText(Dir / "trace.jsonl"));
