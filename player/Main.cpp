@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -147,19 +146,22 @@ int RunInfo(int argc, char** argv)
 
 bool ReadFile(const std::string& path, std::string& text, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
         error = "cannot read the scene " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        error = "cannot read the scene " + path;
-        return false;
-    }
-    text = buffer.str();
-    return true;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, n);
+    // A directory opens, then fails on the first read.
+    bool failed = std::ferror(file) != 0;
+    int reason = errno;
+    std::fclose(file);
+    if (failed)
+        error = "cannot read the scene " + path + ": " + std::strerror(reason);
+    return !failed;
 }
 
 int RunPlay(int argc, char** argv)

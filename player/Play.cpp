@@ -33,7 +33,7 @@ bool OpenOutput(const std::string& path, const char* what, FilePointer& file, st
 {
     file.reset(std::fopen(path.c_str(), "wb"));
     if (!file)
-        error = std::string("cannot write the ") + what + " to " + path + ": " + std::strerror(errno);
+        error = std::string("kinemora: cannot write the ") + what + " to " + path + ": " + std::strerror(errno);
     return file != nullptr;
 }
 
@@ -43,6 +43,7 @@ struct StartPlacement {
     MkMatrix World;
 };
 
+// Scene errors start with the scene's name; the others say they come from kinemora.
 PlayResult Failure(int code, const std::string& message)
 {
     PlayResult result;
@@ -62,7 +63,7 @@ PlayResult PlayScene(const PlayRequest& request)
 
     PlayerHost host;
     if (!host.Start(request.ModulePath, error))
-        return Failure(2, error);
+        return Failure(2, "kinemora: " + error);
     CKContext& context = host.GetContext();
     Scene scene;
     if (!LoadScene(context, host.GetModule(), document, request.SceneName, scene, error))
@@ -74,11 +75,11 @@ PlayResult PlayScene(const PlayRequest& request)
     for (const std::string& name : request.TraceObjects) {
         CKObject* object = context.GetObjectByName(name.c_str(), CKCID_3DENTITY);
         if (!object)
-            return Failure(2, "--trace-objects: the scene has no 3D entity named \"" + name + "\"");
+            return Failure(2, "kinemora: --trace-objects: the scene has no 3D entity named \"" + name + "\"");
         traceObjects.push_back(object->GetID());
     }
     if (!request.SnapshotPath.empty() && !scene.RenderContext)
-        return Failure(2, "--snapshot: " + request.SceneName +
+        return Failure(2, "kinemora: --snapshot: " + request.SceneName +
                               " has no \"render\" section, so there is no camera to take the picture with");
 
     FilePointer traceFile, snapshotFile, mapFile;
@@ -141,7 +142,7 @@ PlayResult PlayScene(const PlayRequest& request)
             std::fflush(traceOut);
         if (!trace->IsGood() || (traceOut && std::ferror(traceOut))) {
             result.ExitCode = 1;
-            result.Error = "writing the trace failed" +
+            result.Error = "kinemora: writing the trace failed" +
                            (request.Trace == TraceTarget::File ? " (" + request.TracePath + ")" : std::string());
         } else if (request.Trace == TraceTarget::File) {
             stats.Outputs.push_back("trace " + request.TracePath);
@@ -154,14 +155,14 @@ PlayResult PlayScene(const PlayRequest& request)
             stats.Outputs.push_back("snapshot " + request.SnapshotPath + " (" + std::to_string(width) + "x" +
                                     std::to_string(height) + ")");
         else if (result.ExitCode == 0)
-            result = Failure(1, "writing the snapshot " + request.SnapshotPath + " failed: " + error);
+            result = Failure(1, "kinemora: writing the snapshot " + request.SnapshotPath + " failed: " + error);
     }
     if (mapFile) {
         if (WriteMap(context, scene, mapFile.get(), width, height, error) && std::fflush(mapFile.get()) == 0)
             stats.Outputs.push_back("map " + request.MapPath + " (" + std::to_string(width) + "x" +
                                     std::to_string(height) + ")");
         else if (result.ExitCode == 0)
-            result = Failure(1, "writing the map " + request.MapPath + " failed: " + error);
+            result = Failure(1, "kinemora: writing the map " + request.MapPath + " failed: " + error);
     }
     host.Stop();
     return result;

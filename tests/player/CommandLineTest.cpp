@@ -102,6 +102,7 @@ TEST_F(CommandLine, UsageErrorsExitWithTwoAndPlayNothing)
         {"play --loop", "unknown option for play: --loop"},
         {"play a.json b.json", "play takes one scene, not \"a.json\" and \"b.json\""},
         {"play missing.json", "cannot read the scene missing.json"},
+        {"play .", "cannot read the scene .: Is a directory"},
         {"play --trace-objects Ball", "--trace-objects narrows the trace: give --trace too"},
         {"dance", "unknown command: dance"},
         {"", "no command given"},
