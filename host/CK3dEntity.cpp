@@ -2,6 +2,8 @@
 #include "host/CK3dEntity.h"
 
 #include "host/CKContext.h"
+#include "host/CKMaterial.h"
+#include "host/CKMesh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -471,6 +473,28 @@ CKBOOL CK3dEntity::IsHiddenByParent() const
     return FALSE;
 }
 
+CKMesh* CK3dEntity::GetActiveMesh() const
+{
+    if (!Mesh)
+        return nullptr;
+    CKObject* object = GetCKContext()->GetObject(Mesh);
+    return object && CKIsChildClassOf(object, CKCID_MESH) ? static_cast<CKMesh*>(object) : nullptr;
+}
+
+CKBOOL CK3dEntity::SetMesh(CKMesh* mesh)
+{
+    if (mesh && CKIsChildClassOf(this, CKCID_FLATENTITY))
+        return FALSE;
+    Mesh = mesh ? mesh->GetID() : 0;
+    return TRUE;
+}
+
+MkBbox CK3dEntity::GetLocalBox() const
+{
+    CKMesh* mesh = GetActiveMesh();
+    return mesh ? mesh->GetLocalBox() : MkBbox();
+}
+
 MkBbox CK3dEntity::GetOwnBox(CKBOOL local) const
 {
     MkBbox box = GetLocalBox();
@@ -519,3 +543,11 @@ MkBbox CKFlatEntity::GetLocalBox() const
     float hw = std::fabs(Size.x) * 0.5f, hh = std::fabs(Size.y) * 0.5f;
     return MkBbox(MkVector(-hw, -hh, 0.0f), MkVector(hw, hh, 0.0f));
 }
+
+CKMaterial* CKFlatEntity::GetMaterial() const
+{
+    CKObject* object = GetCKContext()->GetObject(Material);
+    return object && CKIsChildClassOf(object, CKCID_MATERIAL) ? static_cast<CKMaterial*>(object) : nullptr;
+}
+
+void CKFlatEntity::SetMaterial(CKMaterial* material) { Material = material ? material->GetID() : 0; }

@@ -25,6 +25,9 @@
 
 #include <vector>
 
+class CKMaterial;
+class CKMesh;
+
 class CKRenderObject : public CKBeObject {
 public:
     static constexpr CK_CLASSID ClassId = CKCID_RENDEROBJECT;
@@ -105,9 +108,15 @@ public:
     CKDWORD GetEntityFlags() const { return EntityFlags; }
     void SetEntityFlags(CKDWORD flags) { EntityFlags = flags; }
 
+    // --- Geometry ---------------------------------------------------------------------------
+    // The mesh the entity shows, held by id (null when none or when it was deleted). A flat
+    // entity has no mesh (its geometry is its size) and refuses one (FALSE); null removes it.
+    CKMesh* GetActiveMesh() const;
+    CKBOOL SetMesh(CKMesh* mesh);
+
     // --- Boxes ------------------------------------------------------------------------------
-    // The entity's own box in its local frame; an entity without geometry has an empty box.
-    virtual MkBbox GetLocalBox() const { return MkBbox(); }
+    // The entity's own box in its local frame: its mesh's box, or an empty box without one.
+    virtual MkBbox GetLocalBox() const;
     // The box of the entity alone (local FALSE: in world coordinates).
     MkBbox GetOwnBox(CKBOOL local = FALSE) const;
     // World box of the entity and everything below it (local is accepted for the host's
@@ -150,6 +159,7 @@ private:
     std::vector<CK3dEntity*> Children;
     int Visibility = VISIBILITY_SHOW;
     CKDWORD EntityFlags = 0;
+    CK_ID Mesh = 0;
 };
 
 // A 3D entity meant to carry geometry (a mesh).
@@ -164,7 +174,8 @@ protected:
 };
 
 // A flat rectangle of a width and a height, centred on its origin in its local xy plane. Its
-// size is apart from its scale.
+// size is apart from its scale. It is drawn with a material (held by id, null when none or
+// deleted) and has no mesh: the rectangle is its geometry.
 class CKFlatEntity : public CK3dEntity {
 public:
     static constexpr CK_CLASSID ClassId = CKCID_FLATENTITY;
@@ -175,6 +186,8 @@ public:
     void GetSize(MkVector2* size) const;
     MkVector2 GetSize() const { return Size; }
     MkBbox GetLocalBox() const override;
+    CKMaterial* GetMaterial() const;
+    void SetMaterial(CKMaterial* material);
 
 protected:
     friend class CKContext;
@@ -182,4 +195,5 @@ protected:
 
 private:
     MkVector2 Size{1.0f, 1.0f};
+    CK_ID Material = 0;
 };
