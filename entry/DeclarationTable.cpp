@@ -3,6 +3,7 @@
 #include "entry/DeclarationTable.h"
 
 #include "behaviors/basic/BasicBehaviors.h"
+#include "behaviors/constraint/ConstraintBehaviors.h"
 
 namespace {
 
@@ -11,6 +12,11 @@ typedef CKObjectDeclaration* (*DeclareFunction)();
 const DeclareFunction DECLARATION_TABLE[] = {
     DeclareSetPosition,
     DeclareTranslate,
+    DeclareBillboard,
+    DeclareKeepAtConstantDistance,
+    DeclareLookAt,
+    DeclareLookAtPos,
+    DeclareMimic,
 };
 
 } // namespace
