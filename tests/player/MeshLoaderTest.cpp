@@ -14,7 +14,11 @@ namespace {
 std::string DataFile(const char* name)
 {
     const char* source = std::getenv("KINEMORA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/tests/data/" + name;
+    if (!source) {
+        ADD_FAILURE() << "KINEMORA_SOURCE_DIR is not set: the test harness must pass it";
+        source = ".";
+    }
+    return std::string(source) + "/tests/data/" + name;
 }
 
 // The vertex at a position, or -1.
