@@ -38,7 +38,13 @@ void CK3dEntity::PreDelete()
 void CK3dEntity::MarkChanged()
 {
     LocalChanged = true;
-    ++GetCKContext()->TransformEpoch;
+    CKContext* context = GetCKContext();
+    ++context->TransformEpoch;
+    if (!Parent) {
+        // A root's world matrix is its local matrix: its stamp moves with every change.
+        WorldStamp = ++context->TransformStamp;
+        InverseValid = false;
+    }
 }
 
 void CK3dEntity::UpdateWorld() const
@@ -59,31 +65,22 @@ void CK3dEntity::UpdateWorld() const
 
 void CK3dEntity::RefreshWorld(uint64_t epoch) const
 {
-    uint64_t parentStamp = Parent ? Parent->WorldStamp : 0;
-    if (LocalChanged || ParentStampSeen != parentStamp) {
-        if (Parent)
-            Mk3DMultiplyMatrix(WorldMatrix, Parent->WorldMatrix, LocalMatrix);
-        else
-            WorldMatrix = LocalMatrix;
-        ParentStampSeen = parentStamp;
+    if (Parent && (LocalChanged || ParentStampSeen != Parent->WorldStamp)) {
+        Mk3DMultiplyMatrix(WorldMatrix, Parent->World(), LocalMatrix);
+        ParentStampSeen = Parent->WorldStamp;
         WorldStamp = ++GetCKContext()->TransformStamp;
         InverseValid = false;
-        LocalChanged = false;
     }
+    LocalChanged = false;
     CheckedEpoch = epoch;
-}
-
-const MkMatrix& CK3dEntity::GetWorldMatrix() const
-{
-    UpdateWorld();
-    return WorldMatrix;
 }
 
 const MkMatrix& CK3dEntity::GetInverseWorldMatrix() const
 {
-    UpdateWorld();
+    if (Parent)
+        UpdateWorld();
     if (!InverseValid) {
-        if (!Mk3DInverseMatrix(InverseWorldMatrix, WorldMatrix))
+        if (!Mk3DInverseMatrix(InverseWorldMatrix, World()))
             InverseWorldMatrix = MkMatrix::Identity();
         InverseValid = true;
     }
@@ -107,7 +104,8 @@ void CK3dEntity::StoreLocal(const MkMatrix& local)
     for (int i = 0; i < 3; ++i) {
         MkVector row = LocalMatrix.GetRow(i);
         float length = row.Magnitude();
-        if (length > 1e-12f)
+        LocalScale[i] = length;
+        if (length > 1e-12f && std::isfinite(length))
             UnitAxes[i] = row * (1.0f / length);
     }
     MarkChanged();
@@ -289,56 +287,109 @@ void CK3dEntity::GetPosition(MkVector* position, CK3dEntity* ref) const
 
 void CK3dEntity::SetLocalAxes(const MkVector axes[3], const MkVector& scale, CKBOOL keepChildren)
 {
-    MkVector units[3] = {axes[0], axes[1], axes[2]}; // axes may be UnitAxes itself
-    MkMatrix local = LocalMatrix;
-    for (int i = 0; i < 3; ++i)
-        local.SetRow(i, units[i] * scale[i]);
+    // Unit axes times a finite scale give finite rows: the scale is all there is to check (a
+    // world scale or a row length can overflow). Written out axis by axis: this runs for every
+    // entity turned in a frame.
+    if (!IsFinite(scale))
+        return;
+    const MkVector right = axes[0], up = axes[1], dir = axes[2]; // axes may be UnitAxes itself
+    if (keepChildren && !Children.empty()) {
+        MkMatrix local = LocalMatrix;
+        local.SetRow(0, right * scale.x);
+        local.SetRow(1, up * scale.y);
+        local.SetRow(2, dir * scale.z);
+        if (!ApplyLocal(local, keepChildren))
+            return;
+    } else {
+        LocalMatrix.SetRow(0, right * scale.x);
+        LocalMatrix.SetRow(1, up * scale.y);
+        LocalMatrix.SetRow(2, dir * scale.z);
+        MarkChanged();
+    }
     // A zero scale loses the direction in the matrix; remember the one asked for.
-    if (ApplyLocal(local, keepChildren))
-        for (int i = 0; i < 3; ++i)
-            UnitAxes[i] = units[i];
+    UnitAxes[0] = right;
+    UnitAxes[1] = up;
+    UnitAxes[2] = dir;
+    LocalScale = MkVector(std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z));
 }
+
+namespace {
+
+// Brings an axis to unit length, or answers false when it has none. A squared length that
+// overflows is refused too: its unit vector would come out zero. Axes already unit to float
+// precision (what callers usually pass) are kept as given.
+inline bool MakeUnitAxis(MkVector& axis)
+{
+    float squared = axis.SquareMagnitude();
+    if (!(squared > 1e-24f) || !std::isfinite(squared))
+        return false;
+    if (std::fabs(squared - 1.0f) > 2e-7f)
+        axis *= 1.0f / std::sqrt(squared);
+    return true;
+}
+
+} // namespace
 
 void CK3dEntity::SetOrientation(const MkVector& dir, const MkVector& up, const MkVector* right, CK3dEntity* ref,
                                 CKBOOL keepChildren)
 {
     MkVector axes[3] = {right ? *right : CrossProduct(up, dir), up, dir};
-    MkMatrix toLocal = MkMatrix::Identity();
+    if (!ref && !Parent && !(keepChildren && !Children.empty())) {
+        // The usual case, a root turned in the world: the axes become the rows at the current
+        // scale, which stays as it is.
+        if (!MakeUnitAxis(axes[0]) || !MakeUnitAxis(axes[1]) || !MakeUnitAxis(axes[2]) || !IsFinite(LocalScale))
+            return;
+        LocalMatrix.SetRow(0, axes[0] * LocalScale.x);
+        LocalMatrix.SetRow(1, axes[1] * LocalScale.y);
+        LocalMatrix.SetRow(2, axes[2] * LocalScale.z);
+        UnitAxes[0] = axes[0];
+        UnitAxes[1] = axes[1];
+        UnitAxes[2] = axes[2];
+        MarkChanged();
+        return;
+    }
     // From ref's frame to the world, then from the world to the parent's frame.
     if (ref)
         for (MkVector& axis : axes)
             Mk3DRotateVector(axis, ref->GetWorldMatrix(), axis);
-    if (Parent && !Mk3DInverseMatrix(toLocal, Parent->GetWorldMatrix()))
-        return;
-    for (MkVector& axis : axes) {
-        Mk3DRotateVector(axis, toLocal, axis);
-        if (!IsUsableAxis(axis))
+    if (Parent) {
+        MkMatrix toLocal;
+        if (!Mk3DInverseMatrix(toLocal, Parent->GetWorldMatrix()))
             return;
-        axis.Normalize();
+        for (MkVector& axis : axes)
+            Mk3DRotateVector(axis, toLocal, axis);
     }
-    MkVector scale;
-    GetScale(&scale, TRUE);
-    SetLocalAxes(axes, scale, keepChildren);
+    if (!MakeUnitAxis(axes[0]) || !MakeUnitAxis(axes[1]) || !MakeUnitAxis(axes[2]))
+        return;
+    SetLocalAxes(axes, LocalScale, keepChildren);
+}
+
+MkVector CK3dEntity::UnitWorldAxis(int i, const CK3dEntity* ref) const
+{
+    MkVector axis = GetWorldMatrix().GetRow(i);
+    float squared = axis.SquareMagnitude();
+    if (!ref && squared > 1e-24f && std::isfinite(squared))
+        return axis * (1.0f / std::sqrt(squared)); // the usual case
+    if (!(squared > 1e-24f) || !std::isfinite(squared)) {
+        // A zero-scaled axis has no length to normalise: give the direction it last had.
+        axis = UnitAxes[i];
+        if (Parent)
+            Mk3DRotateVector(axis, Parent->GetWorldMatrix(), axis);
+    }
+    if (ref)
+        Mk3DRotateVector(axis, ref->GetInverseWorldMatrix(), axis);
+    squared = axis.SquareMagnitude();
+    return squared > 1e-24f && std::isfinite(squared) ? axis * (1.0f / std::sqrt(squared)) : UnitAxes[i];
 }
 
 void CK3dEntity::GetOrientation(MkVector* dir, MkVector* up, MkVector* right, CK3dEntity* ref) const
 {
-    const MkMatrix& world = GetWorldMatrix();
-    MkVector* outs[3] = {right, up, dir};
-    for (int i = 0; i < 3; ++i) {
-        if (!outs[i])
-            continue;
-        MkVector axis = world.GetRow(i);
-        if (!IsUsableAxis(axis)) {
-            // A zero-scaled axis has no length to normalise: give the direction it last had.
-            axis = UnitAxes[i];
-            if (Parent)
-                Mk3DRotateVector(axis, Parent->GetWorldMatrix(), axis);
-        }
-        if (ref)
-            Mk3DRotateVector(axis, ref->GetInverseWorldMatrix(), axis);
-        *outs[i] = IsUsableAxis(axis) ? Normalize(axis) : UnitAxes[i];
-    }
+    if (right)
+        *right = UnitWorldAxis(0, ref);
+    if (up)
+        *up = UnitWorldAxis(1, ref);
+    if (dir)
+        *dir = UnitWorldAxis(2, ref);
 }
 
 void CK3dEntity::SetQuaternion(const MkQuaternion& quaternion, CK3dEntity* ref, CKBOOL keepChildren,
@@ -370,6 +421,10 @@ void CK3dEntity::GetQuaternion(MkQuaternion* quaternion, CK3dEntity* ref) const
 
 void CK3dEntity::SetScale(const MkVector& scale, CKBOOL keepChildren, CKBOOL local)
 {
+    // The scale the axes already have (a scale read and written back around a turn): the rows
+    // would come out as they are, so nothing changes and nothing needs recomputing.
+    if (local && scale == LocalScale)
+        return;
     if (!IsFinite(scale))
         return;
     MkVector wanted = scale;
@@ -386,11 +441,9 @@ void CK3dEntity::SetScale(const MkVector& scale, CKBOOL keepChildren, CKBOOL loc
     SetLocalAxes(UnitAxes, wanted, keepChildren);
 }
 
-void CK3dEntity::GetScale(MkVector* scale, CKBOOL local) const
+void CK3dEntity::GetWorldScale(MkVector* scale) const
 {
-    if (!scale)
-        return;
-    const MkMatrix& m = local ? LocalMatrix : GetWorldMatrix();
+    const MkMatrix& m = GetWorldMatrix();
     *scale = MkVector(m.GetRow(0).Magnitude(), m.GetRow(1).Magnitude(), m.GetRow(2).Magnitude());
 }
 

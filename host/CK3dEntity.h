@@ -13,8 +13,8 @@
 // was.
 //
 // Cost: a change of an entity is O(1) plus O(children) when keepChildren is TRUE; children's
-// world matrices are recomputed when asked for. GetWorldMatrix of an entity that nothing has
-// changed since its last query is a cached read.
+// world matrices are recomputed when asked for. GetWorldMatrix of a root, or of an entity that
+// nothing has changed since its last query, is a plain read.
 #pragma once
 
 #include "host/CKObject.h"
@@ -78,12 +78,24 @@ public:
     void GetQuaternion(MkQuaternion* quaternion, CK3dEntity* ref = nullptr) const;
     // local TRUE: the lengths of the local axes; FALSE: of the world axes.
     void SetScale(const MkVector& scale, CKBOOL keepChildren = FALSE, CKBOOL local = TRUE);
-    void GetScale(MkVector* scale, CKBOOL local = TRUE) const;
+    void GetScale(MkVector* scale, CKBOOL local = TRUE) const
+    {
+        if (scale && local)
+            *scale = LocalScale;
+        else if (scale)
+            GetWorldScale(scale);
+    }
 
     void SetLocalMatrix(const MkMatrix& matrix, CKBOOL keepChildren = FALSE);
     const MkMatrix& GetLocalMatrix() const { return LocalMatrix; }
     void SetWorldMatrix(const MkMatrix& matrix, CKBOOL keepChildren = FALSE);
-    const MkMatrix& GetWorldMatrix() const;
+    const MkMatrix& GetWorldMatrix() const
+    {
+        if (!Parent)
+            return LocalMatrix; // a root's world matrix is its local matrix
+        UpdateWorld();
+        return WorldMatrix;
+    }
     // The inverse of the world matrix; the identity when the world matrix is degenerate.
     const MkMatrix& GetInverseWorldMatrix() const;
 
@@ -132,31 +144,43 @@ protected:
 private:
     // Applies a new local matrix (the only way placement changes). Refuses a non-finite one.
     bool ApplyLocal(const MkMatrix& local, CKBOOL keepChildren);
-    // Stores a finite affine local matrix and remembers the directions of its non-zero axes.
+    // Stores a finite affine local matrix and remembers the directions of its non-zero axes
+    // and their lengths.
     void StoreLocal(const MkMatrix& local);
     // Applies a new world matrix by converting it to the parent's frame.
     bool ApplyWorld(const MkMatrix& world, CKBOOL keepChildren);
     void MarkChanged();
+    // Brings the cached world matrices of this entity and its ancestors up to date.
     void UpdateWorld() const;
+    // The world matrix as cached: the local matrix for a root (kept current by MarkChanged).
+    const MkMatrix& World() const { return Parent ? WorldMatrix : LocalMatrix; }
     void RefreshWorld(uint64_t epoch) const;
     // The inverse world matrix of ref (the identity for null); false when ref is degenerate.
     static bool InverseFrameOf(const CK3dEntity* ref, MkMatrix& inverse);
-    // Rebuilds rows 0..2 of the local matrix from unit axes and a scale.
+    void GetWorldScale(MkVector* scale) const;
+    // Axis i of the entity (0 right, 1 up, 2 dir), unit, in ref's frame (world when null).
+    MkVector UnitWorldAxis(int i, const CK3dEntity* ref) const;
+    // Rebuilds rows 0..2 of the local matrix from unit axes and a finite scale. Without children to
+    // keep in place the rows are written directly: the directions and lengths are known.
     void SetLocalAxes(const MkVector axes[3], const MkVector& scale, CKBOOL keepChildren);
 
+    // Members are ordered by use: what a placement change of a root entity reads or writes
+    // comes first, so that it shares as few cache lines as possible.
     MkMatrix LocalMatrix = MkMatrix::Identity();
     // Unit directions of the local axes as last seen with a non-zero length, so that an axis
     // scaled to zero can grow again in the same direction.
     MkVector UnitAxes[3] = {MkVector(1, 0, 0), MkVector(0, 1, 0), MkVector(0, 0, 1)};
-    mutable MkMatrix WorldMatrix = MkMatrix::Identity();
-    mutable MkMatrix InverseWorldMatrix = MkMatrix::Identity();
-    mutable uint64_t WorldStamp = 0;      // changes whenever WorldMatrix is recomputed
-    mutable uint64_t ParentStampSeen = 0; // parent's WorldStamp used for WorldMatrix
-    mutable uint64_t CheckedEpoch = 0;    // context epoch in which the cache was last validated
+    // The lengths of the local axes (what GetScale with local TRUE answers), kept with them.
+    MkVector LocalScale = MkVector(1, 1, 1);
     mutable bool LocalChanged = true;
     mutable bool InverseValid = false;
     CK3dEntity* Parent = nullptr;
+    mutable uint64_t WorldStamp = 0;      // changes whenever the world matrix changes
+    mutable uint64_t ParentStampSeen = 0; // parent's WorldStamp used for WorldMatrix
+    mutable uint64_t CheckedEpoch = 0;    // context epoch in which the cache was last validated
+    mutable MkMatrix WorldMatrix = MkMatrix::Identity(); // of an entity with a parent
     std::vector<CK3dEntity*> Children;
+    mutable MkMatrix InverseWorldMatrix = MkMatrix::Identity();
     int Visibility = VISIBILITY_SHOW;
     CKDWORD EntityFlags = 0;
     CK_ID Mesh = 0;
