@@ -55,11 +55,25 @@ void FlatCorners(const CKFlatEntity* flat, Corner corners[3])
     corners[2] = {MkVector(hw, hh, 0.0f), 1.0f, 0.0f};
 }
 
-// Unit vector of v, or false when v has no direction (zero or not finite).
+// Unit vector of v, or false when v has no direction (zero length or not finite). Lengths far
+// from 1 are first scaled by the largest component, so that neither very long nor very short
+// vectors overflow or vanish in the squared length.
 bool UnitOf(const MkVector& v, MkVector& unit)
 {
-    float largest = std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
-    if (!(largest > 0.0f) || !std::isfinite(largest) || !IsFinite(v))
+    float squared = v.SquareMagnitude();
+    if (squared == 1.0f) {
+        unit = v;
+        return true;
+    }
+    if (squared > 1e-30f && squared < 1e30f) { // the usual case (NaN fails both tests)
+        unit = v * (1.0f / std::sqrt(squared));
+        return true;
+    }
+    if (!IsFinite(v))
+        return false;
+    float x = std::fabs(v.x), y = std::fabs(v.y), z = std::fabs(v.z);
+    float largest = x > y ? (x > z ? x : z) : (y > z ? y : z);
+    if (!(largest > 0.0f))
         return false;
     MkVector scaled = v * (1.0f / largest);
     unit = scaled * (1.0f / scaled.Magnitude());

@@ -18,28 +18,47 @@ enum { LETTER_X, LETTER_Y, LETTER_Z };
 // product is then too short to give a trustworthy direction in single precision.
 constexpr float PARALLEL_SINE_SQUARED = 1e-6f;
 
-// Unit vector of v, or false when v has no direction (zero length or not finite). The vector
-// is first scaled by its largest component, so that neither very long nor very short vectors
-// overflow or vanish in the squared length.
-bool UnitOf(const MkVector& v, MkVector& unit)
+// The unit vector of a vector whose squared length is out of the ordinary range: scaled by its
+// largest component first, so that it neither overflows nor vanishes. False when it has no
+// direction (zero, or not finite).
+bool UnitOfUnusual(const MkVector& v, MkVector& unit)
 {
-    float largest = std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
-    if (!(largest > 0.0f) || !std::isfinite(largest) || !IsFinite(v))
+    if (!IsFinite(v))
+        return false;
+    float x = std::fabs(v.x), y = std::fabs(v.y), z = std::fabs(v.z);
+    float largest = x > y ? (x > z ? x : z) : (y > z ? y : z);
+    if (!(largest > 0.0f))
         return false;
     MkVector scaled = v * (1.0f / largest);
     unit = scaled * (1.0f / scaled.Magnitude());
     return true;
 }
 
-void BuildFrame(int letter, const MkVector& w, const MkVector& hint, MkVector& a, MkVector& b)
+// Unit vector of v, or false when v has no direction (zero length or not finite).
+inline bool UnitOf(const MkVector& v, MkVector& unit)
 {
-    if (letter == LETTER_X) {
-        a = CrossProduct(w, hint);
-        b = CrossProduct(a, w);
-    } else {
-        a = CrossProduct(hint, w);
-        b = CrossProduct(w, a);
+    float squared = v.SquareMagnitude();
+    if (squared == 1.0f) {
+        unit = v;
+        return true;
     }
+    if (squared > 1e-30f && squared < 1e30f) { // the usual case (NaN fails both tests)
+        unit = v * (1.0f / std::sqrt(squared));
+        return true;
+    }
+    return UnitOfUnusual(v, unit);
+}
+
+// The frame's first cross product A from the unit blended axis w and a hint.
+inline MkVector FirstAxis(int letter, const MkVector& w, const MkVector& hint)
+{
+    return letter == LETTER_X ? CrossProduct(w, hint) : CrossProduct(hint, w);
+}
+
+// The third axis B from w and the unit A: unit itself, as w and A are unit and at right angles.
+inline MkVector ThirdAxis(int letter, const MkVector& w, const MkVector& a)
+{
+    return letter == LETTER_X ? CrossProduct(a, w) : CrossProduct(w, a);
 }
 
 // The entity's current axis of the given letter, unit, in world coordinates.
@@ -77,7 +96,9 @@ MkVector LeastParallelWorldAxis(const MkVector& w)
     return y <= z ? MkVector::axisY() : MkVector::axisZ();
 }
 
-bool IsUsableCross(const MkVector& a) { return IsFinite(a) && a.SquareMagnitude() > PARALLEL_SINE_SQUARED; }
+// With a unit w and a finite hint A is finite; its length is the sine between them (times the
+// hint's length, about 1 for every hint used here).
+inline bool IsUsableCross(const MkVector& a) { return a.SquareMagnitude() > PARALLEL_SINE_SQUARED; }
 
 } // namespace
 
@@ -107,26 +128,26 @@ MkVector OrientTowards(CK3dEntity* entity, MkVector wantedDir, int axis, float r
         }
 
         MkVector cur = CurrentAxis(entity, letter);
-        MkVector w, a, b;
+        MkVector w;
         // The frame is built from the unit blended axis: the cross products give the same
         // directions as from the blend itself, without overflow for extreme speeds.
         if (!UnitOf(cur + speed * (wantedDir - cur), w)) {
             // Nothing to turn toward: keep the orientation and hand back the current hint axis.
             result = CurrentAxis(entity, letter == LETTER_Y ? LETTER_X : LETTER_Y);
         } else {
-            MkVector hint;
+            MkVector hint, a;
             bool usable = UnitOf(upHint, hint);
             if (usable) {
-                BuildFrame(letter, w, hint, a, b);
+                a = FirstAxis(letter, w, hint);
                 usable = IsUsableCross(a);
             }
             if (!usable) {
-                BuildFrame(letter, w, CarriedHint(entity, letter, cur, w), a, b);
+                a = FirstAxis(letter, w, CarriedHint(entity, letter, cur, w));
                 if (!IsUsableCross(a))
-                    BuildFrame(letter, w, LeastParallelWorldAxis(w), a, b);
+                    a = FirstAxis(letter, w, LeastParallelWorldAxis(w));
             }
             a.Normalize();
-            b.Normalize();
+            MkVector b = ThirdAxis(letter, w, a);
 
             if (letter == LETTER_X)
                 entity->SetOrientation(a, b, &w, nullptr, keepChildren);
