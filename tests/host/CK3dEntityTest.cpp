@@ -1,105 +1,334 @@
-// Placement caches of 3D entities: world matrices of roots and of children after changes,
-// inverses, reparenting, and the scale kept beside the axes.
+// 3D entities: placement in frames, hierarchy and keep-children, caches, visibility.
 #include "host/CK3dEntity.h"
 #include "host/CKContext.h"
 #include "tests/support/MathExpect.h"
+#include "tests/support/TestScene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
-constexpr float HALF_PI = 1.57079633f;
+constexpr float PI = 3.14159265358979f;
 
-// The world matrix computed from scratch, up the parent chain.
-MkMatrix WorldFromScratch(const CK3dEntity* entity)
-{
-    MkMatrix world = entity->GetLocalMatrix();
-    for (const CK3dEntity* p = entity->GetParent(); p; p = p->GetParent())
-        Mk3DMultiplyMatrix(world, p->GetLocalMatrix(), world);
-    return world;
-}
-
-class EntityCacheTest : public ::testing::Test {
+// A parent turned a quarter turn about Y and moved, with one child; and a referential.
+class EntityTest : public ::testing::Test {
 protected:
-    CKContext context;
-    CK3dEntity* root = context.CreateObjectOfClass<CK3dEntity>("root");
-    CK3dEntity* child = context.CreateObjectOfClass<CK3dEntity>("child");
-    CK3dEntity* grandchild = context.CreateObjectOfClass<CK3dEntity>("grandchild");
+    TestScene scene;
+    CK3dEntity* parent = scene.AddEntity("parent", nullptr, MkVector(10, 0, 0));
+    CK3dEntity* child = scene.AddEntity("child", parent, MkVector(0, 0, 1));
+    CK3dEntity* ref = scene.AddEntity("ref", nullptr, MkVector(0, 5, 0));
 
     void SetUp() override
     {
-        child->SetParent(root);
-        grandchild->SetParent(child);
-        child->SetPosition(MkVector(0, 0, 2), root);
-        grandchild->SetPosition(MkVector(1, 0, 0), child);
+        parent->Rotate(MkVector(0, 1, 0), PI / 2, nullptr, FALSE);
+        ref->Rotate(MkVector(0, 1, 0), PI / 2, nullptr, FALSE);
     }
-    void ExpectCachesRight()
+    static MkVector WorldPosition(const CK3dEntity* e)
     {
-        for (CK3dEntity* e : {root, child, grandchild}) {
-            SCOPED_TRACE(e->GetName());
-            ExpectNear(e->GetWorldMatrix(), WorldFromScratch(e));
-            MkMatrix product;
-            Mk3DMultiplyMatrix(product, e->GetWorldMatrix(), e->GetInverseWorldMatrix());
-            ExpectNear(product, MkMatrix::Identity());
-            MkVector rows(e->GetLocalMatrix().GetRow(0).Magnitude(), e->GetLocalMatrix().GetRow(1).Magnitude(),
-                          e->GetLocalMatrix().GetRow(2).Magnitude());
-            MkVector scale;
-            e->GetScale(&scale, TRUE);
-            ExpectNear(scale, rows);
-        }
+        MkVector p;
+        e->GetPosition(&p);
+        return p;
     }
 };
 
-TEST_F(EntityCacheTest, EveryChangeReachesTheWorldMatricesBelow)
+TEST_F(EntityTest, ChildFollowsParentFrame)
 {
-    ExpectCachesRight();
-    // Each step is checked after the next change too, so that a stale cache read between two
-    // changes would show.
-    root->SetPosition(MkVector(5, 0, 0));
-    ExpectCachesRight();
-    root->Rotate(MkVector(0, 1, 0), HALF_PI);
-    root->SetScale(MkVector(2, 3, 4));
-    ExpectCachesRight();
-    child->SetOrientation(MkVector(1, 0, 0), MkVector(0, 1, 0));
-    root->Translate(MkVector(0, 1, 0));
-    ExpectCachesRight();
-    root->AddScale(MkVector(0.5f, 1, 1));
-    grandchild->SetScale(MkVector(3, 3, 3));
-    ExpectCachesRight();
-    MkMatrix skewed = MatrixFromAxes({1, 1, 0}, {0, 2, 0}, {0, 0, 3}, {1, 2, 3});
-    root->SetLocalMatrix(skewed);
-    ExpectCachesRight();
-    child->SetWorldMatrix(MatrixFromAxes({0, 0, 1}, {0, 1, 0}, {-1, 0, 0}, {4, 4, 4}));
-    ExpectCachesRight();
-    ExpectNear(child->GetWorldMatrix(), MatrixFromAxes({0, 0, 1}, {0, 1, 0}, {-1, 0, 0}, {4, 4, 4}));
+    // The child's local (0, 0, 1) lies along the parent's Z axis, which the quarter turn about Y
+    // has swung onto world +X.
+    ExpectNear(WorldPosition(child), MkVector(11, 0, 0));
+    MkVector inParent;
+    child->GetPosition(&inParent, parent);
+    ExpectNear(inParent, MkVector(0, 0, 1));
 }
 
-TEST_F(EntityCacheTest, ReparentingKeepsWorldPlacementBothWays)
+TEST_F(EntityTest, SetPositionInReferentialFrame)
 {
-    root->SetPosition(MkVector(1, 2, 3));
-    root->Rotate(MkVector(1, 0, 0), 0.5f);
-    MkMatrix world = grandchild->GetWorldMatrix();
-    grandchild->SetParent(nullptr, TRUE); // becomes a root
-    ExpectNear(grandchild->GetWorldMatrix(), world);
-    root->Translate(MkVector(10, 0, 0));
-    ExpectNear(grandchild->GetWorldMatrix(), world);
-    grandchild->SetParent(root, TRUE); // a child again
-    ExpectNear(grandchild->GetWorldMatrix(), world);
-    root->Translate(MkVector(-10, 0, 0));
-    world.m[3][0] -= 10.0f;
-    ExpectNear(grandchild->GetWorldMatrix(), world);
-    ExpectCachesRight();
+    CK3dEntity* e = scene.AddEntity("e");
+    e->SetPosition(MkVector(1, 0, 0), ref, FALSE);
+    // ref's X axis is world -Z after the quarter turn.
+    ExpectNear(WorldPosition(e), MkVector(0, 5, -1));
+    MkVector back;
+    e->GetPosition(&back, ref);
+    ExpectNear(back, MkVector(1, 0, 0));
 }
 
-TEST_F(EntityCacheTest, WritingBackTheSameScaleChangesNothing)
+TEST_F(EntityTest, TranslateAlongReferentialAxes)
 {
-    root->SetScale(MkVector(2, 2, 2));
-    child->SetParent(root, TRUE);
-    MkMatrix before = child->GetWorldMatrix();
+    CK3dEntity* e = scene.AddEntity("e", nullptr, MkVector(1, 1, 1));
+    e->Translate(MkVector(0, 0, 2), ref, FALSE);
+    ExpectNear(WorldPosition(e), MkVector(3, 1, 1));
+    e->Translate(MkVector(0, 0, 2), nullptr, FALSE);
+    ExpectNear(WorldPosition(e), MkVector(3, 1, 3));
+}
+
+struct KeepCase {
+    const char* name;
+    void (*change)(CK3dEntity* parent, CKBOOL keep);
+};
+
+const KeepCase KEEP_CASES[] = {
+    {"SetPosition", [](CK3dEntity* p, CKBOOL keep) { p->SetPosition(MkVector(-3, 2, 7), nullptr, keep); }},
+    {"Translate", [](CK3dEntity* p, CKBOOL keep) { p->Translate(MkVector(1, 2, 3), nullptr, keep); }},
+    {"Rotate", [](CK3dEntity* p, CKBOOL keep) { p->Rotate(MkVector(1, 0, 0), 0.7f, nullptr, keep); }},
+    {"SetScale", [](CK3dEntity* p, CKBOOL keep) { p->SetScale(MkVector(2, 3, 4), keep, TRUE); }},
+    {"AddScale", [](CK3dEntity* p, CKBOOL keep) { p->AddScale(MkVector(0.5f, 2, 2), keep, TRUE); }},
+    {"SetOrientation",
+     [](CK3dEntity* p, CKBOOL keep) { p->SetOrientation(MkVector(1, 0, 0), MkVector(0, 1, 0), nullptr, nullptr, keep); }},
+    {"SetQuaternion",
+     [](CK3dEntity* p, CKBOOL keep) {
+         p->SetQuaternion(MkQuaternion::FromRotation(MkVector(0, 0, 1), 1.0f), nullptr, keep, TRUE);
+     }},
+    {"SetWorldMatrix",
+     [](CK3dEntity* p, CKBOOL keep) {
+         MkMatrix m;
+         Mk3DMatrixFromEulerAngles(m, 0.1f, 0.2f, 0.3f);
+         m.SetRow(3, MkVector(4, 4, 4));
+         p->SetWorldMatrix(m, keep);
+     }},
+    {"SetLocalMatrix",
+     [](CK3dEntity* p, CKBOOL keep) {
+         MkMatrix m = MkMatrix::Identity();
+         m.SetRow(3, MkVector(-1, -1, -1));
+         p->SetLocalMatrix(m, keep);
+     }},
+};
+
+TEST_F(EntityTest, KeepChildrenKeepsTheirWorldMatrix)
+{
+    for (const KeepCase& c : KEEP_CASES) {
+        SCOPED_TRACE(c.name);
+        MkMatrix before = child->GetWorldMatrix();
+        c.change(parent, TRUE);
+        ExpectNear(child->GetWorldMatrix(), before, 1e-3f);
+    }
+}
+
+TEST_F(EntityTest, WithoutKeepChildrenTheyKeepTheirLocalMatrix)
+{
+    for (const KeepCase& c : KEEP_CASES) {
+        SCOPED_TRACE(c.name);
+        MkMatrix local = child->GetLocalMatrix();
+        c.change(parent, FALSE);
+        ExpectNear(child->GetLocalMatrix(), local, 1e-4f);
+        MkMatrix expected;
+        Mk3DMultiplyMatrix(expected, parent->GetWorldMatrix(), local);
+        ExpectNear(child->GetWorldMatrix(), expected, 1e-3f);
+    }
+}
+
+TEST_F(EntityTest, RotateTurnsAboutOwnPositionInReferentialFrame)
+{
+    CK3dEntity* e = scene.AddEntity("e", nullptr, MkVector(2, 3, 4));
+    // ref's Z axis is world +X: the entity turns a quarter turn about world X.
+    e->Rotate(MkVector(0, 0, 1), PI / 2, ref, FALSE);
+    ExpectNear(WorldPosition(e), MkVector(2, 3, 4));
+    MkVector dir, up, right;
+    e->GetOrientation(&dir, &up, &right);
+    MkMatrix expected;
+    Mk3DMatrixFromRotation(expected, MkVector(1, 0, 0), PI / 2);
+    ExpectNear(up, expected.GetRow(1));
+    ExpectNear(dir, expected.GetRow(2));
+    e->Rotate(MkVector(0, 0, 0), 1.0f, nullptr, FALSE); // zero axis: nothing turns
+    MkVector upAfter;
+    e->GetOrientation(nullptr, &upAfter, nullptr);
+    ExpectNear(upAfter, expected.GetRow(1));
+}
+
+TEST_F(EntityTest, OrientationKeepsScaleAndQuaternionFlagDecides)
+{
+    CK3dEntity* e = scene.AddEntity("e");
+    e->SetScale(MkVector(2, 3, 4), FALSE, TRUE);
+    e->SetOrientation(MkVector(1, 0, 0), MkVector(0, 1, 0), nullptr, nullptr, FALSE);
+    MkVector scale, dir, up, right;
+    e->GetScale(&scale, TRUE);
+    ExpectNear(scale, MkVector(2, 3, 4));
+    e->GetOrientation(&dir, &up, &right);
+    ExpectNear(dir, MkVector(1, 0, 0));
+    // right = up x dir
+    ExpectNear(right, MkVector(0, 0, -1));
+
+    MkQuaternion q = MkQuaternion::FromRotation(MkVector(0, 1, 0), 0.3f);
+    e->SetQuaternion(q, nullptr, FALSE, TRUE);
+    e->GetScale(&scale, TRUE);
+    ExpectNear(scale, MkVector(2, 3, 4));
+    MkQuaternion back;
+    e->GetQuaternion(&back);
+    ExpectSameRotation(back, q);
+    e->SetQuaternion(q, nullptr, FALSE, FALSE);
+    e->GetScale(&scale, TRUE);
+    ExpectNear(scale, MkVector(1, 1, 1));
+}
+
+TEST_F(EntityTest, OrientationInReferentialFrame)
+{
+    CK3dEntity* e = scene.AddEntity("e", parent);
+    e->SetOrientation(MkVector(0, 0, 1), MkVector(0, 1, 0), nullptr, ref, FALSE);
+    MkVector dir;
+    e->GetOrientation(&dir, nullptr, nullptr);
+    // ref's Z is world X
+    ExpectNear(dir, MkVector(1, 0, 0));
+    e->GetOrientation(&dir, nullptr, nullptr, ref);
+    ExpectNear(dir, MkVector(0, 0, 1));
+}
+
+TEST_F(EntityTest, ScaleCanGrowBackFromZero)
+{
+    CK3dEntity* e = scene.AddEntity("e");
+    e->Rotate(MkVector(0, 0, 1), PI / 2, nullptr, FALSE);
+    e->SetScale(MkVector(0, 1, 1), FALSE, TRUE);
+    e->SetScale(MkVector(2, 1, 1), FALSE, TRUE);
+    MkVector right;
+    e->GetOrientation(nullptr, nullptr, &right);
+    // the X axis keeps its direction through a zero scale
+    ExpectNear(right, MkVector(0, 1, 0));
+    e->AddScale(MkVector(2, 2, 2), FALSE, TRUE);
     MkVector scale;
-    root->GetScale(&scale, TRUE);
-    root->SetScale(scale, FALSE, TRUE);
+    e->GetScale(&scale, TRUE);
+    ExpectNear(scale, MkVector(4, 2, 2));
+}
+
+TEST_F(EntityTest, WorldScaleIncludesParents)
+{
+    parent->SetScale(MkVector(2, 2, 2), FALSE, TRUE);
+    MkVector scale;
+    child->GetScale(&scale, FALSE);
+    ExpectNear(scale, MkVector(2, 2, 2));
+    child->SetScale(MkVector(1, 1, 1), FALSE, FALSE);
+    child->GetScale(&scale, FALSE);
+    ExpectNear(scale, MkVector(1, 1, 1));
+    child->GetScale(&scale, TRUE);
+    ExpectNear(scale, MkVector(0.5f, 0.5f, 0.5f));
+}
+
+TEST_F(EntityTest, TransformAndInverseTransformBetweenFrames)
+{
+    MkVector p;
+    child->Transform(&p, MkVector(0, 0, 1), nullptr);
+    ExpectNear(p, MkVector(12, 0, 0));
+    child->Transform(&p, MkVector(0, 0, 1), parent);
+    ExpectNear(p, MkVector(0, 0, 2));
+    MkVector back;
+    child->InverseTransform(&back, MkVector(12, 0, 0), nullptr);
+    ExpectNear(back, MkVector(0, 0, 1));
+    child->InverseTransform(&back, MkVector(0, 0, 2), parent);
+    ExpectNear(back, MkVector(0, 0, 1));
+}
+
+TEST_F(EntityTest, SetParentKeepsWorldPlacementOrLocalMatrix)
+{
+    CK3dEntity* e = scene.AddEntity("e", nullptr, MkVector(1, 2, 3));
+    EXPECT_TRUE(e->SetParent(parent, TRUE));
+    ExpectNear(WorldPosition(e), MkVector(1, 2, 3));
+    EXPECT_EQ(e->GetParent(), parent);
+    EXPECT_EQ(parent->GetChildrenCount(), 2);
+    EXPECT_TRUE(e->SetParent(nullptr, FALSE)); // keeps the local matrix: it jumps
+    EXPECT_EQ(parent->GetChildrenCount(), 1);
+    MkVector local = e->GetLocalMatrix().GetRow(3);
+    ExpectNear(WorldPosition(e), local);
+}
+
+TEST_F(EntityTest, HierarchyRefusesCyclesAndNullChild)
+{
+    CK3dEntity* grandchild = scene.AddEntity("grandchild", child);
+    EXPECT_FALSE(parent->SetParent(grandchild, TRUE));
+    EXPECT_FALSE(parent->SetParent(parent, TRUE));
+    EXPECT_EQ(parent->GetParent(), nullptr);
+    EXPECT_FALSE(parent->AddChild(nullptr, TRUE));
+    EXPECT_EQ(parent->GetChildrenCount(), 1);
+    EXPECT_TRUE(ref->AddChild(child, TRUE));
+    EXPECT_EQ(child->GetParent(), ref);
+    EXPECT_EQ(grandchild->GetParent(), child);
+}
+
+TEST_F(EntityTest, DeletingAParentKeepsChildrenInPlace)
+{
+    CK3dEntity* grandchild = scene.AddEntity("grandchild", child, MkVector(0, 1, 0));
+    MkMatrix before = grandchild->GetWorldMatrix();
+    CK_ID childId = child->GetID();
+    EXPECT_EQ(CKDestroyObject(child), CK_OK);
+    EXPECT_EQ(scene.Context.GetObject(childId), nullptr);
+    EXPECT_EQ(grandchild->GetParent(), parent);
+    ExpectNear(grandchild->GetWorldMatrix(), before);
+}
+
+TEST_F(EntityTest, CachedWorldMatrixFollowsChangesUpTheChain)
+{
+    CK3dEntity* grandchild = scene.AddEntity("grandchild", child);
+    const MkMatrix* cached = &grandchild->GetWorldMatrix();
+    MkMatrix first = *cached;
+    EXPECT_EQ(&grandchild->GetWorldMatrix(), cached) << "an unchanged entity answers from its cache";
+    parent->Translate(MkVector(0, 100, 0), nullptr, FALSE);
+    ExpectNear(grandchild->GetWorldMatrix().GetRow(3), first.GetRow(3) + MkVector(0, 100, 0));
+}
+
+TEST_F(EntityTest, NonFiniteAndDegenerateChangesAreDropped)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    MkMatrix before = child->GetWorldMatrix();
+    child->SetPosition(MkVector(nan, 0, 0), nullptr, FALSE);
+    child->Translate(MkVector(inf, 0, 0), nullptr, FALSE);
+    child->Rotate(MkVector(0, 1, 0), nan, nullptr, FALSE);
+    child->SetOrientation(MkVector(0, 0, 0), MkVector(0, 1, 0), nullptr, nullptr, FALSE);
+    child->SetOrientation(MkVector(0, 1, 0), MkVector(0, 1, 0), nullptr, nullptr, FALSE);
+    child->SetScale(MkVector(nan, 1, 1), FALSE, TRUE);
+    child->SetQuaternion(MkQuaternion(nan, 0, 0, 1), nullptr, FALSE, TRUE);
+    MkMatrix bad = MkMatrix::Identity();
+    bad.m[0][0] = inf;
+    child->SetWorldMatrix(bad, FALSE);
     ExpectNear(child->GetWorldMatrix(), before);
-    root->SetScale(MkVector(1, 1, 1), FALSE, TRUE);
-    EXPECT_NEAR(child->GetWorldMatrix().GetRow(3).z, 2.0f, 1e-5f) << "the child is carried by a real change";
+
+    // Under a parent scaled to zero nothing can be placed in the world: the change is dropped.
+    parent->SetScale(MkVector(0, 0, 0), FALSE, TRUE);
+    MkMatrix local = child->GetLocalMatrix();
+    child->SetPosition(MkVector(1, 2, 3), nullptr, FALSE);
+    EXPECT_EQ(child->GetLocalMatrix(), local);
+    EXPECT_TRUE(IsFinite(child->GetWorldMatrix()));
+    EXPECT_TRUE(IsFinite(child->GetInverseWorldMatrix()));
+}
+
+TEST_F(EntityTest, NullReferentialMeansWorld)
+{
+    MkVector viaNull, world;
+    child->GetPosition(&viaNull, nullptr);
+    world = child->GetWorldMatrix().GetRow(3);
+    ExpectNear(viaNull, world);
+}
+
+TEST_F(EntityTest, VisibilityModes)
+{
+    CK3dEntity* grandchild = scene.AddEntity("grandchild", child);
+    EXPECT_TRUE(grandchild->IsDrawn());
+    parent->SetVisibility(VISIBILITY_HIDE);
+    EXPECT_FALSE(parent->IsVisible());
+    EXPECT_TRUE(grandchild->IsDrawn()) << "mode 0 hides the object alone";
+    parent->SetVisibility(VISIBILITY_HIDE_HIERARCHY);
+    EXPECT_FALSE(grandchild->IsDrawn());
+    EXPECT_TRUE(grandchild->IsVisible());
+    EXPECT_TRUE(grandchild->IsHiddenByParent());
+    parent->SetVisibility(VISIBILITY_SHOW);
+    EXPECT_TRUE(grandchild->IsDrawn());
+    parent->SetVisibility(7); // unknown mode: ignored
+    EXPECT_TRUE(parent->IsVisible());
+}
+
+TEST_F(EntityTest, FlatEntitySizeAndBox)
+{
+    CKFlatEntity* flat = scene.AddFlatEntity("flat", MkVector2(4, 2));
+    EXPECT_TRUE(CKIsChildClassOf(flat, CKCID_3DENTITY));
+    flat->SetSize(MkVector2(std::numeric_limits<float>::quiet_NaN(), 1));
+    ExpectNear(flat->GetSize(), MkVector2(4, 2));
+    flat->SetPosition(MkVector(1, 0, 0), nullptr, FALSE);
+    MkBbox box = flat->GetOwnBox(FALSE);
+    ExpectNear(box.Min, MkVector(-1, -1, 0));
+    ExpectNear(box.Max, MkVector(3, 1, 0));
+    MkBbox hierarchy = parent->GetHierarchyBox();
+    // entities without geometry count by their position
+    ExpectNear(hierarchy.Min, MkVector(10, 0, 0));
+    ExpectNear(hierarchy.Max, MkVector(11, 0, 0));
 }
 
 } // namespace

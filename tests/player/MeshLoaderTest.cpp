@@ -5,21 +5,13 @@
 #include "host/CKMesh.h"
 #include "player/MeshLoader.h"
 #include "tests/support/MathExpect.h"
+#include "tests/support/TestPaths.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace {
 
-std::string DataFile(const char* name)
-{
-    const char* source = std::getenv("KINEMORA_SOURCE_DIR");
-    if (!source) {
-        ADD_FAILURE() << "KINEMORA_SOURCE_DIR is not set: the test harness must pass it";
-        source = ".";
-    }
-    return std::string(source) + "/tests/data/" + name;
-}
+std::string DataFile(const char* name) { return TestSourcePath() + "/tests/data/" + name; }
 
 // The vertex at a position, or -1.
 int FindVertex(const CKMesh* mesh, const MkVector& position)

@@ -1,0 +1,246 @@
+// The context: ids, class lists, deletion, managers and behaviours built from prototypes.
+#include "host/CKBaseManager.h"
+#include "host/CKBehavior.h"
+#include "host/CKCamera.h"
+#include "host/CKContext.h"
+#include "host/CKGroup.h"
+#include "host/CKParameter.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(Context, IdsAreStableAndDeletedIdsGiveNull)
+{
+    CKContext context;
+    auto* a = context.CreateObjectOfClass<CK3dEntity>("a");
+    auto* b = context.CreateObjectOfClass<CKFlatEntity>("b");
+    CK_ID aId = a->GetID();
+    EXPECT_NE(aId, 0u);
+    EXPECT_EQ(context.GetObject(aId), a);
+    EXPECT_EQ(context.GetObject(0), nullptr);
+    EXPECT_EQ(context.GetObject(99999), nullptr);
+    EXPECT_EQ(context.DestroyObject(a), CK_OK);
+    EXPECT_EQ(context.GetObject(aId), nullptr);
+    EXPECT_NE(context.DestroyObject(aId), CK_OK) << "a second deletion is refused";
+    auto* c = context.CreateObjectOfClass<CK3dEntity>("c");
+    EXPECT_NE(c->GetID(), aId) << "ids are never reused";
+    EXPECT_EQ(context.GetObjectByName("b"), b);
+    EXPECT_EQ(context.GetObjectByName("b", CKCID_CAMERA), nullptr);
+}
+
+TEST(Context, ClassListsHoldSubclasses)
+{
+    CKContext context;
+    auto* entity = context.CreateObjectOfClass<CK3dEntity>("e");
+    auto* flat = context.CreateObjectOfClass<CKFlatEntity>("f");
+    auto* camera = context.CreateObjectOfClass<CKCamera>("cam");
+    const XObjectArray& entities = context.GetObjectsListByClassID(CKCID_3DENTITY);
+    ASSERT_EQ(entities.Size(), 3);
+    EXPECT_EQ(entities[0], entity->GetID());
+    EXPECT_EQ(context.GetObjectsCountByClassID(CKCID_FLATENTITY), 1);
+    context.DestroyObject(flat);
+    EXPECT_EQ(context.GetObjectsCountByClassID(CKCID_3DENTITY), 2);
+    EXPECT_EQ(context.GetObjectsCountByClassID(CKCID_FLATENTITY), 0);
+    EXPECT_TRUE(CKIsChildClassOf(camera, CKCID_3DENTITY));
+    EXPECT_FALSE(CKIsChildClassOf(camera, CKCID_FLATENTITY));
+    EXPECT_FALSE(CKIsChildClassOf(static_cast<CKObject*>(nullptr), CKCID_OBJECT));
+    EXPECT_EQ(context.CreateObject(CKCID_BEOBJECT, "abstract"), nullptr);
+}
+
+TEST(ClassHierarchy, TheIdsTheModuleUses)
+{
+    struct Case {
+        CK_CLASSID child, parent;
+        bool expected;
+    };
+    const Case cases[] = {
+        {CKCID_FLATENTITY, CKCID_3DENTITY, true}, {CKCID_CURVE, CKCID_3DENTITY, true},
+        {CKCID_CURVEPOINT, CKCID_3DENTITY, true}, {CKCID_PLACE, CKCID_3DENTITY, true},
+        {CKCID_CHARACTERPART, CKCID_3DOBJECT, true}, {CKCID_3DOBJECT, CKCID_BEOBJECT, true},
+        {CKCID_COMPOSITEANIMATION, CKCID_GLOBALANIMATION, true}, {CKCID_GROUP, CKCID_3DENTITY, false},
+        {CKCID_3DENTITY, CKCID_FLATENTITY, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CKIsChildClassOf(c.child, c.parent) != 0, c.expected) << c.child << " of " << c.parent;
+}
+
+class RecordingManager : public CKBaseManager {
+public:
+    RecordingManager(CKContext* context, CKDWORD mask)
+        : CKBaseManager(context, CKGUID(1, 2), "Recorder"), Mask(mask)
+    {
+        context->RegisterNewManager(this);
+    }
+    int HandleObjectsDeleting(CK_ID* ids, int count) override
+    {
+        for (int i = 0; i < count; ++i) {
+            Deleted.push_back(ids[i]);
+            // The object still exists while the managers hear of it.
+            StillThere.push_back(CKGetObject(ids[i]) != nullptr);
+        }
+        return 0;
+    }
+    int HandleEngineStart() override
+    {
+        ++Starts;
+        return 0;
+    }
+    CKDWORD GetCallbackMask() override { return Mask; }
+
+    CKDWORD Mask;
+    std::vector<CK_ID> Deleted;
+    std::vector<bool> StillThere;
+    int Starts = 0;
+};
+
+TEST(Context, ManagersByGuidAndTheirCallbacks)
+{
+    CKContext context;
+    {
+        RecordingManager manager(&context, CKMANAGER_FUNC_ObjectsDeleting);
+        EXPECT_EQ(context.GetManagerByGuid(CKGUID(1, 2)), &manager);
+        RecordingManager twin(&context, 0);
+        EXPECT_EQ(context.GetManagerCount(), 1) << "a second manager with the same GUID is refused";
+        context.NotifyEngineStart();
+        EXPECT_EQ(manager.Starts, 0) << "only callbacks in the mask are called";
+        auto* e = context.CreateObjectOfClass<CK3dEntity>("e");
+        CK_ID id = e->GetID();
+        context.DestroyObject(e);
+        ASSERT_EQ(manager.Deleted.size(), 1u);
+        EXPECT_EQ(manager.Deleted[0], id);
+        EXPECT_TRUE(manager.StillThere[0]);
+    }
+    EXPECT_EQ(context.GetManagerByGuid(CKGUID(1, 2)), nullptr) << "a deleted manager leaves the list";
+}
+
+TEST(Context, ManagerMayOutliveItsContext)
+{
+    auto context = std::make_unique<CKContext>();
+    RecordingManager manager(context.get(), 0);
+    context.reset();
+    EXPECT_EQ(manager.GetCKContext(), nullptr);
+    EXPECT_EQ(manager.CKGetObject(1), nullptr);
+}
+
+TEST(Context, ConsoleCollectsFormattedLines)
+{
+    CKContext context;
+    context.OutputToConsoleEx("group %s has %d members", "G", 3);
+    ASSERT_EQ(context.GetConsoleLines().size(), 1u);
+    EXPECT_EQ(context.GetConsoleLines()[0], "group G has 3 members");
+    context.ClearConsoleLines();
+    EXPECT_TRUE(context.GetConsoleLines().empty());
+}
+
+int CountingFunction(const CKBehaviorContext& behContext)
+{
+    behContext.Behavior->ActivateOutput(0, TRUE);
+    return static_cast<int>(behContext.DeltaTime);
+}
+
+int Callbacks = 0;
+int LastMessage = 0;
+int CountingCallback(const CKBehaviorContext& behContext)
+{
+    ++Callbacks;
+    LastMessage = behContext.CallbackMessage;
+    return 0;
+}
+
+TEST(Behavior, InstanceFromPrototype)
+{
+    CKContext context;
+    CKBehaviorPrototype prototype("Probe");
+    prototype.DeclareInput("In");
+    prototype.DeclareOutput("Out");
+    prototype.DeclareInputParameter("Speed", CKPGUID_PERCENTAGE, "50");
+    prototype.DeclareInputParameter("Target", CKPGUID_3DENTITY);
+    prototype.DeclareOutputParameter("Result", CKPGUID_FLOAT, "2");
+    prototype.DeclareLocalParameter(nullptr, CKPGUID_INT, "7");
+    prototype.DeclareSetting("Time Based", CKPGUID_BOOL, "TRUE");
+    prototype.SetFunction(CountingFunction);
+    prototype.SetBehaviorCallbackFct(CountingCallback, 1u << MESSAGE_LOAD, nullptr);
+    prototype.SetBehaviorFlags(BEHAVIOR_FLAG_HAS_TARGET);
+
+    CKBehavior* beh = context.CreateBehavior(&prototype, "probe");
+    ASSERT_NE(beh, nullptr);
+    EXPECT_EQ(beh->GetInputParameterCount(), 2);
+    float speed = 0;
+    EXPECT_EQ(beh->GetInputParameterValue(0, &speed), CK_OK);
+    EXPECT_FLOAT_EQ(speed, 0.5f);
+    EXPECT_EQ(beh->GetInputParameterObject(1), nullptr);
+    EXPECT_FALSE(beh->GetOutputParameter(0)->WasWritten()) << "a declared default is not a write";
+    int local = 0, setting = 0;
+    beh->GetLocalParameterValue(0, &local);
+    beh->GetLocalParameterValue(1, &setting);
+    EXPECT_EQ(local, 7);
+    EXPECT_EQ(setting, 1) << "settings share the local parameters' indices";
+    EXPECT_TRUE(beh->GetLocalParameter(1)->IsSetting());
+
+    // Out-of-range indices never touch the caller's buffer or crash.
+    float untouched = 3.0f;
+    EXPECT_NE(beh->GetInputParameterValue(5, &untouched), CK_OK);
+    EXPECT_NE(beh->GetLocalParameterValue(-1, &untouched), CK_OK);
+    EXPECT_FLOAT_EQ(untouched, 3.0f);
+    beh->ActivateOutput(9, TRUE);
+    EXPECT_FALSE(beh->IsOutputActive(9));
+
+    EXPECT_EQ(beh->Execute(16.0f), 16);
+    EXPECT_TRUE(beh->IsOutputActive(0));
+    beh->CallCallbackFunction(MESSAGE_SETTINGS_EDITED);
+    EXPECT_EQ(Callbacks, 0) << "message 13 is not in the mask";
+    beh->CallCallbackFunction(MESSAGE_LOAD);
+    EXPECT_EQ(Callbacks, 1);
+    EXPECT_EQ(LastMessage, MESSAGE_LOAD);
+}
+
+TEST(Behavior, ReshapingInputs)
+{
+    CKContext context;
+    CKBehaviorPrototype prototype("Shape");
+    prototype.DeclareInputParameter("Orientation", CKPGUID_EULERANGLES);
+    prototype.DeclareInputParameter("Hierarchy", CKPGUID_BOOL, "TRUE");
+    CKBehavior* beh = context.CreateBehavior(&prototype);
+    CKParameterManager* pm = context.GetParameterManager();
+    int angle = pm->ParameterGuidToType(CKPGUID_ANGLE);
+    ASSERT_GE(angle, 0);
+    ASSERT_NE(beh->InsertInputParameter(1, "Z", angle), nullptr);
+    ASSERT_NE(beh->InsertInputParameter(1, "Y", angle), nullptr);
+    const char* names[] = {"Orientation", "Y", "Z", "Hierarchy"};
+    ASSERT_EQ(beh->GetInputParameterCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_STREQ(beh->GetInputParameter(i)->GetName(), names[i]);
+    float y = 5.0f;
+    EXPECT_EQ(beh->GetInputParameterValue(1, &y), CK_OK);
+    EXPECT_EQ(y, 0.0f) << "an inserted input holds its type's initial value";
+    CKParameterIn* removed = beh->RemoveInputParameter(1);
+    ASSERT_NE(removed, nullptr);
+    CK_ID removedId = removed->GetID();
+    EXPECT_EQ(beh->GetInputParameterCount(), 3);
+    EXPECT_EQ(CKDestroyObject(removed), CK_OK);
+    EXPECT_EQ(context.GetObject(removedId), nullptr);
+    EXPECT_EQ(beh->InsertInputParameter(9, "bad", angle), nullptr);
+    EXPECT_EQ(beh->InsertInputParameter(0, "bad", 999), nullptr);
+    // Destroying the behaviour takes its parameters with it.
+    CK_ID inputId = beh->GetInputParameter(0)->GetID();
+    context.DestroyObject(beh);
+    EXPECT_EQ(context.GetObject(inputId), nullptr);
+}
+
+TEST(Behavior, OwnerThatIsDeletedIsNoTarget)
+{
+    CKContext context;
+    CKBehaviorPrototype prototype("P");
+    CKBehavior* beh = context.CreateBehavior(&prototype);
+    auto* e = context.CreateObjectOfClass<CK3dEntity>("e");
+    beh->SetOwner(e);
+    EXPECT_EQ(beh->GetTarget(), e);
+    context.DestroyObject(e);
+    EXPECT_EQ(beh->GetTarget(), nullptr);
+    EXPECT_EQ(beh->Execute(1.0f), BEHAVIOR_GENERIC_ERROR) << "no function";
+}
+
+} // namespace

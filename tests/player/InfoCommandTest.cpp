@@ -1,0 +1,72 @@
+// `kinemora info` as a user runs it: the table, the JSON, and a module that cannot be loaded.
+#include "tests/support/TestPaths.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct PlayerRun {
+    int exitCode;
+    std::string output;
+};
+
+// Runs the player with arguments; standard error is folded into the output.
+PlayerRun RunPlayer(const std::string& arguments)
+{
+    std::string command = TestPlayerPath() + " " + arguments + " 2>&1";
+    PlayerRun run{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.output.append(buffer, n);
+    int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(InfoCommand, JsonListsRecordsAndPrototypes)
+{
+    PlayerRun run = RunPlayer("info --json");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    nlohmann::json info = nlohmann::json::parse(run.output);
+    ASSERT_EQ(info["records"].size(), 2u);
+    EXPECT_EQ(info["records"][1]["title"], "Portals Manager");
+    const nlohmann::json* setPosition = nullptr;
+    for (const nlohmann::json& d : info["declarations"])
+        if (d["name"] == "Set Position")
+            setPosition = &d;
+    ASSERT_NE(setPosition, nullptr);
+    const nlohmann::json& parameters = (*setPosition)["prototype"]["input_parameters"];
+    ASSERT_EQ(parameters.size(), 3u);
+    EXPECT_EQ(parameters[0]["name"], "Position");
+    EXPECT_EQ(parameters[0]["type"], "Vector");
+    EXPECT_TRUE(parameters[0]["default"].is_null());
+    EXPECT_EQ(parameters[2]["default"], "TRUE");
+    EXPECT_EQ((*setPosition)["guid"], "0xE456E78A,0x456789AA");
+}
+
+TEST(InfoCommand, TableNamesEveryDeclaration)
+{
+    PlayerRun run = RunPlayer("info");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Translate"), std::string::npos);
+    EXPECT_NE(run.output.find("\"3D Transformations\""), std::string::npos);
+}
+
+TEST(InfoCommand, UnloadableModuleExitsWithTwo)
+{
+    PlayerRun run = RunPlayer("info --module /nonexistent/libkinemora.so");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.output.find("cannot load module /nonexistent/libkinemora.so"), std::string::npos) << run.output;
+    EXPECT_EQ(RunPlayer("info --bogus").exitCode, 2);
+}
+
+} // namespace
