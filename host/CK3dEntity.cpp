@@ -23,7 +23,9 @@ MkMatrix Affine(const MkMatrix& m)
 
 } // namespace
 
-CK3dEntity::CK3dEntity(CKContext* context, const char* name) : CKRenderObject(context, name) {}
+CK3dEntity::CK3dEntity(CKContext* context, const char* name) : CKRenderObject(context, name), ChangeContext(context)
+{
+}
 
 void CK3dEntity::PreDelete()
 {
@@ -38,7 +40,7 @@ void CK3dEntity::PreDelete()
 void CK3dEntity::MarkChanged()
 {
     LocalChanged = true;
-    CKContext* context = GetCKContext();
+    CKContext* context = ChangeContext;
     ++context->TransformEpoch;
     if (!Parent) {
         // A root's world matrix is its local matrix: its stamp moves with every change.
@@ -68,7 +70,7 @@ void CK3dEntity::RefreshWorld(uint64_t epoch) const
     if (Parent && (LocalChanged || ParentStampSeen != Parent->WorldStamp)) {
         Mk3DMultiplyMatrix(WorldMatrix, Parent->World(), LocalMatrix);
         ParentStampSeen = Parent->WorldStamp;
-        WorldStamp = ++GetCKContext()->TransformStamp;
+        WorldStamp = ++ChangeContext->TransformStamp;
         InverseValid = false;
     }
     LocalChanged = false;
@@ -275,14 +277,9 @@ void CK3dEntity::SetPosition(const MkVector& position, CK3dEntity* ref, CKBOOL k
     }
 }
 
-void CK3dEntity::GetPosition(MkVector* position, CK3dEntity* ref) const
+void CK3dEntity::GetPositionIn(MkVector* position, const CK3dEntity* ref) const
 {
-    if (!position)
-        return;
-    MkVector world = GetWorldMatrix().GetRow(3);
-    if (ref)
-        Mk3DMultiplyMatrixVector(world, ref->GetInverseWorldMatrix(), world);
-    *position = world;
+    Mk3DMultiplyMatrixVector(*position, ref->GetInverseWorldMatrix(), GetWorldMatrix().GetRow(3));
 }
 
 void CK3dEntity::SetLocalAxes(const MkVector axes[3], const MkVector& scale, CKBOOL keepChildren)
@@ -364,12 +361,10 @@ void CK3dEntity::SetOrientation(const MkVector& dir, const MkVector& up, const M
     SetLocalAxes(axes, LocalScale, keepChildren);
 }
 
-MkVector CK3dEntity::UnitWorldAxis(int i, const CK3dEntity* ref) const
+MkVector CK3dEntity::UnitAxisIn(int i, const CK3dEntity* ref) const
 {
     MkVector axis = GetWorldMatrix().GetRow(i);
     float squared = axis.SquareMagnitude();
-    if (!ref && squared > 1e-24f && std::isfinite(squared))
-        return axis * (1.0f / std::sqrt(squared)); // the usual case
     if (!(squared > 1e-24f) || !std::isfinite(squared)) {
         // A zero-scaled axis has no length to normalise: give the direction it last had.
         axis = UnitAxes[i];
@@ -380,16 +375,6 @@ MkVector CK3dEntity::UnitWorldAxis(int i, const CK3dEntity* ref) const
         Mk3DRotateVector(axis, ref->GetInverseWorldMatrix(), axis);
     squared = axis.SquareMagnitude();
     return squared > 1e-24f && std::isfinite(squared) ? axis * (1.0f / std::sqrt(squared)) : UnitAxes[i];
-}
-
-void CK3dEntity::GetOrientation(MkVector* dir, MkVector* up, MkVector* right, CK3dEntity* ref) const
-{
-    if (right)
-        *right = UnitWorldAxis(0, ref);
-    if (up)
-        *up = UnitWorldAxis(1, ref);
-    if (dir)
-        *dir = UnitWorldAxis(2, ref);
 }
 
 void CK3dEntity::SetQuaternion(const MkQuaternion& quaternion, CK3dEntity* ref, CKBOOL keepChildren,
@@ -419,12 +404,8 @@ void CK3dEntity::GetQuaternion(MkQuaternion* quaternion, CK3dEntity* ref) const
     *quaternion = MkQuaternionFromMatrix(m);
 }
 
-void CK3dEntity::SetScale(const MkVector& scale, CKBOOL keepChildren, CKBOOL local)
+void CK3dEntity::ChangeScale(const MkVector& scale, CKBOOL keepChildren, CKBOOL local)
 {
-    // The scale the axes already have (a scale read and written back around a turn): the rows
-    // would come out as they are, so nothing changes and nothing needs recomputing.
-    if (local && scale == LocalScale)
-        return;
     if (!IsFinite(scale))
         return;
     MkVector wanted = scale;

@@ -23,6 +23,7 @@
 #include "math/MkQuaternion.h"
 #include "math/MkVector.h"
 
+#include <cmath>
 #include <vector>
 
 class CKMaterial;
@@ -37,7 +38,11 @@ protected:
     using CKBeObject::CKBeObject;
 };
 
-class CK3dEntity : public CKRenderObject {
+// Aligned to a cache line, so that the members a placement change touches (the object's first
+// 192 bytes) span three lines rather than four.
+// Entities are aligned to a cache line: the members a placement change touches then always sit
+// at the same offsets within their lines, which streams best when many entities turn a frame.
+class alignas(64) CK3dEntity : public CKRenderObject {
 public:
     static constexpr CK_CLASSID ClassId = CKCID_3DENTITY;
     CK_CLASSID GetClassID() const override { return ClassId; }
@@ -65,19 +70,39 @@ public:
     // Multiplies the scale per component (local: along the entity's own axes).
     void AddScale(const MkVector& scale, CKBOOL keepChildren = FALSE, CKBOOL local = TRUE);
     void SetPosition(const MkVector& position, CK3dEntity* ref = nullptr, CKBOOL keepChildren = FALSE);
-    void GetPosition(MkVector* position, CK3dEntity* ref = nullptr) const;
+    void GetPosition(MkVector* position, CK3dEntity* ref = nullptr) const
+    {
+        if (position && !ref)
+            *position = GetWorldMatrix().GetRow(3);
+        else if (position)
+            GetPositionIn(position, ref);
+    }
     // Sets the axes, given in ref's frame: dir (Z), up (Y) and right (X; computed as up x dir
     // when null). They are normalised; a zero or non-finite axis drops the call.
     void SetOrientation(const MkVector& dir, const MkVector& up, const MkVector* right = nullptr,
                         CK3dEntity* ref = nullptr, CKBOOL keepChildren = FALSE);
     // Unit axes in ref's frame; any out-pointer may be null.
-    void GetOrientation(MkVector* dir, MkVector* up, MkVector* right = nullptr, CK3dEntity* ref = nullptr) const;
+    void GetOrientation(MkVector* dir, MkVector* up, MkVector* right = nullptr, CK3dEntity* ref = nullptr) const
+    {
+        if (right)
+            *right = UnitWorldAxis(0, ref);
+        if (up)
+            *up = UnitWorldAxis(1, ref);
+        if (dir)
+            *dir = UnitWorldAxis(2, ref);
+    }
     // Orientation from a quaternion in ref's frame. keepScale FALSE resets the scale to 1.
     void SetQuaternion(const MkQuaternion& quaternion, CK3dEntity* ref = nullptr, CKBOOL keepChildren = FALSE,
                        CKBOOL keepScale = TRUE);
     void GetQuaternion(MkQuaternion* quaternion, CK3dEntity* ref = nullptr) const;
     // local TRUE: the lengths of the local axes; FALSE: of the world axes.
-    void SetScale(const MkVector& scale, CKBOOL keepChildren = FALSE, CKBOOL local = TRUE);
+    void SetScale(const MkVector& scale, CKBOOL keepChildren = FALSE, CKBOOL local = TRUE)
+    {
+        // The scale the axes already have (a scale read and written back around a turn): the
+        // rows would come out as they are, so nothing changes and nothing needs recomputing.
+        if (!(local && scale == LocalScale))
+            ChangeScale(scale, keepChildren, local);
+    }
     void GetScale(MkVector* scale, CKBOOL local = TRUE) const
     {
         if (scale && local)
@@ -157,16 +182,30 @@ private:
     void RefreshWorld(uint64_t epoch) const;
     // The inverse world matrix of ref (the identity for null); false when ref is degenerate.
     static bool InverseFrameOf(const CK3dEntity* ref, MkMatrix& inverse);
+    // The general cases of the inline accessors above.
     void GetWorldScale(MkVector* scale) const;
+    void GetPositionIn(MkVector* position, const CK3dEntity* ref) const;
+    void ChangeScale(const MkVector& scale, CKBOOL keepChildren, CKBOOL local);
     // Axis i of the entity (0 right, 1 up, 2 dir), unit, in ref's frame (world when null).
-    MkVector UnitWorldAxis(int i, const CK3dEntity* ref) const;
+    MkVector UnitWorldAxis(int i, const CK3dEntity* ref) const
+    {
+        if (!ref) {
+            MkVector axis = GetWorldMatrix().GetRow(i);
+            float squared = axis.SquareMagnitude();
+            if (squared > 1e-24f && squared <= 3.4e38f) // the usual case (NaN fails both tests)
+                return axis * (1.0f / std::sqrt(squared));
+        }
+        return UnitAxisIn(i, ref);
+    }
+    MkVector UnitAxisIn(int i, const CK3dEntity* ref) const;
     // Rebuilds rows 0..2 of the local matrix from unit axes and a finite scale. Without children to
     // keep in place the rows are written directly: the directions and lengths are known.
     void SetLocalAxes(const MkVector axes[3], const MkVector& scale, CKBOOL keepChildren);
 
     // Members are ordered by use: what a placement change of a root entity reads or writes
-    // comes first, so that it shares as few cache lines as possible.
-    MkMatrix LocalMatrix = MkMatrix::Identity();
+    // comes first, in 144 bytes from a 16-byte boundary, which span three cache lines wherever
+    // the allocator puts the object.
+    alignas(16) MkMatrix LocalMatrix = MkMatrix::Identity();
     // Unit directions of the local axes as last seen with a non-zero length, so that an axis
     // scaled to zero can grow again in the same direction.
     MkVector UnitAxes[3] = {MkVector(1, 0, 0), MkVector(0, 1, 0), MkVector(0, 0, 1)};
@@ -176,6 +215,8 @@ private:
     mutable bool InverseValid = false;
     CK3dEntity* Parent = nullptr;
     mutable uint64_t WorldStamp = 0;      // changes whenever the world matrix changes
+    // The object's context again, beside the members above: a change counts itself there.
+    CKContext* ChangeContext = nullptr;
     mutable uint64_t ParentStampSeen = 0; // parent's WorldStamp used for WorldMatrix
     mutable uint64_t CheckedEpoch = 0;    // context epoch in which the cache was last validated
     mutable MkMatrix WorldMatrix = MkMatrix::Identity(); // of an entity with a parent
