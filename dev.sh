@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Set-up, build and run in one go, on a fresh Debian machine as on a developer's.
-#   ./dev.sh demo   install what is missing, build, and run the player
+#   ./dev.sh demo   install what is missing, build, and play the demo scene
 #   ./dev.sh test   install what is missing, build (plain and sanitized) and run every test
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
-          nlohmann-json3-dev libpng-dev libassimp-dev libqhull-dev)
+          nlohmann-json3-dev libpng-dev libstb-dev libassimp-dev libqhull-dev)
 
 install_missing() {
     local missing=() package
@@ -31,7 +31,7 @@ case "${1:-}" in
 demo)
     install_missing
     build dev
-    ./build/dev/bin/kinemora info
+    ./build/dev/bin/kinemora play
     ;;
 test)
     install_missing

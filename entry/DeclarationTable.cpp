@@ -10,7 +10,19 @@ namespace {
 typedef CKObjectDeclaration* (*DeclareFunction)();
 
 const DeclareFunction DECLARATION_TABLE[] = {
+    DeclareAddChild,
+    DeclareScale,
+    DeclareGetEulerOrientation,
+    DeclareRotate,
+    DeclareRotateAround,
+    DeclareSetScale,
+    DeclareSetEulerOrientation,
+    DeclareSetLocalMatrix,
+    DeclareSetOrientation,
+    DeclareSetParent,
     DeclareSetPosition,
+    DeclareSetQuaternionOrientation,
+    DeclareSetWorldMatrix,
     DeclareTranslate,
     DeclareBillboard,
     DeclareKeepAtConstantDistance,

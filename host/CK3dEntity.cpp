@@ -12,6 +12,60 @@ namespace {
 
 bool IsUsableAxis(const MkVector& v) { return IsFinite(v) && v.SquareMagnitude() > 1e-24f; }
 
+// A row the host keeps in a placement: the sum of its components' sizes below 1e19 (NaN
+// fails), so that its squared length, and the scales, unit axes and distances derived from it,
+// are finite. A sum rather than each size: it takes no branch.
+constexpr float USABLE_LIMIT = 1e19f;
+
+bool IsUsableRow(const MkVector& v)
+{
+    return std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z) < USABLE_LIMIT;
+}
+
+bool IsUsablePlacement(const MkMatrix& m)
+{
+    float sizes[4];
+    for (int i = 0; i < 4; ++i)
+        sizes[i] = std::fabs(m.m[i][0]) + std::fabs(m.m[i][1]) + std::fabs(m.m[i][2]);
+    return (sizes[0] < USABLE_LIMIT) & (sizes[1] < USABLE_LIMIT) & (sizes[2] < USABLE_LIMIT) &
+           (sizes[3] < USABLE_LIMIT);
+}
+
+// r = a x b as Mk3DMultiplyMatrix gives it (r distinct from a and b), and whether r is usable,
+// judged from each row as it is computed: reading r back right after writing it would wait for
+// the stores to land.
+bool MultiplyIfUsable(MkMatrix& r, const MkMatrix& a, const MkMatrix& b)
+{
+    bool usable = true;
+    for (int i = 0; i < 4; ++i) {
+        float x = b.m[i][0] * a.m[0][0] + b.m[i][1] * a.m[1][0] + b.m[i][2] * a.m[2][0];
+        float y = b.m[i][0] * a.m[0][1] + b.m[i][1] * a.m[1][1] + b.m[i][2] * a.m[2][1];
+        float z = b.m[i][0] * a.m[0][2] + b.m[i][1] * a.m[1][2] + b.m[i][2] * a.m[2][2];
+        if (i == 3) { // the position picks up a's translation
+            x += a.m[3][0];
+            y += a.m[3][1];
+            z += a.m[3][2];
+        }
+        r.m[i][0] = x;
+        r.m[i][1] = y;
+        r.m[i][2] = z;
+        r.m[i][3] = i == 3 ? 1.0f : 0.0f;
+        usable &= IsUsableRow(MkVector(x, y, z));
+    }
+    return usable;
+}
+
+// Whether a local matrix and the world matrix it gives under `parent` are both usable.
+bool WorldStaysUsable(const MkMatrix& local, const CK3dEntity* parent)
+{
+    if (!IsUsablePlacement(local))
+        return false;
+    if (!parent)
+        return true;
+    MkMatrix world;
+    return MultiplyIfUsable(world, parent->GetWorldMatrix(), local);
+}
+
 // Forces column 3 to (0, 0, 0, 1): placements are affine.
 MkMatrix Affine(const MkMatrix& m)
 {
@@ -29,9 +83,13 @@ CK3dEntity::CK3dEntity(CKContext* context, const char* name) : CKRenderObject(co
 
 void CK3dEntity::PreDelete()
 {
-    // Children stay where they are in the world, under this entity's parent.
-    while (!Children.empty())
-        Children.back()->SetParent(Parent, TRUE);
+    // Children stay where they are in the world, under this entity's parent; one that cannot
+    // be placed under it in the usable range becomes a root where it stands, which always works.
+    while (!Children.empty()) {
+        CK3dEntity* child = Children.back();
+        if (!child->SetParent(Parent, TRUE))
+            child->SetParent(nullptr, TRUE);
+    }
     SetParent(nullptr, TRUE);
 }
 
@@ -68,10 +126,17 @@ void CK3dEntity::UpdateWorld() const
 void CK3dEntity::RefreshWorld(uint64_t epoch) const
 {
     if (Parent && (LocalChanged || ParentStampSeen != Parent->WorldStamp)) {
-        Mk3DMultiplyMatrix(WorldMatrix, Parent->World(), LocalMatrix);
+        // A change above this entity can carry it out of the usable range (changes check only
+        // the entity they are made to): it then keeps its last usable world matrix. A root's
+        // world matrix is its local matrix, which its changes checked.
+        MkMatrix previous = WorldMatrix;
+        if (MultiplyIfUsable(WorldMatrix, Parent->World(), LocalMatrix)) {
+            WorldStamp = ++ChangeContext->TransformStamp;
+            InverseValid = false;
+        } else {
+            WorldMatrix = previous;
+        }
         ParentStampSeen = Parent->WorldStamp;
-        WorldStamp = ++ChangeContext->TransformStamp;
-        InverseValid = false;
     }
     LocalChanged = false;
     CheckedEpoch = epoch;
@@ -116,7 +181,7 @@ void CK3dEntity::StoreLocal(const MkMatrix& local)
 bool CK3dEntity::ApplyLocal(const MkMatrix& matrix, CKBOOL keepChildren)
 {
     MkMatrix local = Affine(matrix);
-    if (!IsFinite(local))
+    if (!WorldStaysUsable(local, Parent))
         return false;
     CKContext* context = GetCKContext();
     std::vector<MkMatrix>& saved = context->MatrixScratch;
@@ -134,7 +199,7 @@ bool CK3dEntity::ApplyLocal(const MkMatrix& matrix, CKBOOL keepChildren)
             for (size_t i = 0; i < Children.size(); ++i) {
                 MkMatrix childLocal;
                 Mk3DMultiplyMatrix(childLocal, inverse, saved[base + i]);
-                if (IsFinite(childLocal))
+                if (IsUsablePlacement(childLocal))
                     Children[i]->StoreLocal(childLocal);
             }
         saved.resize(base);
@@ -169,7 +234,17 @@ CKBOOL CK3dEntity::SetParent(CK3dEntity* parent, CKBOOL keepWorldPos)
         return TRUE;
     if (parent == this || (parent && parent->IsDescendantOf(this)))
         return FALSE;
-    MkMatrix world = GetWorldMatrix();
+    // The local matrix that keeps the world placement. Under a degenerate (zero-scaled) parent
+    // there is none, and the local matrix stays as it was, as it does with keepWorldPos FALSE;
+    // a move with the new parent out of the usable range is refused.
+    MkMatrix parentInverse, local;
+    bool keepWorld = false;
+    if (keepWorldPos && InverseFrameOf(parent, parentInverse)) {
+        Mk3DMultiplyMatrix(local, parentInverse, GetWorldMatrix());
+        keepWorld = IsUsablePlacement(local);
+    }
+    if (!keepWorld && !WorldStaysUsable(LocalMatrix, parent))
+        return FALSE;
     if (Parent) {
         std::vector<CK3dEntity*>& siblings = Parent->Children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
@@ -177,17 +252,10 @@ CKBOOL CK3dEntity::SetParent(CK3dEntity* parent, CKBOOL keepWorldPos)
     Parent = parent;
     if (parent)
         parent->Children.push_back(this);
-    // Under a degenerate (zero-scaled) parent no local matrix keeps the world placement, and the
-    // local matrix stays as it was.
-    MkMatrix parentInverse, local;
-    if (keepWorldPos && InverseFrameOf(parent, parentInverse)) {
-        Mk3DMultiplyMatrix(local, parentInverse, world);
-        if (IsFinite(local)) {
-            StoreLocal(local);
-            return TRUE;
-        }
-    }
-    MarkChanged();
+    if (keepWorld)
+        StoreLocal(local);
+    else
+        MarkChanged();
     return TRUE;
 }
 
@@ -249,8 +317,10 @@ void CK3dEntity::Translate(const MkVector& vector, CK3dEntity* ref, CKBOOL keepC
     local.SetRow(3, LocalMatrix.GetRow(3) + displacement);
     if (keepChildren && !Children.empty()) {
         ApplyLocal(local, keepChildren);
-    } else if (IsFinite(local.GetRow(3))) {
-        LocalMatrix.SetRow(3, local.GetRow(3)); // only the position changes: the axes stay valid
+    } else if (IsUsableRow(local.GetRow(3))) {
+        // Only the position changes: the axes stay valid. The world position is checked when
+        // the world matrix is next recomputed.
+        LocalMatrix.SetRow(3, local.GetRow(3));
         MarkChanged();
     }
 }
@@ -271,8 +341,8 @@ void CK3dEntity::SetPosition(const MkVector& position, CK3dEntity* ref, CKBOOL k
         MkMatrix matrix = LocalMatrix;
         matrix.SetRow(3, local);
         ApplyLocal(matrix, keepChildren);
-    } else if (IsFinite(local)) {
-        LocalMatrix.SetRow(3, local);
+    } else if (IsUsableRow(local) && IsUsableRow(world)) {
+        LocalMatrix.SetRow(3, local); // only the position changes: the axes stay valid
         MarkChanged();
     }
 }
@@ -284,23 +354,30 @@ void CK3dEntity::GetPositionIn(MkVector* position, const CK3dEntity* ref) const
 
 void CK3dEntity::SetLocalAxes(const MkVector axes[3], const MkVector& scale, CKBOOL keepChildren)
 {
-    // Unit axes times a finite scale give finite rows: the scale is all there is to check (a
-    // world scale or a row length can overflow). Written out axis by axis: this runs for every
-    // entity turned in a frame.
-    if (!IsFinite(scale))
-        return;
+    // Written out axis by axis: this runs for every entity turned in a frame.
     const MkVector right = axes[0], up = axes[1], dir = axes[2]; // axes may be UnitAxes itself
+    const MkVector rows[3] = {right * scale.x, up * scale.y, dir * scale.z};
     if (keepChildren && !Children.empty()) {
         MkMatrix local = LocalMatrix;
-        local.SetRow(0, right * scale.x);
-        local.SetRow(1, up * scale.y);
-        local.SetRow(2, dir * scale.z);
+        for (int i = 0; i < 3; ++i)
+            local.SetRow(i, rows[i]);
         if (!ApplyLocal(local, keepChildren))
             return;
+    } else if (Parent) {
+        // The rows are known: they are stored without ApplyLocal's general work, under the
+        // same rule (usable, and a usable world matrix under the parent).
+        MkMatrix local = LocalMatrix;
+        for (int i = 0; i < 3; ++i)
+            local.SetRow(i, rows[i]);
+        if (!WorldStaysUsable(local, Parent))
+            return;
+        LocalMatrix = local;
+        MarkChanged();
     } else {
-        LocalMatrix.SetRow(0, right * scale.x);
-        LocalMatrix.SetRow(1, up * scale.y);
-        LocalMatrix.SetRow(2, dir * scale.z);
+        if (!(IsUsableRow(rows[0]) & IsUsableRow(rows[1]) & IsUsableRow(rows[2])))
+            return; // a non-finite scale fails here too
+        for (int i = 0; i < 3; ++i)
+            LocalMatrix.SetRow(i, rows[i]);
         MarkChanged();
     }
     // A zero scale loses the direction in the matrix; remember the one asked for.
@@ -334,11 +411,16 @@ void CK3dEntity::SetOrientation(const MkVector& dir, const MkVector& up, const M
     if (!ref && !Parent && !(keepChildren && !Children.empty())) {
         // The usual case, a root turned in the world: the axes become the rows at the current
         // scale, which stays as it is.
-        if (!MakeUnitAxis(axes[0]) || !MakeUnitAxis(axes[1]) || !MakeUnitAxis(axes[2]) || !IsFinite(LocalScale))
+        if (!MakeUnitAxis(axes[0]) || !MakeUnitAxis(axes[1]) || !MakeUnitAxis(axes[2]))
             return;
-        LocalMatrix.SetRow(0, axes[0] * LocalScale.x);
-        LocalMatrix.SetRow(1, axes[1] * LocalScale.y);
-        LocalMatrix.SetRow(2, axes[2] * LocalScale.z);
+        const MkVector rows[3] = {axes[0] * LocalScale.x, axes[1] * LocalScale.y, axes[2] * LocalScale.z};
+        // Turning can take a long axis out of the usable range (a row's sum grows toward the
+        // diagonal): such a turn is refused, as any change out of the range is.
+        if (!(IsUsableRow(rows[0]) & IsUsableRow(rows[1]) & IsUsableRow(rows[2])))
+            return;
+        LocalMatrix.SetRow(0, rows[0]);
+        LocalMatrix.SetRow(1, rows[1]);
+        LocalMatrix.SetRow(2, rows[2]);
         UnitAxes[0] = axes[0];
         UnitAxes[1] = axes[1];
         UnitAxes[2] = axes[2];

@@ -7,10 +7,16 @@
 // change); FALSE carries them along.
 //
 // Scale is the length of the local axes (GetScale with local TRUE) or of the world axes (local
-// FALSE). Orientation operations keep the entity's scale unless they say otherwise. No operation
-// ever stores a non-finite matrix: a change whose result would not be finite, or which would
-// need the inverse of a degenerate (zero-scaled) frame, is dropped and the entity is left as it
-// was.
+// FALSE). Orientation operations keep the entity's scale unless they say otherwise.
+//
+// Matrices stay in the usable range: the sizes of each row's components add up to less than
+// 1e19, so that squared lengths, and so scales, unit axes and distances, are finite too. A
+// change whose local matrix would leave that range, or its world matrix where the change
+// computes it (every change but a Translate whose children follow), or which would need the
+// inverse of a degenerate (zero-scaled) frame, is dropped and the entity is left as it was. A
+// change checks only the entity it is made to; an entity whose world matrix would leave the
+// range otherwise (through a change above it, or such a Translate) keeps its last usable world
+// matrix until it is back in range.
 //
 // Cost: a change of an entity is O(1) plus O(children) when keepChildren is TRUE; children's
 // world matrices are recomputed when asked for. GetWorldMatrix of a root, or of an entity that
@@ -50,7 +56,8 @@ public:
     // --- Hierarchy --------------------------------------------------------------------------
     // keepWorldPos TRUE keeps the entity's world placement (its local matrix changes); FALSE
     // keeps its local matrix. Null parent: the entity becomes a root. A parent that is the
-    // entity itself or one of its descendants is refused (FALSE, nothing changes).
+    // entity itself or one of its descendants is refused (FALSE, nothing changes), and so is
+    // a move with the new parent out of the usable range.
     CKBOOL SetParent(CK3dEntity* parent, CKBOOL keepWorldPos = TRUE);
     CK3dEntity* GetParent() const { return Parent; }
     // child->SetParent(this, keepWorldPos). A null child is refused (FALSE, nothing changes).
@@ -167,9 +174,10 @@ protected:
     void PreDelete() override;
 
 private:
-    // Applies a new local matrix (the only way placement changes). Refuses a non-finite one.
+    // Applies a new local matrix (the way placement changes, besides the position-only fast
+    // paths). Refuses one that would take the entity out of the usable range.
     bool ApplyLocal(const MkMatrix& local, CKBOOL keepChildren);
-    // Stores a finite affine local matrix and remembers the directions of its non-zero axes
+    // Stores a usable affine local matrix and remembers the directions of its non-zero axes
     // and their lengths.
     void StoreLocal(const MkMatrix& local);
     // Applies a new world matrix by converting it to the parent's frame.

@@ -1,6 +1,7 @@
 // CKObject basics and the class hierarchy table.
 #include "host/CKObject.h"
 
+#include <array>
 #include <cstring>
 
 CKObject::CKObject(CKContext* context, const char* name) : Context(context), Name(name ? name : "") {}
@@ -47,7 +48,21 @@ constexpr ClassInfo CLASSES[] = {
     {CKCID_CHARACTERPART, CKCID_3DOBJECT, "CharacterPart"},
 };
 
-constexpr const ClassInfo* FindClass(CK_CLASSID cid)
+// Indexed by class id: class checks run on every behaviour call (targets, parameter sources),
+// so a lookup is one load rather than a scan of the table.
+const ClassInfo* FindClass(CK_CLASSID cid)
+{
+    static const std::array<const ClassInfo*, CKCID_MAXCLASSID> byId = [] {
+        std::array<const ClassInfo*, CKCID_MAXCLASSID> table{};
+        for (const ClassInfo& info : CLASSES)
+            table[info.Id] = &info;
+        return table;
+    }();
+    return cid > 0 && cid < CKCID_MAXCLASSID ? byId[cid] : nullptr;
+}
+
+// The same search, by scanning, for use while the library is compiled.
+constexpr const ClassInfo* FindClassByScan(CK_CLASSID cid)
 {
     for (const ClassInfo& info : CLASSES)
         if (info.Id == cid)
@@ -67,7 +82,7 @@ struct Ancestry {
             CK_CLASSID cid = info.Id;
             for (int depth = 0; cid > 0 && cid < CKCID_MAXCLASSID && depth < 16; ++depth) {
                 IsChild[info.Id][cid] = true;
-                const ClassInfo* parent = FindClass(cid);
+                const ClassInfo* parent = FindClassByScan(cid);
                 cid = parent ? parent->Parent : 0;
             }
         }

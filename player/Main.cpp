@@ -1,16 +1,77 @@
-// The kinemora command: `kinemora info` lists what the module declares.
+// The kinemora command: `kinemora play` plays a scene (the built-in demo without one),
+// `kinemora info` lists what the module declares.
 #include "host/CKContext.h"
+#include "player/DemoScene.h"
 #include "player/Info.h"
 #include "player/ModuleLoader.h"
+#include "player/Play.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
-const char* const USAGE = "usage: kinemora info [--json] [--module PATH]\n"
+const char* const PLAY_OPTIONS =
+    "  --frames N           play N frames (default: the scene's \"frames\")\n"
+    "  --trace FILE         write the trace, one JSON line per frame, to FILE; with \"-\" it goes\n"
+    "                       to standard output and the summary to standard error\n"
+    "  --trace-objects A,B  show only these 3D entities in the trace\n"
+    "  --snapshot FILE.png  write the last frame as the scene's render camera sees it\n"
+    "  --map FILE.png       write a top-down map: objects, hierarchy, the camera and its view\n"
+    "  --module PATH        load this build of the module (default: libkinemora.so beside kinemora)\n"
+    "  --quiet              print no summary\n"
+    "  --help               show this help\n";
+
+const char* const INFO_OPTIONS =
+    "  --json               write JSON instead of a table\n"
+    "  --module PATH        load this build of the module (default: libkinemora.so beside kinemora)\n";
+
+const char* const USAGE = "usage: kinemora play [SCENE] [options]\n"
+                          "       kinemora info [--json] [--module PATH]\n"
                           "       kinemora --help\n";
+
+std::string MainHelp()
+{
+    return std::string("usage: kinemora <command> [options]\n"
+                       "\n"
+                       "Kinemora's player: loads the behaviour module through its exported entry points,\n"
+                       "as a host engine does, and plays scenes with it headless.\n"
+                       "\n"
+                       "kinemora play [SCENE] [options]\n"
+                       "  Plays SCENE (a JSON scene file, see docs/scene-format.md) frame by frame and prints\n"
+                       "  a summary. Without SCENE it plays the demo scene built into kinemora.\n") +
+           PLAY_OPTIONS +
+           "\n"
+           "kinemora info [options]\n"
+           "  Lists the module's plug-in records and every behaviour it declares.\n" +
+           INFO_OPTIONS +
+           "\n"
+           "Exit status: 0 on success; 2 for a usage error, a module that cannot be loaded or a\n"
+           "scene that cannot be loaded (nothing is played then); 1 when an output could not be written.\n";
+}
+
+std::string PlayHelp()
+{
+    return std::string("usage: kinemora play [SCENE] [options]\n"
+                       "\n"
+                       "Plays SCENE, a JSON scene file (docs/scene-format.md), headless frame by frame: it\n"
+                       "loads the module, builds the scene, runs the behaviours and their links each frame,\n"
+                       "calls the managers before each render and prints a summary on standard output.\n"
+                       "Without SCENE it plays the demo scene built into kinemora (scenes/demo.json).\n"
+                       "A scene with an error is refused with a message naming the file, the JSON path and\n"
+                       "what is wrong, and nothing is played.\n"
+                       "\n") +
+           PLAY_OPTIONS +
+           "\n"
+           "Exit status: 0 when the scene played; 2 for a usage error, a module that cannot be loaded\n"
+           "or a scene that cannot be loaded; 1 when the trace or a picture could not be written.\n";
+}
 
 const char* const INFO_HELP =
     "usage: kinemora info [--json] [--module PATH]\n"
@@ -18,14 +79,36 @@ const char* const INFO_HELP =
     "Loads the module through its three exported entry points, as a host does, and lists its\n"
     "plug-in records and every behaviour it declares with its prototype: inputs, outputs,\n"
     "parameters with their types and default texts, settings and flags.\n"
-    "\n"
-    "  --json         write JSON instead of a table\n"
-    "  --module PATH  load this build of the module (default: libkinemora.so beside kinemora)\n";
+    "\n";
 
-int Usage(const char* message)
+int Usage(const std::string& message)
 {
-    std::fprintf(stderr, "kinemora: %s\n%s", message, USAGE);
+    std::fprintf(stderr, "kinemora: %s\n%s", message.c_str(), USAGE);
     return 2;
+}
+
+bool IsHelp(const char* arg) { return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0; }
+
+// Reads an option's value, written "--name value" or "--name=value". Returns false when `arg`
+// is not that option; `missing` tells that it was, but without a value.
+bool OptionValue(const char* name, int argc, char** argv, int& i, std::string& value, bool& missing)
+{
+    size_t length = std::strlen(name);
+    const char* arg = argv[i];
+    if (std::strncmp(arg, name, length) != 0)
+        return false;
+    if (arg[length] == '=') {
+        value = arg + length + 1;
+        return true;
+    }
+    if (arg[length] != '\0')
+        return false;
+    if (i + 1 >= argc) {
+        missing = true;
+        return true;
+    }
+    value = argv[++i];
+    return true;
 }
 
 int RunInfo(int argc, char** argv)
@@ -33,15 +116,21 @@ int RunInfo(int argc, char** argv)
     bool json = false;
     std::string modulePath = DefaultModulePath();
     for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0)
+        std::string value;
+        bool missing = false;
+        if (std::strcmp(argv[i], "--json") == 0) {
             json = true;
-        else if (std::strcmp(argv[i], "--module") == 0 && i + 1 < argc)
-            modulePath = argv[++i];
-        else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+        } else if (OptionValue("--module", argc, argv, i, value, missing)) {
+            if (missing)
+                return Usage("--module needs a path");
+            modulePath = value;
+        } else if (IsHelp(argv[i])) {
             std::fputs(INFO_HELP, stdout);
+            std::fputs(INFO_OPTIONS, stdout);
             return 0;
-        } else
-            return Usage((std::string("unknown option for info: ") + argv[i]).c_str());
+        } else {
+            return Usage(std::string("unknown option for info: ") + argv[i]);
+        }
     }
     CKContext context;
     LoadedModule module;
@@ -55,6 +144,110 @@ int RunInfo(int argc, char** argv)
     return 0;
 }
 
+bool ReadFile(const std::string& path, std::string& text, std::string& error)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = "cannot read the scene " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, n);
+    // A directory opens, then fails on the first read.
+    bool failed = std::ferror(file) != 0;
+    int reason = errno;
+    std::fclose(file);
+    if (failed)
+        error = "cannot read the scene " + path + ": " + std::strerror(reason);
+    return !failed;
+}
+
+int RunPlay(int argc, char** argv)
+{
+    PlayRequest request;
+    request.ModulePath = DefaultModulePath();
+    std::string scenePath;
+    bool quiet = false;
+    for (int i = 0; i < argc; ++i) {
+        const char* arg = argv[i];
+        std::string value;
+        bool missing = false;
+        if (IsHelp(arg)) {
+            std::fputs(PlayHelp().c_str(), stdout);
+            return 0;
+        } else if (std::strcmp(arg, "--quiet") == 0 || std::strcmp(arg, "-q") == 0) {
+            quiet = true;
+        } else if (OptionValue("--frames", argc, argv, i, value, missing)) {
+            if (missing)
+                return Usage("--frames needs a number");
+            char* end = nullptr;
+            errno = 0;
+            long frames = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || errno != 0 || frames < 0 || frames > INT_MAX)
+                return Usage("--frames takes a whole number from 0, not \"" + value + "\"");
+            request.Frames = static_cast<int>(frames);
+        } else if (OptionValue("--trace-objects", argc, argv, i, value, missing)) {
+            if (missing)
+                return Usage("--trace-objects needs names separated by commas");
+            request.NarrowTrace = true;
+            std::stringstream names(value);
+            std::string name;
+            while (std::getline(names, name, ','))
+                if (!name.empty())
+                    request.TraceObjects.push_back(name);
+        } else if (OptionValue("--trace", argc, argv, i, value, missing)) {
+            if (missing || value.empty())
+                return Usage("--trace needs a file, or - for standard output");
+            request.Trace = value == "-" ? TraceTarget::Stdout : TraceTarget::File;
+            request.TracePath = value;
+        } else if (OptionValue("--snapshot", argc, argv, i, value, missing)) {
+            if (missing || value.empty())
+                return Usage("--snapshot needs a file name");
+            request.SnapshotPath = value;
+        } else if (OptionValue("--map", argc, argv, i, value, missing)) {
+            if (missing || value.empty())
+                return Usage("--map needs a file name");
+            request.MapPath = value;
+        } else if (OptionValue("--module", argc, argv, i, value, missing)) {
+            if (missing || value.empty())
+                return Usage("--module needs a path");
+            request.ModulePath = value;
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            return Usage(std::string("unknown option for play: ") + arg);
+        } else if (!scenePath.empty()) {
+            return Usage("play takes one scene, not \"" + scenePath + "\" and \"" + arg + "\"");
+        } else {
+            scenePath = arg;
+        }
+    }
+    if (request.NarrowTrace && request.Trace == TraceTarget::None)
+        return Usage("--trace-objects narrows the trace: give --trace too");
+
+    std::string error;
+    if (scenePath.empty()) {
+        request.SceneText = DemoSceneText();
+        request.SceneName = DEMO_SCENE_NAME;
+    } else {
+        if (!ReadFile(scenePath, request.SceneText, error)) {
+            std::fprintf(stderr, "kinemora: %s\n", error.c_str());
+            return 2;
+        }
+        request.SceneName = scenePath;
+    }
+    // The trace on standard output must stay pure JSON Lines: the summary then goes to stderr.
+    FILE* summaryOut = request.Trace == TraceTarget::Stdout ? stderr : stdout;
+    request.ShowProgress = !quiet && isatty(STDERR_FILENO);
+
+    PlayResult result = PlayScene(request);
+    if (result.ExitCode == 0 && !quiet)
+        std::fputs(FormatSummary(result.Stats).c_str(), summaryOut);
+    if (result.ExitCode != 0)
+        std::fprintf(stderr, "%s\n", result.Error.c_str());
+    return result.ExitCode;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -62,11 +255,13 @@ int main(int argc, char** argv)
     if (argc < 2)
         return Usage("no command given");
     const char* command = argv[1];
-    if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 || std::strcmp(command, "help") == 0) {
-        std::fputs(USAGE, stdout);
+    if (IsHelp(command) || std::strcmp(command, "help") == 0) {
+        std::fputs(MainHelp().c_str(), stdout);
         return 0;
     }
+    if (std::strcmp(command, "play") == 0)
+        return RunPlay(argc - 2, argv + 2);
     if (std::strcmp(command, "info") == 0)
         return RunInfo(argc - 2, argv + 2);
-    return Usage((std::string("unknown command: ") + command).c_str());
+    return Usage(std::string("unknown command: ") + command);
 }

@@ -103,3 +103,32 @@ TEST_F(EntityCacheTest, WritingBackTheSameScaleChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// Turns and scales of a root are stored directly; they keep to the usable range all the same.
+TEST(EntityCacheLimits, DirectChangesOfARootStayInTheUsableRange)
+{
+    CKContext context;
+    CK3dEntity* root = context.CreateObjectOfClass<CK3dEntity>("root");
+    root->SetScale(MkVector(8e18f, 1, 1)); // along X its row sums to 8e18: usable
+    MkMatrix before = root->GetLocalMatrix();
+    // Turned toward the diagonal, the same length would sum to about 1.4e19.
+    MkVector diagonal = Normalize(MkVector(1, 1, 1));
+    MkVector up = Normalize(CrossProduct(diagonal, MkVector(0, 0, 1)));
+    MkVector dir = CrossProduct(diagonal, up);
+    root->SetOrientation(dir, up, &diagonal);
+    ExpectNear(root->GetLocalMatrix(), before);
+    root->SetScale(MkVector(1e20f, 1, 1));
+    root->SetScale(MkVector(NAN, 1, 1));
+    ExpectNear(root->GetLocalMatrix(), before);
+    MkVector scale;
+    root->GetScale(&scale);
+    ExpectNear(scale, MkVector(8e18f, 1, 1), 1e12f);
+    // An ordinary turn of an ordinary root goes through.
+    root->SetScale(MkVector(2, 2, 2));
+    root->SetOrientation(dir, up, &diagonal);
+    ExpectNear(root->GetWorldMatrix().GetRow(0), diagonal * 2.0f);
+}
+
+} // namespace

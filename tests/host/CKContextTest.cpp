@@ -62,6 +62,9 @@ TEST(ClassHierarchy, TheIdsTheModuleUses)
         {CKCID_CHARACTERPART, CKCID_3DOBJECT, true}, {CKCID_3DOBJECT, CKCID_BEOBJECT, true},
         {CKCID_COMPOSITEANIMATION, CKCID_GLOBALANIMATION, true}, {CKCID_GROUP, CKCID_3DENTITY, false},
         {CKCID_3DENTITY, CKCID_FLATENTITY, false},
+        // Ids the class table does not know, inside and outside its index range.
+        {CKCID_OBJECT, CKCID_OBJECT, true}, {63, CKCID_OBJECT, false}, {-1, CKCID_OBJECT, false},
+        {CKCID_MAXCLASSID, CKCID_OBJECT, false}, {1000, CKCID_OBJECT, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CKIsChildClassOf(c.child, c.parent) != 0, c.expected) << c.child << " of " << c.parent;

@@ -1,0 +1,215 @@
+// The player's frame loop on a generated scene of 10,000 entities, each moved by its own
+// "Translate" every frame.
+//
+// What these show, side by side in one run: the cost per call of the behaviour function alone,
+// and the cost of a whole frame divided by the calls it makes. Their difference is the
+// scheduler's own share per call (activation, dispatch, reading and clearing outputs, links,
+// trace off), which stays below the cost of the call it schedules. With trace:1 the difference
+// also holds writing the frame's record (to /dev/null). `allocs_per_frame` counts the heap
+// allocations made while frames play (a replaced operator new): 0 once the scene is loaded.
+// Times are this thread's CPU time, so that other work on the machine does not count.
+#include "host/CKBehavior.h"
+#include "host/CKContext.h"
+#include "player/FramePlayer.h"
+#include "player/PlayerHost.h"
+#include "player/SceneJson.h"
+#include "player/SceneLoader.h"
+#include "player/TraceWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::atomic<long long> Allocations{0};
+
+// CPU time of this thread in seconds: the machine may be busy with other work.
+double ThreadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+constexpr int ENTITIES = 10000;
+
+std::string GeneratedScene(int count)
+{
+    std::string objects, behaviors;
+    for (int i = 0; i < count; ++i) {
+        std::string n = std::to_string(i);
+        objects += (i ? "," : "") + std::string("{\"name\": \"E") + n + "\", \"position\": [" +
+                   std::to_string(i % 100) + ", 0, " + std::to_string(i / 100) + "]}";
+        behaviors += (i ? "," : "") + std::string("{\"name\": \"T") + n +
+                     "\", \"behavior\": \"Translate\", \"owner\": \"E" + n +
+                     "\", \"inputs\": {\"Translate Vector\": [0.001, 0, 0.0005]}, \"every_frame\": [\"In\"]}";
+    }
+    return "{\"kinemora_scene\": 1, \"objects\": [" + objects + "], \"behaviors\": [" + behaviors + "]}";
+}
+
+// The generated scene, loaded once through the player's own loader.
+struct LoadedScene {
+    PlayerHost Host;
+    Scene TheScene;
+    bool Ok = false;
+
+    LoadedScene()
+    {
+        std::string error;
+        Json document;
+        Ok = Host.Start(KINEMORA_MODULE_PATH, error) &&
+             ParseSceneText(GeneratedScene(ENTITIES), "generated.json", document, error) &&
+             LoadScene(Host.GetContext(), Host.GetModule(), document, "generated.json", TheScene, error);
+        if (!Ok)
+            std::fprintf(stderr, "cannot load the generated scene: %s\n", error.c_str());
+    }
+};
+
+LoadedScene& Shared()
+{
+    static LoadedScene scene;
+    return scene;
+}
+
+// The behaviour functions called directly, one context per behaviour prepared beforehand.
+struct DirectCalls {
+    std::vector<CKBehaviorContext> Contexts;
+    std::vector<CKBEHAVIORFCT> Functions;
+
+    explicit DirectCalls(LoadedScene& loaded)
+    {
+        for (const SceneBehavior& slot : loaded.TheScene.Behaviors) {
+            CKBehaviorContext context;
+            context.Behavior = slot.Behavior;
+            context.DeltaTime = 16.0f;
+            context.Context = &loaded.Host.GetContext();
+            context.ParameterManager = loaded.Host.GetContext().GetParameterManager();
+            Contexts.push_back(context);
+            Functions.push_back(slot.Behavior->GetFunction());
+        }
+    }
+
+    void CallAll()
+    {
+        for (size_t i = 0; i < Contexts.size(); ++i)
+            benchmark::DoNotOptimize(Functions[i](Contexts[i]));
+    }
+};
+
+void BM_TranslateFunctionAlone(benchmark::State& state)
+{
+    LoadedScene& loaded = Shared();
+    if (!loaded.Ok) {
+        state.SkipWithError("scene not loaded");
+        return;
+    }
+    DirectCalls calls(loaded);
+    for (auto _ : state)
+        calls.CallAll();
+    state.counters["calls"] = static_cast<double>(calls.Contexts.size());
+    state.counters["ns_per_call"] = benchmark::Counter(static_cast<double>(state.iterations()) * calls.Contexts.size(),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // The function leaves "Out" fired; the frame loop below starts from clean outputs.
+    for (const SceneBehavior& slot : loaded.TheScene.Behaviors)
+        slot.Behavior->ActivateOutput(0, FALSE);
+}
+
+void BM_WholeFrame(benchmark::State& state)
+{
+    LoadedScene& loaded = Shared();
+    if (!loaded.Ok) {
+        state.SkipWithError("scene not loaded");
+        return;
+    }
+    bool traced = state.range(0) != 0;
+    FramePlayer player(loaded.Host.GetContext(), loaded.TheScene, 1 << 30);
+    FILE* sink = traced ? std::fopen("/dev/null", "w") : nullptr;
+    std::unique_ptr<TraceWriter> trace;
+    if (traced)
+        trace = std::make_unique<TraceWriter>(loaded.Host.GetContext(), loaded.TheScene, player, sink, nullptr, nullptr);
+    // One frame to warm up: host scratch arrays and the trace buffer reach their sizes.
+    player.PlayFrame();
+    if (trace)
+        trace->WriteFrame();
+
+    long long calls = player.GetCounters().Calls;
+    Allocations = 0;
+    double begin = ThreadSeconds();
+    for (auto _ : state) {
+        player.PlayFrame();
+        if (trace)
+            trace->WriteFrame();
+        loaded.Host.GetContext().ClearConsoleLines();
+    }
+    double frameSeconds = ThreadSeconds() - begin;
+    long long allocations = Allocations.load();
+    calls = player.GetCounters().Calls - calls;
+
+    // The same number of calls made directly, timed the same way, for the scheduler's share.
+    DirectCalls direct(loaded);
+    double directBegin = ThreadSeconds();
+    for (int64_t i = 0; i < state.iterations(); ++i)
+        direct.CallAll();
+    double directSeconds = ThreadSeconds() - directBegin;
+    for (const SceneBehavior& slot : loaded.TheScene.Behaviors)
+        slot.Behavior->ActivateOutput(0, FALSE);
+
+    double frameNs = frameSeconds * 1e9 / static_cast<double>(calls);
+    double functionNs = directSeconds * 1e9 / static_cast<double>(calls);
+    state.counters["calls_per_frame"] = static_cast<double>(calls) / static_cast<double>(state.iterations());
+    state.counters["frame_ns_per_call"] = frameNs;
+    state.counters["function_ns_per_call"] = functionNs;
+    state.counters["scheduler_ns_per_call"] = frameNs - functionNs;
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    if (sink)
+        std::fclose(sink);
+}
+
+} // namespace
+
+// Counting replacements of the global allocation functions, for allocs_per_frame. Every plain
+// form forwards to malloc and free, so that whatever is allocated is freed by the same pair.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size)
+{
+    Allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size)
+{
+    Allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    Allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    Allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+BENCHMARK(BM_TranslateFunctionAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeFrame)->Arg(0)->ArgName("trace")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeFrame)->Arg(1)->ArgName("trace")->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,183 @@
+// The frame loop: activations, behaviour calls, outputs and links, before-render.
+#include "player/FramePlayer.h"
+
+#include "host/CKBehavior.h"
+#include "host/CKContext.h"
+
+#include <algorithm>
+
+FramePlayer::FramePlayer(CKContext& context, const Scene& scene, int frames)
+    : Context(context), TheScene(scene), TotalFrames(frames)
+{
+    size_t count = scene.Behaviors.size();
+    Frames.resize(count);
+    OutputCounts.resize(count);
+    OutputBase.resize(count);
+    int outputs = 0;
+    for (size_t i = 0; i < count; ++i) {
+        OutputBase[i] = outputs;
+        OutputCounts[i] = scene.Behaviors[i].Behavior->GetOutputCount();
+        outputs += OutputCounts[i];
+    }
+    Fired.assign(static_cast<size_t>(outputs), 0);
+
+    // Links grouped by output, in the scene's order within each output.
+    LinkBegin.assign(static_cast<size_t>(outputs) + 1, 0);
+    for (const SceneLink& link : scene.Links)
+        ++LinkBegin[static_cast<size_t>(OutputBase[link.FromBehavior] + link.FromOutput) + 1];
+    for (size_t i = 1; i < LinkBegin.size(); ++i)
+        LinkBegin[i] += LinkBegin[i - 1];
+    LinksByOutput.resize(scene.Links.size());
+    std::vector<int> fill(LinkBegin.begin(), LinkBegin.end() - 1);
+    for (size_t l = 0; l < scene.Links.size(); ++l) {
+        const SceneLink& link = scene.Links[l];
+        int& next = fill[static_cast<size_t>(OutputBase[link.FromBehavior] + link.FromOutput)];
+        LinksByOutput[static_cast<size_t>(next++)] = static_cast<int>(l);
+    }
+
+    // A behaviour runs at most twice a frame, so a link fires at most twice a frame and its
+    // activations wait at most `delay` frames (none is kept past the last frame).
+    size_t pending = 0;
+    for (const SceneLink& link : scene.Links)
+        if (link.Delay > 0)
+            pending += 2 * static_cast<size_t>(std::min<long long>(link.Delay, TotalFrames));
+    PendingActivations.reserve(pending);
+}
+
+bool FramePlayer::HasFired(int behavior, int output) const
+{
+    return output >= 0 && output < OutputCounts[behavior] && Fired[static_cast<size_t>(OutputBase[behavior] + output)];
+}
+
+void FramePlayer::Activate(int behavior, int input)
+{
+    const SceneBehavior& slot = TheScene.Behaviors[behavior];
+    if (Context.GetObject(slot.Id) == slot.Behavior)
+        slot.Behavior->ActivateInput(input, TRUE);
+}
+
+void FramePlayer::PlayFrame()
+{
+    const std::vector<float>& times = TheScene.FrameTimes;
+    DeltaTime = times[static_cast<size_t>(Frame) % times.size()];
+    TimeMs += DeltaTime;
+
+    // (1) Activations due now. Pending ones are kept in arrival order; those delivered leave.
+    size_t kept = 0;
+    for (size_t i = 0; i < PendingActivations.size(); ++i) {
+        const Pending& p = PendingActivations[i];
+        if (p.Due == Frame)
+            Activate(p.Behavior, p.Input);
+        else
+            PendingActivations[kept++] = p;
+    }
+    PendingActivations.resize(kept);
+    for (const SceneActivation& a : TheScene.EveryFrame)
+        Activate(a.Behavior, a.Input);
+    if (Frame == 0)
+        for (const SceneActivation& a : TheScene.Start)
+            Activate(a.Behavior, a.Input);
+
+    // (2) The main pass in the scene's order, then reruns asked for by delay-0 links.
+    int count = static_cast<int>(TheScene.Behaviors.size());
+    Pass = 1;
+    RerunPending = false;
+    for (CurrentIndex = 0; CurrentIndex < count; ++CurrentIndex) {
+        BehaviorFrame& state = Frames[CurrentIndex];
+        bool runNext = state.RunNextFrame;
+        state.Runs = 0;
+        state.RunNextFrame = false;
+        const SceneBehavior& slot = TheScene.Behaviors[CurrentIndex];
+        if (Context.GetObject(slot.Id) != slot.Behavior)
+            continue; // deleted by the module
+        if (runNext || slot.Behavior->IsAnyInputActive())
+            Run(CurrentIndex);
+    }
+    while (RerunPending) {
+        RerunPending = false;
+        ++Pass;
+        for (CurrentIndex = 0; CurrentIndex < count; ++CurrentIndex) {
+            BehaviorFrame& state = Frames[CurrentIndex];
+            if (!state.Rerun)
+                continue;
+            state.Rerun = false;
+            const SceneBehavior& slot = TheScene.Behaviors[CurrentIndex];
+            // Twice is the limit: a behaviour reached again keeps its input active, and runs
+            // in the next frame.
+            if (state.Runs < 2 && Context.GetObject(slot.Id) == slot.Behavior)
+                Run(CurrentIndex);
+        }
+    }
+
+    // (3) Before render.
+    if (TheScene.RenderContext)
+        Context.NotifyBeforeRender(TheScene.RenderContext);
+    ++Frame;
+}
+
+void FramePlayer::Run(int behavior)
+{
+    BehaviorFrame& state = Frames[behavior];
+    int base = OutputBase[behavior];
+    int outputs = OutputCounts[behavior];
+    if (state.Runs == 0)
+        std::fill(Fired.begin() + base, Fired.begin() + base + outputs, 0);
+    ++state.Runs;
+
+    CKBehavior* beh = TheScene.Behaviors[behavior].Behavior;
+    int result = beh->Execute(DeltaTime);
+    state.Result = result;
+    state.RunNextFrame = result == BEHAVIOR_RUN_NEXT_FRAME;
+    ++Counters.Calls;
+    switch (result) {
+    case BEHAVIOR_OK:
+        ++Counters.Results[PlayCounters::RESULT_OK];
+        break;
+    case BEHAVIOR_RUN_NEXT_FRAME:
+        ++Counters.Results[PlayCounters::RESULT_RUN_NEXT_FRAME];
+        break;
+    case BEHAVIOR_GENERIC_ERROR:
+        ++Counters.Results[PlayCounters::RESULT_GENERIC_ERROR];
+        break;
+    case BEHAVIOR_NO_OWNER:
+        ++Counters.Results[PlayCounters::RESULT_NO_OWNER];
+        break;
+    case BEHAVIOR_PARAMETER_ERROR:
+        ++Counters.Results[PlayCounters::RESULT_PARAMETER_ERROR];
+        break;
+    default:
+        ++Counters.Results[PlayCounters::RESULT_OTHER];
+        break;
+    }
+
+    // The outputs it fired are read and cleared here, in declaration order.
+    int fired = std::min(outputs, beh->GetOutputCount());
+    for (int o = 0; o < fired; ++o) {
+        if (!beh->IsOutputActive(o))
+            continue;
+        beh->ActivateOutput(o, FALSE);
+        Fired[static_cast<size_t>(base + o)] = 1;
+        FollowLinks(behavior, o);
+    }
+}
+
+void FramePlayer::FollowLinks(int behavior, int output)
+{
+    size_t at = static_cast<size_t>(OutputBase[behavior] + output);
+    for (int l = LinkBegin[at]; l < LinkBegin[at + 1]; ++l) {
+        const SceneLink& link = TheScene.Links[static_cast<size_t>(LinksByOutput[static_cast<size_t>(l)])];
+        if (link.Delay == 0) {
+            Activate(link.ToBehavior, link.ToInput);
+            // In the main pass a behaviour further down runs in its own turn; one whose turn
+            // has passed, or any in a rerun pass, runs again.
+            if (Pass > 1 || link.ToBehavior <= CurrentIndex) {
+                Frames[link.ToBehavior].Rerun = true;
+                RerunPending = true;
+            }
+        } else {
+            long long due = static_cast<long long>(Frame) + link.Delay;
+            if (due < TotalFrames)
+                PendingActivations.push_back({due, link.ToBehavior, link.ToInput});
+        }
+    }
+}

@@ -1,0 +1,83 @@
+// The frame loop. One frame:
+//   (1) the inputs due this frame are activated: links whose delay ends now, the scene's
+//       `every_frame` inputs and, on frame 0, its `start` inputs;
+//   (2) every behaviour with an active input, or whose last call returned
+//       BEHAVIOR_RUN_NEXT_FRAME, runs once in the scene's order. After each call the player
+//       reads and clears the outputs it fired and follows their links: a link with delay d
+//       activates its input d frames later; with delay 0 at once, and a behaviour reached that
+//       way after its turn runs again in the same frame, at most twice in all;
+//   (3) the managers' before-render is called with the player's render context, if any.
+// Everything a frame needs is allocated when the player is built: frames allocate nothing.
+#pragma once
+
+#include "player/Scene.h"
+
+#include <cstdint>
+#include <vector>
+
+class CKContext;
+
+// What one behaviour did in the frame just played.
+struct BehaviorFrame {
+    int Runs = 0;   // calls this frame (0: absent from the frame's record)
+    int Result = 0; // the last call's result
+    bool RunNextFrame = false;
+    bool Rerun = false; // reached by a delay-0 link after its turn
+};
+
+// Result codes counted over the whole run.
+struct PlayCounters {
+    enum { RESULT_OK, RESULT_RUN_NEXT_FRAME, RESULT_GENERIC_ERROR, RESULT_NO_OWNER, RESULT_PARAMETER_ERROR,
+           RESULT_OTHER, RESULT_KINDS };
+    long long Calls = 0;
+    long long Results[RESULT_KINDS] = {};
+};
+
+class FramePlayer {
+public:
+    // `frames` is the number of frames that will be played: activations due later are dropped.
+    FramePlayer(CKContext& context, const Scene& scene, int frames);
+
+    void PlayFrame();
+
+    int GetFramesPlayed() const { return Frame; }
+    // Scene time at the end of the last frame, and that frame's DeltaTime, in ms.
+    double GetTimeMs() const { return TimeMs; }
+    float GetDeltaTime() const { return DeltaTime; }
+    const BehaviorFrame& GetBehaviorFrame(int behavior) const { return Frames[behavior]; }
+    // Whether output `output` of the behaviour fired in the last frame.
+    bool HasFired(int behavior, int output) const;
+    int GetOutputCount(int behavior) const { return OutputCounts[behavior]; }
+    const PlayCounters& GetCounters() const { return Counters; }
+
+private:
+    struct Pending {
+        long long Due;
+        int Behavior;
+        int Input;
+    };
+
+    void Activate(int behavior, int input);
+    void Run(int behavior);
+    void FollowLinks(int behavior, int output);
+
+    CKContext& Context;
+    const Scene& TheScene;
+    long long TotalFrames;
+    int Frame = 0;
+    double TimeMs = 0.0;
+    float DeltaTime = 0.0f;
+
+    std::vector<BehaviorFrame> Frames;
+    std::vector<int> OutputCounts;
+    std::vector<int> OutputBase;          // first index of a behaviour's outputs in the flat arrays
+    std::vector<unsigned char> Fired;     // per output: fired in this frame
+    std::vector<int> LinkBegin;           // per output (+1 at the end): its range in LinksByOutput
+    std::vector<int> LinksByOutput;       // link indices grouped by their output
+    std::vector<Pending> PendingActivations;
+
+    int Pass = 0;         // 1 for the frame's main pass, 2 and more for reruns
+    int CurrentIndex = 0; // behaviour running now
+    bool RerunPending = false;
+    PlayCounters Counters;
+};

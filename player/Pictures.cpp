@@ -1,0 +1,521 @@
+// Snapshot and map pictures of a scene.
+#include "player/Pictures.h"
+
+#include "host/CK3dEntity.h"
+#include "host/CKCamera.h"
+#include "host/CKContext.h"
+#include "host/CKRenderContext.h"
+#include "math/MkMatrix.h"
+#include "player/Raster.h"
+#include "player/Scene.h"
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+const Rgb BACKGROUND{26, 30, 38};
+const Rgb GRID{52, 58, 70};
+const Rgb GRID_AXIS{84, 92, 108};
+const Rgb LABEL{226, 230, 236};
+const Rgb CAMERA_COLOR{250, 204, 72};
+const Rgb AXIS_RIGHT{232, 76, 76};
+const Rgb AXIS_UP{96, 210, 96};
+const Rgb AXIS_DIR{88, 140, 255};
+const Rgb PALETTE[] = {{86, 180, 233}, {230, 159, 0}, {0, 158, 115}, {204, 121, 167},
+                       {240, 228, 66},  {213, 94, 0},  {160, 160, 255}, {170, 220, 120}};
+
+// Light for flat shading, from above and a little to the side (world frame, toward the light).
+const MkVector LIGHT_DIRECTION = Normalize(MkVector(0.35f, 0.85f, -0.4f));
+
+// A named 3D entity to draw, with its colour.
+struct Drawable {
+    CK3dEntity* Entity;
+    Rgb Color;
+};
+
+// Named entities that are drawn (not hidden), in creation order; host-internal entities have
+// no name and are not part of the scene.
+std::vector<Drawable> GatherDrawables(CKContext& context)
+{
+    std::vector<Drawable> drawables;
+    int index = 0;
+    for (CK_ID id : context.GetObjectsListByClassID(CKCID_3DENTITY)) {
+        auto* entity = static_cast<CK3dEntity*>(context.GetObject(id));
+        if (!entity || entity->GetName()[0] == '\0')
+            continue;
+        Rgb color = PALETTE[index++ % (sizeof PALETTE / sizeof PALETTE[0])];
+        if (entity->IsDrawn())
+            drawables.push_back({entity, color});
+    }
+    return drawables;
+}
+
+// The triangles an entity is drawn with, three corners each, in its local frame. A flat entity
+// is its rectangle; an entity with nothing to show gives none and is drawn as a gizmo. Meshes
+// add their faces here once the host has them.
+void EntityTriangles(const CK3dEntity* entity, std::vector<MkVector>& corners)
+{
+    corners.clear();
+    if (CKIsChildClassOf(entity, CKCID_FLATENTITY)) {
+        MkVector2 size = static_cast<const CKFlatEntity*>(entity)->GetSize();
+        float w = size.x * 0.5f, h = size.y * 0.5f;
+        MkVector a(-w, -h, 0.0f), b(w, -h, 0.0f), c(w, h, 0.0f), d(-w, h, 0.0f);
+        corners.insert(corners.end(), {a, b, c, a, c, d});
+    }
+}
+
+MkVector ToWorld(const CK3dEntity* entity, const MkVector& local)
+{
+    MkVector world;
+    Mk3DMultiplyMatrixVector(world, entity->GetWorldMatrix(), local);
+    return world;
+}
+
+// Surfaces take a softer version of their entity's colour, so that markers and labels stand
+// out on them; both faces are lit alike, since geometry is seen from either side.
+Rgb FlatShade(Rgb color, const MkVector& a, const MkVector& b, const MkVector& c)
+{
+    MkVector normal = Normalize(CrossProduct(b - a, c - a));
+    Rgb soft = Mix(color, Rgb{140, 144, 150}, 0.45f);
+    return Shade(soft, 0.4f + 0.6f * std::fabs(DotProduct(normal, LIGHT_DIRECTION)));
+}
+
+// Names beside their objects, each moved down until it no longer covers one already written.
+class LabelPlacer {
+public:
+    explicit LabelPlacer(Canvas& canvas) : Target(canvas) {}
+
+    void Place(float x, float y, const char* text, Rgb color)
+    {
+        float width = static_cast<float>(Canvas::TextWidth(text)), height = static_cast<float>(Canvas::TextHeight());
+        for (int attempt = 0; attempt < 8 && Covers(x, y, width, height); ++attempt)
+            y += height + 1.0f;
+        Placed.push_back({x, y, width, height});
+        Target.FillRect(x - 1, y - 1, x + width + 1, y + height, BACKGROUND, 0.55f);
+        Target.DrawText(x, y, text, color);
+    }
+
+private:
+    struct Box {
+        float X, Y, W, H;
+    };
+
+    bool Covers(float x, float y, float w, float h) const
+    {
+        for (const Box& b : Placed)
+            if (x < b.X + b.W && b.X < x + w && y < b.Y + b.H && b.Y < y + h)
+                return true;
+        return false;
+    }
+
+    Canvas& Target;
+    std::vector<Box> Placed;
+};
+
+// The edges of a triangle list that belong to one triangle only: the outline of a surface.
+void BoundaryEdges(const std::vector<MkVector>& corners, std::vector<std::pair<MkVector, MkVector>>& edges)
+{
+    edges.clear();
+    auto less = [](const MkVector& a, const MkVector& b) {
+        return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
+    };
+    std::map<std::pair<std::array<float, 3>, std::array<float, 3>>, int> counts;
+    auto key = [&](const MkVector& a, const MkVector& b) {
+        const MkVector& lo = less(a, b) ? a : b;
+        const MkVector& hi = less(a, b) ? b : a;
+        return std::make_pair(std::array<float, 3>{lo.x, lo.y, lo.z}, std::array<float, 3>{hi.x, hi.y, hi.z});
+    };
+    for (size_t i = 0; i + 2 < corners.size(); i += 3)
+        for (int e = 0; e < 3; ++e)
+            ++counts[key(corners[i + e], corners[i + (e + 1) % 3])];
+    for (size_t i = 0; i + 2 < corners.size(); i += 3)
+        for (int e = 0; e < 3; ++e)
+            if (counts[key(corners[i + e], corners[i + (e + 1) % 3])] == 1)
+                edges.emplace_back(corners[i + e], corners[i + (e + 1) % 3]);
+}
+
+// A round grid spacing (1, 2 or 5 times a power of ten) giving about `lines` lines over `extent`.
+float GridStep(float extent, float lines)
+{
+    float raw = std::max(extent / lines, 1e-3f);
+    float power = std::pow(10.0f, std::floor(std::log10(raw)));
+    for (float m : {1.0f, 2.0f, 5.0f, 10.0f})
+        if (raw <= m * power)
+            return m * power;
+    return 10.0f * power;
+}
+
+std::string FormatCoordinate(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", std::fabs(value) < 1e-6f ? 0.0 : static_cast<double>(value));
+    return text;
+}
+
+// World box of what the pictures show: every drawn entity's position and geometry.
+MkBbox SceneBounds(const std::vector<Drawable>& drawables)
+{
+    MkBbox box;
+    std::vector<MkVector> corners;
+    for (const Drawable& d : drawables) {
+        MkVector position;
+        d.Entity->GetPosition(&position);
+        box.Merge(position);
+        EntityTriangles(d.Entity, corners);
+        for (const MkVector& corner : corners)
+            box.Merge(ToWorld(d.Entity, corner));
+    }
+    if (!box.IsValid())
+        box = MkBbox(MkVector(-1.0f, -1.0f, -1.0f), MkVector(1.0f, 1.0f, 1.0f));
+    return box;
+}
+
+// --- Camera view --------------------------------------------------------------------------------
+
+// World to screen through a view projection, with triangles and lines clipped against the
+// near and far planes (clip z from 0 to w); the sides need no clipping, the rasterizer keeps
+// to the picture.
+class PerspectiveView {
+public:
+    PerspectiveView(Canvas& canvas, const MkMatrix& viewProjection) : Target(canvas), ViewProjection(viewProjection) {}
+
+    bool Project(const MkVector& world, MkVector& screen) const
+    {
+        MkVector4 clip;
+        Mk3DMultiplyMatrixVector4(clip, ViewProjection, world);
+        if (!(clip.z >= 0.0f && clip.z <= clip.w))
+            return false;
+        screen = ToScreen(clip);
+        return true;
+    }
+
+    void Triangle(const MkVector& a, const MkVector& b, const MkVector& c, Rgb color)
+    {
+        MkVector4 polygon[9];
+        int count = 3;
+        Mk3DMultiplyMatrixVector4(polygon[0], ViewProjection, a);
+        Mk3DMultiplyMatrixVector4(polygon[1], ViewProjection, b);
+        Mk3DMultiplyMatrixVector4(polygon[2], ViewProjection, c);
+        count = ClipPolygon(polygon, count, false);
+        count = ClipPolygon(polygon, count, true);
+        if (count < 3)
+            return;
+        MkVector first = ToScreen(polygon[0]);
+        for (int i = 1; i + 1 < count; ++i)
+            Target.FillTriangle(first, ToScreen(polygon[i]), ToScreen(polygon[i + 1]), color);
+    }
+
+    void Line(const MkVector& a, const MkVector& b, Rgb color, float width)
+    {
+        MkVector4 p, q;
+        Mk3DMultiplyMatrixVector4(p, ViewProjection, a);
+        Mk3DMultiplyMatrixVector4(q, ViewProjection, b);
+        if (!ClipSegment(p, q, false) || !ClipSegment(p, q, true))
+            return;
+        Target.DrawLine(ToScreen(p), ToScreen(q), color, width);
+    }
+
+private:
+    MkVector ToScreen(const MkVector4& clip) const
+    {
+        float inverse = 1.0f / clip.w;
+        return MkVector((clip.x * inverse * 0.5f + 0.5f) * Target.GetWidth(),
+                        (0.5f - clip.y * inverse * 0.5f) * Target.GetHeight(), clip.z * inverse);
+    }
+
+    // Signed distance to the near plane (z >= 0) or the far plane (z <= w): inside when >= 0.
+    static float Distance(const MkVector4& v, bool farPlane) { return farPlane ? v.w - v.z : v.z; }
+
+    static MkVector4 Lerp(const MkVector4& a, const MkVector4& b, float t)
+    {
+        return MkVector4(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t);
+    }
+
+    // Sutherland-Hodgman against one plane; a triangle clipped by two planes has at most 5
+    // corners, well within the array.
+    static int ClipPolygon(MkVector4* polygon, int count, bool farPlane)
+    {
+        MkVector4 out[9];
+        int kept = 0;
+        for (int i = 0; i < count; ++i) {
+            const MkVector4& a = polygon[i];
+            const MkVector4& b = polygon[(i + 1) % count];
+            float da = Distance(a, farPlane), db = Distance(b, farPlane);
+            if (da >= 0.0f)
+                out[kept++] = a;
+            if ((da >= 0.0f) != (db >= 0.0f))
+                out[kept++] = Lerp(a, b, da / (da - db));
+        }
+        std::copy(out, out + kept, polygon);
+        return kept;
+    }
+
+    static bool ClipSegment(MkVector4& a, MkVector4& b, bool farPlane)
+    {
+        float da = Distance(a, farPlane), db = Distance(b, farPlane);
+        if (da < 0.0f && db < 0.0f)
+            return false;
+        if (da < 0.0f)
+            a = Lerp(a, b, da / (da - db));
+        else if (db < 0.0f)
+            b = Lerp(b, a, db / (db - da));
+        return true;
+    }
+
+    Canvas& Target;
+    MkMatrix ViewProjection;
+};
+
+void DrawGizmo(PerspectiveView& view, const CK3dEntity* entity, float size, Rgb color)
+{
+    MkVector origin, dir, up, right;
+    entity->GetPosition(&origin);
+    entity->GetOrientation(&dir, &up, &right);
+    view.Line(origin, origin + right * size, AXIS_RIGHT, 2.0f);
+    view.Line(origin, origin + up * size, AXIS_UP, 2.0f);
+    view.Line(origin, origin + dir * size, AXIS_DIR, 2.0f);
+    // A small cross in the entity's colour marks its origin.
+    float mark = size * 0.25f;
+    view.Line(origin - right * mark, origin + right * mark, color, 3.0f);
+    view.Line(origin - up * mark, origin + up * mark, color, 3.0f);
+}
+
+} // namespace
+
+bool WriteSnapshot(CKContext& context, const Scene& scene, FILE* file, int& width, int& height, std::string& error)
+{
+    CKRenderContext* renderContext = scene.RenderContext;
+    if (!renderContext) {
+        error = "the scene has no render context";
+        return false;
+    }
+    Canvas canvas(renderContext->GetWidth(), renderContext->GetHeight(), BACKGROUND);
+    MkMatrix viewProjection;
+    renderContext->GetViewProjection(viewProjection);
+    PerspectiveView view(canvas, viewProjection);
+    const CK3dEntity* eye = renderContext->GetViewpoint();
+
+    std::vector<Drawable> drawables = GatherDrawables(context);
+    MkBbox bounds = SceneBounds(drawables);
+    float extent = std::max({bounds.Max.x - bounds.Min.x, bounds.Max.z - bounds.Min.z, 2.0f});
+    float gizmo = std::clamp(extent * 0.04f, 0.2f, 2.0f);
+
+    // The ground grid (y = 0) over the scene's extent, so that placement and motion read.
+    float step = GridStep(extent, 12.0f);
+    float x0 = std::floor((bounds.Min.x - extent * 0.25f) / step) * step;
+    float x1 = std::ceil((bounds.Max.x + extent * 0.25f) / step) * step;
+    float z0 = std::floor((bounds.Min.z - extent * 0.25f) / step) * step;
+    float z1 = std::ceil((bounds.Max.z + extent * 0.25f) / step) * step;
+    for (float x = x0; x <= x1 + step * 0.5f; x += step)
+        view.Line(MkVector(x, 0.0f, z0), MkVector(x, 0.0f, z1), std::fabs(x) < step * 0.5f ? GRID_AXIS : GRID, 1.0f);
+    for (float z = z0; z <= z1 + step * 0.5f; z += step)
+        view.Line(MkVector(x0, 0.0f, z), MkVector(x1, 0.0f, z), std::fabs(z) < step * 0.5f ? GRID_AXIS : GRID, 1.0f);
+
+    std::vector<MkVector> corners;
+    for (const Drawable& d : drawables) {
+        if (d.Entity == eye)
+            continue;
+        EntityTriangles(d.Entity, corners);
+        if (corners.empty()) {
+            DrawGizmo(view, d.Entity, gizmo, CKIsChildClassOf(d.Entity, CKCID_CAMERA) ? CAMERA_COLOR : d.Color);
+            continue;
+        }
+        for (size_t i = 0; i + 2 < corners.size(); i += 3) {
+            MkVector a = ToWorld(d.Entity, corners[i]), b = ToWorld(d.Entity, corners[i + 1]),
+                     c = ToWorld(d.Entity, corners[i + 2]);
+            view.Triangle(a, b, c, FlatShade(d.Color, a, b, c));
+        }
+    }
+    // Names on top, beside each origin in view.
+    LabelPlacer labels(canvas);
+    for (const Drawable& d : drawables) {
+        if (d.Entity == eye)
+            continue;
+        MkVector position, screen;
+        d.Entity->GetPosition(&position);
+        if (view.Project(position, screen))
+            labels.Place(screen.x + 6.0f, screen.y - 12.0f, d.Entity->GetName(), LABEL);
+    }
+    std::string caption = std::string(eye->GetName()[0] ? eye->GetName() : "viewpoint") + " view";
+    canvas.DrawText(8.0f, static_cast<float>(canvas.GetHeight() - 14), caption.c_str(), LABEL);
+
+    width = canvas.GetWidth();
+    height = canvas.GetHeight();
+    return canvas.WritePng(file, error);
+}
+
+// --- Map ------------------------------------------------------------------------------------------
+
+namespace {
+
+// World to map: x to the right, z up the picture, higher y nearer the viewer.
+struct MapFrame {
+    float MinX, MaxZ, MinY, MaxY, Scale, Left, Top;
+
+    MkVector ToScreen(const MkVector& p) const
+    {
+        float depth = MaxY > MinY ? (MaxY - p.y) / (MaxY - MinY) : 0.5f;
+        return MkVector(Left + (p.x - MinX) * Scale, Top + (MaxZ - p.z) * Scale, std::clamp(depth, 0.0f, 1.0f));
+    }
+};
+
+// The camera's view seen from above: the outline of its frustum (out to `length`) filled
+// faintly, with a mark at the camera pointing where it looks.
+void DrawViewCone(Canvas& canvas, const MapFrame& frame, const CKCamera* camera, float aspect, float length)
+{
+    MkVector origin, dir, up, right;
+    camera->GetPosition(&origin);
+    camera->GetOrientation(&dir, &up, &right);
+    float tanX = std::tan(camera->GetFieldOfView() * 0.5f);
+    float tanY = tanX / (aspect > 0.0f ? aspect : 1.0f);
+    float distance = std::min(length, camera->GetFarDistance());
+    const float signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    MkVector o = frame.ToScreen(origin);
+    std::vector<MkVector2> points{MkVector2(o.x, o.y)};
+    for (const auto& sign : signs) {
+        MkVector corner = frame.ToScreen(origin + (dir + right * (tanX * sign[0]) + up * (tanY * sign[1])) * distance);
+        points.emplace_back(corner.x, corner.y);
+    }
+    // Convex hull of the five points (monotone chain), counter-clockwise on the picture.
+    std::sort(points.begin(), points.end(),
+              [](const MkVector2& a, const MkVector2& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    auto cross = [](const MkVector2& o2, const MkVector2& a, const MkVector2& b) {
+        return (a.x - o2.x) * (b.y - o2.y) - (a.y - o2.y) * (b.x - o2.x);
+    };
+    std::vector<MkVector2> hull(2 * points.size());
+    size_t k = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0.0f)
+            --k;
+        hull[k++] = points[i];
+    }
+    for (size_t i = points.size() - 1, lower = k + 1; i > 0; --i) {
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], points[i - 1]) <= 0.0f)
+            --k;
+        hull[k++] = points[i - 1];
+    }
+    hull.resize(k > 1 ? k - 1 : k);
+    canvas.FillConvex(hull.data(), static_cast<int>(hull.size()), CAMERA_COLOR, 0.08f);
+    for (size_t i = 0; i < hull.size(); ++i) {
+        const MkVector2& a = hull[i];
+        const MkVector2& b = hull[(i + 1) % hull.size()];
+        canvas.DrawFlatLine(a.x, a.y, b.x, b.y, CAMERA_COLOR, 1.5f, 0.6f);
+    }
+    MkVector ahead = frame.ToScreen(origin + dir * (16.0f / frame.Scale));
+    canvas.DrawFlatLine(o.x, o.y, ahead.x, ahead.y, CAMERA_COLOR, 3.0f);
+    canvas.FillRect(o.x - 5, o.y - 5, o.x + 5, o.y + 5, CAMERA_COLOR);
+}
+
+} // namespace
+
+bool WriteMap(CKContext& context, const Scene& scene, FILE* file, int& width, int& height, std::string& error)
+{
+    std::vector<Drawable> drawables = GatherDrawables(context);
+    MkBbox bounds = SceneBounds(drawables);
+    float extentX = bounds.Max.x - bounds.Min.x, extentZ = bounds.Max.z - bounds.Min.z;
+    float padding = std::max({extentX, extentZ, 2.0f}) * 0.08f + 0.5f;
+    float minX = bounds.Min.x - padding, maxX = bounds.Max.x + padding;
+    float minZ = bounds.Min.z - padding, maxZ = bounds.Max.z + padding;
+    // Square world units, the longer side 760 pixels.
+    const float LONG_SIDE = 760.0f, MARGIN = 20.0f, TITLE = 24.0f;
+    float scale = LONG_SIDE / std::max(maxX - minX, maxZ - minZ);
+    int pictureWidth = static_cast<int>(std::ceil((maxX - minX) * scale + 2 * MARGIN));
+    int pictureHeight = static_cast<int>(std::ceil((maxZ - minZ) * scale + 2 * MARGIN + TITLE));
+    Canvas canvas(std::max(pictureWidth, 240), std::max(pictureHeight, 120), BACKGROUND);
+    MapFrame frame{minX, maxZ, bounds.Min.y, bounds.Max.y, scale, MARGIN, MARGIN + TITLE};
+
+    // Geometry seen from above, higher surfaces over lower ones; outlines show surfaces that
+    // stand on edge.
+    std::vector<MkVector> corners;
+    std::vector<std::pair<MkVector, MkVector>> edges;
+    for (const Drawable& d : drawables) {
+        EntityTriangles(d.Entity, corners);
+        for (MkVector& corner : corners)
+            corner = ToWorld(d.Entity, corner);
+        for (size_t i = 0; i + 2 < corners.size(); i += 3) {
+            const MkVector &a = corners[i], &b = corners[i + 1], &c = corners[i + 2];
+            canvas.FillTriangle(frame.ToScreen(a), frame.ToScreen(b), frame.ToScreen(c),
+                                Shade(FlatShade(d.Color, a, b, c), 0.75f));
+        }
+    }
+    // The grid over the surfaces, faint, with its coordinates along the bottom and left edges.
+    float step = GridStep(std::max(maxX - minX, maxZ - minZ), 10.0f);
+    for (float x = std::ceil(minX / step) * step; x <= maxX; x += step) {
+        MkVector s = frame.ToScreen(MkVector(x, 0, 0));
+        canvas.DrawFlatLine(s.x, frame.Top, s.x, frame.Top + (maxZ - minZ) * scale,
+                            std::fabs(x) < step * 0.5f ? GRID_AXIS : GRID, 1.0f, 0.6f);
+        if (s.x > frame.Left + 24.0f)
+            canvas.DrawText(s.x + 2, frame.Top + (maxZ - minZ) * scale - 10, FormatCoordinate(x).c_str(), GRID_AXIS);
+    }
+    for (float z = std::ceil(minZ / step) * step; z <= maxZ; z += step) {
+        MkVector s = frame.ToScreen(MkVector(0, 0, z));
+        canvas.DrawFlatLine(frame.Left, s.y, frame.Left + (maxX - minX) * scale, s.y,
+                            std::fabs(z) < step * 0.5f ? GRID_AXIS : GRID, 1.0f, 0.6f);
+        canvas.DrawText(frame.Left + 2, s.y + 2, FormatCoordinate(z).c_str(), GRID_AXIS);
+    }
+
+    for (const Drawable& d : drawables) {
+        EntityTriangles(d.Entity, corners);
+        for (MkVector& corner : corners)
+            corner = ToWorld(d.Entity, corner);
+        BoundaryEdges(corners, edges);
+        for (const auto& [a, b] : edges) {
+            MkVector sa = frame.ToScreen(a), sb = frame.ToScreen(b);
+            canvas.DrawFlatLine(sa.x, sa.y, sb.x, sb.y, d.Color, 1.0f, 0.8f);
+        }
+    }
+
+    // Parent to child links, then each entity: a dot, its direction and its right axis.
+    for (const Drawable& d : drawables) {
+        CK3dEntity* parent = d.Entity->GetParent();
+        if (!parent)
+            continue;
+        MkVector child, up;
+        d.Entity->GetPosition(&child);
+        parent->GetPosition(&up);
+        MkVector a = frame.ToScreen(child), b = frame.ToScreen(up);
+        canvas.DrawFlatLine(a.x, a.y, b.x, b.y, LABEL, 1.0f, 0.35f);
+    }
+    LabelPlacer labels(canvas);
+    const CKCamera* renderCamera = scene.RenderContext ? scene.RenderContext->GetViewCamera() : nullptr;
+    float diagonal = std::sqrt((maxX - minX) * (maxX - minX) + (maxZ - minZ) * (maxZ - minZ));
+    for (const Drawable& d : drawables) {
+        MkVector position, dir, up, right;
+        d.Entity->GetPosition(&position);
+        d.Entity->GetOrientation(&dir, &up, &right);
+        MkVector s = frame.ToScreen(position);
+        if (CKIsChildClassOf(d.Entity, CKCID_CAMERA)) {
+            const auto* camera = static_cast<const CKCamera*>(d.Entity);
+            float aspect = camera == renderCamera ? static_cast<float>(scene.RenderContext->GetWidth()) /
+                                                        static_cast<float>(scene.RenderContext->GetHeight())
+                                                  : camera->GetAspect();
+            DrawViewCone(canvas, frame, camera, aspect, diagonal);
+            labels.Place(s.x + 8, s.y - 14, d.Entity->GetName(), CAMERA_COLOR);
+            continue;
+        }
+        // Axes drawn at a fixed length on the picture; an axis pointing straight up or down
+        // shows as nothing.
+        const float AXIS_PIXELS = 16.0f;
+        MkVector tipDir = frame.ToScreen(position + dir * (AXIS_PIXELS / scale));
+        MkVector tipRight = frame.ToScreen(position + right * (AXIS_PIXELS * 0.6f / scale));
+        canvas.DrawFlatLine(s.x, s.y, tipRight.x, tipRight.y, AXIS_RIGHT, 2.0f);
+        canvas.DrawFlatLine(s.x, s.y, tipDir.x, tipDir.y, AXIS_DIR, 2.0f);
+        canvas.FillDisc(s.x, s.y, 4.5f, d.Color);
+        labels.Place(s.x + 7, s.y + 3, d.Entity->GetName(), LABEL);
+    }
+
+    // The title band goes over whatever reaches past the map's top, such as the view cone.
+    std::string title = scene.FileName + ": top view, x to the right, z up; grid " + FormatCoordinate(step);
+    canvas.FillRect(0.0f, 0.0f, static_cast<float>(canvas.GetWidth()), MARGIN + TITLE - 4.0f, BACKGROUND);
+    canvas.DrawText(MARGIN, 8.0f, title.c_str(), LABEL);
+
+    width = canvas.GetWidth();
+    height = canvas.GetHeight();
+    return canvas.WritePng(file, error);
+}

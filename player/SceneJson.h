@@ -1,0 +1,59 @@
+// Reading scene JSON with errors that name the file, the JSON path and what is wrong:
+//     scene.json: objects[3].position: expected 3 numbers, got 2
+// The readers throw SceneError; the loader catches it at its top and turns it into the player's
+// error message, so a bad scene stops the load at its first fault.
+#pragma once
+
+#include "math/MkVector.h"
+
+#include <nlohmann/json.hpp>
+
+#include <initializer_list>
+#include <string>
+
+using Json = nlohmann::json;
+
+struct SceneError {
+    std::string Message; // complete: "file: path: what"
+};
+
+// Parses the text of a scene. A syntax error gives its line and column, a key given twice in
+// one object is refused (JSON would keep only the last), and the top must be an object.
+bool ParseSceneText(const std::string& text, const std::string& fileName, Json& document, std::string& error);
+
+// "objects" + 3 -> "objects[3]", "objects[3]" + "name" -> "objects[3].name".
+std::string PathIndex(const std::string& path, size_t index);
+std::string PathField(const std::string& path, const std::string& field);
+
+// "a string", "a number", "an array", ... for messages.
+std::string DescribeJson(const Json& value);
+
+class SceneReader {
+public:
+    explicit SceneReader(std::string fileName) : FileName(std::move(fileName)) {}
+
+    [[noreturn]] void Fail(const std::string& path, const std::string& what) const;
+
+    // Refuses a field that is not in `allowed`; `owner` names what the fields belong to.
+    void CheckFields(const Json& object, const std::string& path, std::initializer_list<const char*> allowed,
+                     const std::string& owner) const;
+
+    void ExpectObject(const Json& value, const std::string& path) const;
+    void ExpectArray(const Json& value, const std::string& path) const;
+    std::string ReadString(const Json& value, const std::string& path) const;
+    // A non-empty string.
+    std::string ReadName(const Json& value, const std::string& path) const;
+    bool ReadBool(const Json& value, const std::string& path) const;
+    // A finite number that fits a float.
+    float ReadFloat(const Json& value, const std::string& path) const;
+    // A whole number within [min, max].
+    long long ReadInteger(const Json& value, const std::string& path, long long min, long long max) const;
+    // Exactly `count` numbers.
+    void ReadFloats(const Json& value, const std::string& path, float* values, size_t count) const;
+    MkVector ReadVector(const Json& value, const std::string& path) const;
+
+    const std::string& GetFileName() const { return FileName; }
+
+private:
+    std::string FileName;
+};

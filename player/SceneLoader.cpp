@@ -1,0 +1,896 @@
+// Scene loading: every field of a scene file, checked, then built in the host context.
+#include "player/SceneLoader.h"
+
+#include "host/CK3dEntity.h"
+#include "host/CKBehavior.h"
+#include "host/CKCamera.h"
+#include "host/CKContext.h"
+#include "host/CKGroup.h"
+#include "host/CKParameter.h"
+#include "host/CKParameterManager.h"
+#include "host/CKRenderContext.h"
+#include "math/MkMatrix.h"
+#include "math/MkQuaternion.h"
+#include "player/ModuleLoader.h"
+#include "player/ParameterValues.h"
+
+#include <climits>
+#include <cmath>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace {
+
+constexpr int SCENE_FORMAT_VERSION = 1;
+constexpr int MAX_RENDER_SIZE = 16384;
+
+// The classes a scene may name. Those not yet supported by this build's host are known by name
+// so that a scene using them gets a clear message; each one becomes supported here when the
+// host gains it.
+struct SceneClass {
+    const char* Name;
+    CK_CLASSID Id;
+    bool Supported;
+};
+
+const SceneClass SCENE_CLASSES[] = {
+    {"3dEntity", CKCID_3DENTITY, true},
+    {"3dObject", CKCID_3DOBJECT, true},
+    {"FlatEntity", CKCID_FLATENTITY, true},
+    {"Camera", CKCID_CAMERA, true},
+    {"Group", CKCID_GROUP, true},
+    {"Place", CKCID_PLACE, false},
+    {"Curve", CKCID_CURVE, false},
+    {"Character", CKCID_CHARACTER, false},
+    {"CharacterPart", CKCID_CHARACTERPART, false},
+    {"EntityAnimation", CKCID_ENTITYANIMATION, false},
+    {"GlobalAnimation", CKCID_GLOBALANIMATION, false},
+};
+
+std::string QuoteList(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + ("\"" + name + "\"");
+    return text.empty() ? "none" : text;
+}
+
+std::string ClassName(CK_CLASSID cid)
+{
+    const char* name = CKClassIDToString(cid);
+    return name ? name : "class " + std::to_string(cid);
+}
+
+// One entry of "objects" while the scene is built.
+struct ObjectEntry {
+    const Json* Fields = nullptr;
+    std::string Path;
+    std::string Name;
+    CK_CLASSID Class = CKCID_3DENTITY;
+    CKObject* Object = nullptr;
+    std::string ParentName; // empty: none
+};
+
+// A `{"from": "behaviour.Output"}` input, bound once every behaviour exists.
+struct PendingSource {
+    CK_ID Input = 0;
+    std::string Reference;
+    std::string Path;
+};
+
+class SceneLoader {
+public:
+    SceneLoader(CKContext& context, const LoadedModule& module, const std::string& fileName, Scene& scene)
+        : Context(context), Module(module), Reader(fileName), Out(scene)
+    {
+        Out.FileName = fileName;
+    }
+
+    void Load(const Json& root);
+
+private:
+    void LoadSettings(const Json& root);
+    void LoadObjects(const Json& list);
+    void CreateObject(ObjectEntry& entry);
+    void ResolveParents();
+    void PlaceObject(const ObjectEntry& entry);
+    void LoadClassFields(const ObjectEntry& entry);
+    MkMatrix ReadLocalMatrix(const Json& fields, const std::string& path) const;
+
+    void LoadBehaviors(const Json& list);
+    void LoadBehavior(const Json& fields, const std::string& path);
+    void ApplyInputLayout(CKBehavior* beh, CKBehaviorPrototype* prototype, const Json& layout, const std::string& path);
+    void SetInputValue(CKParameterIn* input, const Json& value, const std::string& path);
+    void ReadActivations(const Json& list, const std::string& path, int behavior, std::vector<SceneActivation>& out);
+    void BindPendingSources();
+
+    void LoadLinks(const Json& list);
+    void LoadRender(const Json& render);
+
+    void ClaimName(const std::string& name, const std::string& path);
+    CKParameterTypeDesc* TypeByName(const std::string& name, const std::string& path) const;
+    // "behaviour.Item" where the behaviour's name may hold dots itself. `kind` is "output",
+    // "input" or "output parameter"; returns the behaviour's index and the item's.
+    void ResolveReference(const std::string& text, const std::string& path, const char* kind, int& behavior,
+                          int& item) const;
+    static int FindItem(const CKBehavior* beh, const char* kind, const std::string& name);
+    static std::vector<std::string> ItemNames(const CKBehavior* beh, const char* kind);
+    static int FindInputParameter(const CKBehavior* beh, const std::string& name);
+
+    CKContext& Context;
+    const LoadedModule& Module;
+    SceneReader Reader;
+    Scene& Out;
+
+    std::map<std::string, std::string> NamePaths; // every name -> where it was given
+    SceneObjectNames Objects;
+    std::vector<ObjectEntry> Entries;
+    std::map<std::string, int> BehaviorIndex;
+    std::vector<PendingSource> PendingSources;
+};
+
+// --- The scene's own fields --------------------------------------------------------------------
+
+void SceneLoader::Load(const Json& root)
+{
+    Reader.CheckFields(root, "",
+                       {"kinemora_scene", "description", "frames", "frame_ms", "frame_times_ms", "playing", "objects",
+                        "behaviors", "links", "portals", "render"},
+                       "a scene");
+    LoadSettings(root);
+    Context.SetPlaying(Out.Playing ? TRUE : FALSE);
+
+    static const Json EMPTY_LIST = Json::array();
+    LoadObjects(root.contains("objects") ? root["objects"] : EMPTY_LIST);
+    LoadBehaviors(root.contains("behaviors") ? root["behaviors"] : EMPTY_LIST);
+    LoadLinks(root.contains("links") ? root["links"] : EMPTY_LIST);
+    if (root.contains("portals")) {
+        const Json& portals = root["portals"];
+        Reader.ExpectArray(portals, "portals");
+        if (!portals.empty())
+            Reader.Fail("portals[0]", "portals link places, and places are not supported by this build");
+    }
+    if (root.contains("render"))
+        LoadRender(root["render"]);
+}
+
+void SceneLoader::LoadSettings(const Json& root)
+{
+    if (!root.contains("kinemora_scene"))
+        Reader.Fail("kinemora_scene", "missing: a scene starts with \"kinemora_scene\": " +
+                                          std::to_string(SCENE_FORMAT_VERSION));
+    long long version = Reader.ReadInteger(root["kinemora_scene"], "kinemora_scene", LLONG_MIN, LLONG_MAX);
+    if (version != SCENE_FORMAT_VERSION)
+        Reader.Fail("kinemora_scene", "version " + std::to_string(version) +
+                                          " is not known to this player (it reads version " +
+                                          std::to_string(SCENE_FORMAT_VERSION) + ")");
+    if (root.contains("description"))
+        Out.Description = Reader.ReadString(root["description"], "description");
+    if (root.contains("frames"))
+        Out.Frames = static_cast<int>(Reader.ReadInteger(root["frames"], "frames", 0, INT_MAX));
+    if (root.contains("frame_ms") && root.contains("frame_times_ms"))
+        Reader.Fail("frame_times_ms", "give either frame_ms or frame_times_ms, not both");
+    if (root.contains("frame_ms")) {
+        float ms = Reader.ReadFloat(root["frame_ms"], "frame_ms");
+        if (ms < 0.0f)
+            Reader.Fail("frame_ms", root["frame_ms"].dump() + " is out of range (0 or more)");
+        Out.FrameTimes = {ms};
+    }
+    if (root.contains("frame_times_ms")) {
+        const Json& list = root["frame_times_ms"];
+        Reader.ExpectArray(list, "frame_times_ms");
+        if (list.empty())
+            Reader.Fail("frame_times_ms", "expected at least one time");
+        Out.FrameTimes.clear();
+        for (size_t i = 0; i < list.size(); ++i) {
+            float ms = Reader.ReadFloat(list[i], PathIndex("frame_times_ms", i));
+            if (ms < 0.0f)
+                Reader.Fail(PathIndex("frame_times_ms", i), list[i].dump() + " is out of range (0 or more)");
+            Out.FrameTimes.push_back(ms);
+        }
+    }
+    if (root.contains("playing"))
+        Out.Playing = Reader.ReadBool(root["playing"], "playing");
+}
+
+void SceneLoader::ClaimName(const std::string& name, const std::string& path)
+{
+    auto [it, added] = NamePaths.emplace(name, path);
+    if (!added)
+        Reader.Fail(PathField(path, "name"), "\"" + name + "\" is already the name of " + it->second);
+}
+
+// --- Objects ----------------------------------------------------------------------------------------
+
+void SceneLoader::LoadObjects(const Json& list)
+{
+    Reader.ExpectArray(list, "objects");
+    Entries.resize(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        ObjectEntry& entry = Entries[i];
+        entry.Fields = &list[i];
+        entry.Path = PathIndex("objects", i);
+        CreateObject(entry);
+    }
+    // Parents and members may name objects further down the list, so they come once all exist.
+    ResolveParents();
+    for (const ObjectEntry& entry : Entries) {
+        if (CKIsChildClassOf(entry.Object, CKCID_3DENTITY))
+            PlaceObject(entry);
+        LoadClassFields(entry);
+    }
+}
+
+void SceneLoader::CreateObject(ObjectEntry& entry)
+{
+    const Json& fields = *entry.Fields;
+    Reader.ExpectObject(fields, entry.Path);
+    if (!fields.contains("name"))
+        Reader.Fail(entry.Path, "missing \"name\"");
+    entry.Name = Reader.ReadName(fields["name"], PathField(entry.Path, "name"));
+    ClaimName(entry.Name, entry.Path);
+
+    std::string className = "3dEntity";
+    if (fields.contains("class"))
+        className = Reader.ReadString(fields["class"], PathField(entry.Path, "class"));
+    const SceneClass* sceneClass = nullptr;
+    for (const SceneClass& c : SCENE_CLASSES)
+        if (className == c.Name)
+            sceneClass = &c;
+    if (!sceneClass) {
+        std::vector<std::string> names;
+        for (const SceneClass& c : SCENE_CLASSES)
+            names.push_back(c.Name);
+        Reader.Fail(PathField(entry.Path, "class"), "unknown class \"" + className + "\" (classes: " +
+                                                        QuoteList(names) + ")");
+    }
+    if (!sceneClass->Supported)
+        Reader.Fail(PathField(entry.Path, "class"), "class " + className + " is not supported by this build");
+    entry.Class = sceneClass->Id;
+
+    std::string owner = "a " + className;
+    switch (entry.Class) {
+    case CKCID_GROUP:
+        Reader.CheckFields(fields, entry.Path, {"name", "class", "members", "active", "attributes"}, owner);
+        break;
+    case CKCID_3DOBJECT:
+        Reader.CheckFields(fields, entry.Path,
+                           {"name", "class", "parent", "position", "dir", "up", "euler", "quaternion", "scale",
+                            "visible", "active", "attributes", "mesh"},
+                           owner);
+        break;
+    case CKCID_FLATENTITY:
+        Reader.CheckFields(fields, entry.Path,
+                           {"name", "class", "parent", "position", "dir", "up", "euler", "quaternion", "scale",
+                            "visible", "active", "attributes", "size", "material"},
+                           owner);
+        break;
+    case CKCID_CAMERA:
+        Reader.CheckFields(fields, entry.Path,
+                           {"name", "class", "parent", "position", "dir", "up", "euler", "quaternion", "scale",
+                            "visible", "active", "attributes", "fov", "near", "far", "aspect"},
+                           owner);
+        break;
+    default:
+        Reader.CheckFields(fields, entry.Path,
+                           {"name", "class", "parent", "position", "dir", "up", "euler", "quaternion", "scale",
+                            "visible", "active", "attributes"},
+                           owner);
+        break;
+    }
+    if (fields.contains("attributes")) {
+        const Json& attributes = fields["attributes"];
+        std::string path = PathField(entry.Path, "attributes");
+        Reader.ExpectObject(attributes, path);
+        if (!attributes.empty())
+            Reader.Fail(PathField(path, attributes.begin().key()), "attributes are not supported by this build");
+    }
+    if (fields.contains("parent"))
+        entry.ParentName = Reader.ReadName(fields["parent"], PathField(entry.Path, "parent"));
+
+    entry.Object = Context.CreateObject(entry.Class, entry.Name.c_str());
+    if (!entry.Object)
+        Reader.Fail(PathField(entry.Path, "class"), "the host could not create a " + className);
+    Objects[entry.Name] = entry.Object;
+}
+
+void SceneLoader::ResolveParents()
+{
+    std::map<std::string, const ObjectEntry*> byName;
+    for (const ObjectEntry& entry : Entries)
+        byName[entry.Name] = &entry;
+    for (const ObjectEntry& entry : Entries) {
+        if (entry.ParentName.empty())
+            continue;
+        std::string path = PathField(entry.Path, "parent");
+        auto it = byName.find(entry.ParentName);
+        if (it == byName.end())
+            Reader.Fail(path, "no object named \"" + entry.ParentName + "\"");
+        if (!CKIsChildClassOf(it->second->Object, CKCID_3DENTITY))
+            Reader.Fail(path, "\"" + entry.ParentName + "\" is a " + ClassName(it->second->Class) +
+                                  ", not a 3D entity");
+        // Walk up the declared parents: coming back to this object closes a cycle.
+        std::string chain = entry.Name;
+        const ObjectEntry* at = &entry;
+        for (size_t steps = 0; steps <= Entries.size() && !at->ParentName.empty(); ++steps) {
+            auto up = byName.find(at->ParentName);
+            if (up == byName.end())
+                break; // reported when that object's own parent is resolved
+            at = up->second;
+            chain += " -> " + at->Name;
+            if (at == &entry)
+                Reader.Fail(path, "parent cycle: " + chain);
+        }
+    }
+    for (const ObjectEntry& entry : Entries) {
+        if (entry.ParentName.empty())
+            continue;
+        auto* child = static_cast<CK3dEntity*>(entry.Object);
+        auto* parent = static_cast<CK3dEntity*>(byName[entry.ParentName]->Object);
+        if (!child->SetParent(parent, FALSE))
+            Reader.Fail(PathField(entry.Path, "parent"), "the host refused \"" + entry.ParentName + "\" as parent");
+    }
+}
+
+MkMatrix SceneLoader::ReadLocalMatrix(const Json& fields, const std::string& path) const
+{
+    MkMatrix local = MkMatrix::Identity();
+    bool hasDir = fields.contains("dir"), hasUp = fields.contains("up");
+    int orientations = (hasDir || hasUp ? 1 : 0) + (fields.contains("euler") ? 1 : 0) +
+                       (fields.contains("quaternion") ? 1 : 0);
+    if (orientations > 1)
+        Reader.Fail(path, "give one orientation: \"dir\" and \"up\", \"euler\" or \"quaternion\"");
+    if (hasDir != hasUp)
+        Reader.Fail(PathField(path, hasDir ? "up" : "dir"),
+                    std::string("missing: \"") + (hasDir ? "dir" : "up") + "\" needs \"" + (hasDir ? "up" : "dir") +
+                        "\" too");
+    if (hasDir) {
+        MkVector dir = Reader.ReadVector(fields["dir"], PathField(path, "dir"));
+        MkVector up = Reader.ReadVector(fields["up"], PathField(path, "up"));
+        if (dir.SquareMagnitude() < 1e-12f)
+            Reader.Fail(PathField(path, "dir"), "a direction must not be zero");
+        if (up.SquareMagnitude() < 1e-12f)
+            Reader.Fail(PathField(path, "up"), "a direction must not be zero");
+        dir.Normalize();
+        MkVector right = CrossProduct(Normalize(up), dir);
+        if (right.SquareMagnitude() < 1e-8f)
+            Reader.Fail(PathField(path, "up"), "\"up\" must not be parallel to \"dir\"");
+        right.Normalize();
+        local.SetRow(0, right);
+        local.SetRow(1, CrossProduct(dir, right)); // up made square to dir, in the plane of dir and up
+        local.SetRow(2, dir);
+    } else if (fields.contains("euler")) {
+        MkVector angles = Reader.ReadVector(fields["euler"], PathField(path, "euler"));
+        Mk3DMatrixFromEulerAngles(local, angles.x, angles.y, angles.z);
+    } else if (fields.contains("quaternion")) {
+        float q[4];
+        Reader.ReadFloats(fields["quaternion"], PathField(path, "quaternion"), q, 4);
+        float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+        if (!(length > 1e-6f))
+            Reader.Fail(PathField(path, "quaternion"), "a rotation quaternion must not be zero");
+        MkQuaternionToMatrix(local, MkQuaternion(q[0] / length, q[1] / length, q[2] / length, q[3] / length));
+    }
+    if (fields.contains("scale")) {
+        MkVector scale = Reader.ReadVector(fields["scale"], PathField(path, "scale"));
+        for (int axis = 0; axis < 3; ++axis)
+            local.SetRow(axis, local.GetRow(axis) * scale[axis]);
+    }
+    if (fields.contains("position"))
+        local.SetRow(3, Reader.ReadVector(fields["position"], PathField(path, "position")));
+    local.m[0][3] = local.m[1][3] = local.m[2][3] = 0.0f;
+    local.m[3][3] = 1.0f;
+    return local;
+}
+
+void SceneLoader::PlaceObject(const ObjectEntry& entry)
+{
+    const Json& fields = *entry.Fields;
+    auto* entity = static_cast<CK3dEntity*>(entry.Object);
+    // Placement is local to the parent, which is already set.
+    entity->SetLocalMatrix(ReadLocalMatrix(fields, entry.Path), FALSE);
+    if (fields.contains("visible") && !Reader.ReadBool(fields["visible"], PathField(entry.Path, "visible")))
+        entity->SetVisibility(VISIBILITY_HIDE);
+}
+
+void SceneLoader::LoadClassFields(const ObjectEntry& entry)
+{
+    const Json& fields = *entry.Fields;
+    const std::string& path = entry.Path;
+    if (fields.contains("active")) {
+        auto* sceneObject = static_cast<CKSceneObject*>(entry.Object);
+        sceneObject->SetActiveInCurrentScene(Reader.ReadBool(fields["active"], PathField(path, "active")));
+    }
+    switch (entry.Class) {
+    case CKCID_3DOBJECT:
+        if (fields.contains("mesh"))
+            Reader.Fail(PathField(path, "mesh"), "meshes are not supported by this build");
+        break;
+    case CKCID_FLATENTITY: {
+        auto* flat = static_cast<CKFlatEntity*>(entry.Object);
+        if (fields.contains("size")) {
+            float size[2];
+            Reader.ReadFloats(fields["size"], PathField(path, "size"), size, 2);
+            if (size[0] < 0.0f || size[1] < 0.0f)
+                Reader.Fail(PathField(path, "size"), "a width and a height of 0 or more are expected");
+            flat->SetSize(MkVector2(size[0], size[1]));
+        }
+        if (fields.contains("material")) {
+            // Checked for its shape; flat entities are drawn without their material until the
+            // host has materials.
+            const Json& material = fields["material"];
+            std::string materialPath = PathField(path, "material");
+            Reader.ExpectObject(material, materialPath);
+            Reader.CheckFields(material, materialPath, {"texture"}, "a material");
+            if (material.contains("texture")) {
+                const Json& texture = material["texture"];
+                std::string texturePath = PathField(materialPath, "texture");
+                Reader.ExpectObject(texture, texturePath);
+                Reader.CheckFields(texture, texturePath, {"width", "height"}, "a texture");
+                for (const char* side : {"width", "height"}) {
+                    if (!texture.contains(side))
+                        Reader.Fail(texturePath, std::string("missing \"") + side + "\"");
+                    Reader.ReadInteger(texture[side], PathField(texturePath, side), 1, MAX_RENDER_SIZE);
+                }
+            }
+        }
+        break;
+    }
+    case CKCID_CAMERA: {
+        auto* camera = static_cast<CKCamera*>(entry.Object);
+        if (fields.contains("fov")) {
+            float fov = Reader.ReadFloat(fields["fov"], PathField(path, "fov"));
+            if (!(fov > 0.0f && fov < 3.14f))
+                Reader.Fail(PathField(path, "fov"), fields["fov"].dump() +
+                                                        " is out of range (radians, more than 0 and less than pi)");
+            camera->SetFieldOfView(fov);
+        }
+        float nearPlane = camera->GetNearDistance(), farPlane = camera->GetFarDistance();
+        if (fields.contains("near"))
+            nearPlane = Reader.ReadFloat(fields["near"], PathField(path, "near"));
+        if (fields.contains("far"))
+            farPlane = Reader.ReadFloat(fields["far"], PathField(path, "far"));
+        if (!(nearPlane > 0.0f))
+            Reader.Fail(PathField(path, "near"), "the near distance must be more than 0");
+        if (!(farPlane > nearPlane))
+            Reader.Fail(PathField(path, "far"), "the far distance must be more than the near distance");
+        // The camera keeps near < far at every step, so the order depends on where they move.
+        if (nearPlane < camera->GetFarDistance()) {
+            camera->SetNearDistance(nearPlane);
+            camera->SetFarDistance(farPlane);
+        } else {
+            camera->SetFarDistance(farPlane);
+            camera->SetNearDistance(nearPlane);
+        }
+        if (fields.contains("aspect")) {
+            const Json& aspect = fields["aspect"];
+            std::string aspectPath = PathField(path, "aspect");
+            if (!aspect.is_array() || aspect.size() != 2)
+                Reader.Fail(aspectPath, "expected 2 numbers, got " + (aspect.is_array() ? std::to_string(aspect.size())
+                                                                                        : DescribeJson(aspect)));
+            int width = static_cast<int>(Reader.ReadInteger(aspect[0], PathIndex(aspectPath, 0), 1, INT_MAX));
+            int height = static_cast<int>(Reader.ReadInteger(aspect[1], PathIndex(aspectPath, 1), 1, INT_MAX));
+            camera->SetAspectRatio(width, height);
+        }
+        break;
+    }
+    case CKCID_GROUP: {
+        if (!fields.contains("members"))
+            break;
+        auto* group = static_cast<CKGroup*>(entry.Object);
+        const Json& members = fields["members"];
+        std::string membersPath = PathField(path, "members");
+        Reader.ExpectArray(members, membersPath);
+        for (size_t i = 0; i < members.size(); ++i) {
+            std::string memberPath = PathIndex(membersPath, i);
+            std::string name = Reader.ReadName(members[i], memberPath);
+            auto it = Objects.find(name);
+            if (it == Objects.end())
+                Reader.Fail(memberPath, "no object named \"" + name + "\"");
+            if (it->second == group)
+                Reader.Fail(memberPath, "a group cannot hold itself");
+            if (!group->AddObject(it->second))
+                Reader.Fail(memberPath, "\"" + name + "\" is listed twice");
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// --- Behaviours -------------------------------------------------------------------------------------
+
+void SceneLoader::LoadBehaviors(const Json& list)
+{
+    Reader.ExpectArray(list, "behaviors");
+    for (size_t i = 0; i < list.size(); ++i)
+        LoadBehavior(list[i], PathIndex("behaviors", i));
+    BindPendingSources();
+}
+
+int SceneLoader::FindInputParameter(const CKBehavior* beh, const std::string& name)
+{
+    for (int i = 0; i < beh->GetInputParameterCount(); ++i)
+        if (name == beh->GetInputParameter(i)->GetName())
+            return i;
+    return -1;
+}
+
+int SceneLoader::FindItem(const CKBehavior* beh, const char* kind, const std::string& name)
+{
+    std::vector<std::string> names = ItemNames(beh, kind);
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<std::string> SceneLoader::ItemNames(const CKBehavior* beh, const char* kind)
+{
+    std::vector<std::string> names;
+    std::string k = kind;
+    if (k == "input")
+        for (int i = 0; i < beh->GetInputCount(); ++i)
+            names.push_back(beh->GetInputName(i));
+    else if (k == "output")
+        for (int i = 0; i < beh->GetOutputCount(); ++i)
+            names.push_back(beh->GetOutputName(i));
+    else if (k == "input parameter")
+        for (int i = 0; i < beh->GetInputParameterCount(); ++i)
+            names.push_back(beh->GetInputParameter(i)->GetName());
+    else if (k == "output parameter")
+        for (int i = 0; i < beh->GetOutputParameterCount(); ++i)
+            names.push_back(beh->GetOutputParameter(i)->GetName());
+    else if (k == "setting")
+        for (int i = 0; i < beh->GetLocalParameterCount(); ++i)
+            if (beh->GetLocalParameter(i)->IsSetting())
+                names.push_back(beh->GetLocalParameter(i)->GetName());
+    return names;
+}
+
+CKParameterTypeDesc* SceneLoader::TypeByName(const std::string& name, const std::string& path) const
+{
+    CKParameterManager* manager = Context.GetParameterManager();
+    CKParameterTypeDesc* type = manager->GetParameterTypeByName(name.c_str());
+    if (type && type->Guid.IsValid())
+        return type;
+    std::vector<std::string> names;
+    for (int i = 0; i < manager->GetParameterTypesCount(); ++i)
+        if (CKParameterTypeDesc* t = manager->GetParameterTypeDescription(i); t && t->Guid.IsValid())
+            names.push_back(t->TypeName);
+    Reader.Fail(path, "unknown parameter type \"" + name + "\" (types: " + QuoteList(names) + ")");
+}
+
+void SceneLoader::LoadBehavior(const Json& fields, const std::string& path)
+{
+    Reader.ExpectObject(fields, path);
+    Reader.CheckFields(fields, path,
+                       {"name", "behavior", "owner", "inputs", "settings", "locals", "version", "input_layout", "start",
+                        "every_frame"},
+                       "a behaviour");
+    if (!fields.contains("name"))
+        Reader.Fail(path, "missing \"name\"");
+    std::string name = Reader.ReadName(fields["name"], PathField(path, "name"));
+    ClaimName(name, path);
+    if (!fields.contains("behavior"))
+        Reader.Fail(path, "missing \"behavior\" (a declaration name, as `kinemora info` lists them)");
+    std::string declarationName = Reader.ReadName(fields["behavior"], PathField(path, "behavior"));
+    CKObjectDeclaration* declaration = Module.FindDeclaration(declarationName.c_str());
+    if (!declaration)
+        Reader.Fail(PathField(path, "behavior"), "unknown behaviour \"" + declarationName +
+                                                     "\" (`kinemora info` lists the module's behaviours)");
+    if (!declaration->GetPrototype())
+        Reader.Fail(PathField(path, "behavior"), "the module could not create the prototype of \"" +
+                                                     declarationName + "\" (error " +
+                                                     std::to_string(declaration->GetCreationResult()) + ")");
+
+    CKBeObject* owner = nullptr;
+    if (fields.contains("owner")) {
+        std::string ownerPath = PathField(path, "owner");
+        std::string ownerName = Reader.ReadName(fields["owner"], ownerPath);
+        auto it = Objects.find(ownerName);
+        if (it == Objects.end())
+            Reader.Fail(ownerPath, "no object named \"" + ownerName + "\"");
+        CK_CLASSID compatible = declaration->GetCompatibleClassId();
+        if (!CKIsChildClassOf(it->second, CKCID_BEOBJECT) || !CKIsChildClassOf(it->second, compatible))
+            Reader.Fail(ownerPath, "\"" + ownerName + "\" is a " + ClassName(it->second->GetClassID()) + ", but \"" +
+                                       declarationName + "\" attaches to a " + ClassName(compatible));
+        owner = static_cast<CKBeObject*>(it->second);
+    }
+
+    // (1) The behaviour as a saved file restores it: prototype, owner, version, input layout
+    // and explicit input types.
+    CKBehavior* beh = Context.CreateBehavior(declaration, name.c_str());
+    if (!beh)
+        Reader.Fail(PathField(path, "behavior"), "the host could not create \"" + declarationName + "\"");
+    beh->SetOwner(owner);
+    int index = static_cast<int>(Out.Behaviors.size());
+    Out.Behaviors.push_back({name, beh, beh->GetID()});
+    BehaviorIndex[name] = index;
+
+    if (fields.contains("version"))
+        beh->SetVersion(static_cast<CKDWORD>(Reader.ReadInteger(fields["version"], PathField(path, "version"), 0,
+                                                                UINT32_MAX)));
+    if (fields.contains("input_layout"))
+        ApplyInputLayout(beh, declaration->GetPrototype(), fields["input_layout"], PathField(path, "input_layout"));
+
+    static const Json EMPTY_OBJECT = Json::object();
+    const Json& inputs = fields.contains("inputs") ? fields["inputs"] : EMPTY_OBJECT;
+    std::string inputsPath = PathField(path, "inputs");
+    Reader.ExpectObject(inputs, inputsPath);
+    std::map<std::string, CK_ID> typedInputs;
+    for (auto it = inputs.begin(); it != inputs.end(); ++it) {
+        const Json& value = it.value();
+        if (!value.is_object() || !value.contains("type"))
+            continue;
+        std::string inputPath = PathField(inputsPath, it.key());
+        Reader.CheckFields(value, inputPath, {"type", "value"}, "an input with an explicit type");
+        CKParameterTypeDesc* type = TypeByName(Reader.ReadName(value["type"], PathField(inputPath, "type")),
+                                               PathField(inputPath, "type"));
+        int at = FindInputParameter(beh, it.key());
+        if (at < 0)
+            Reader.Fail(inputPath, "\"" + declarationName + "\" has no input parameter \"" + it.key() +
+                                       "\" (input parameters: " + QuoteList(ItemNames(beh, "input parameter")) + ")");
+        CKParameterIn* input = beh->GetInputParameter(at);
+        input->SetGUID(type->Guid, TRUE);
+        input->EnsureOwnSource();
+        typedInputs[it.key()] = input->GetID();
+    }
+
+    // (2) Settings and saved local parameters; edited settings are announced.
+    if (fields.contains("settings")) {
+        const Json& settings = fields["settings"];
+        std::string settingsPath = PathField(path, "settings");
+        Reader.ExpectObject(settings, settingsPath);
+        for (auto it = settings.begin(); it != settings.end(); ++it) {
+            std::string settingPath = PathField(settingsPath, it.key());
+            CKParameterLocal* setting = nullptr;
+            for (int i = 0; i < beh->GetLocalParameterCount() && !setting; ++i)
+                if (beh->GetLocalParameter(i)->IsSetting() && it.key() == beh->GetLocalParameter(i)->GetName())
+                    setting = beh->GetLocalParameter(i);
+            if (!setting)
+                Reader.Fail(settingPath, "\"" + declarationName + "\" has no setting \"" + it.key() +
+                                             "\" (settings: " + QuoteList(ItemNames(beh, "setting")) + ")");
+            if (it.value().is_null())
+                Reader.Fail(settingPath, "a setting needs a value");
+            SetParameterFromJson(Reader, *setting, it.value(), settingPath, Objects);
+        }
+    }
+    if (fields.contains("locals")) {
+        const Json& locals = fields["locals"];
+        std::string localsPath = PathField(path, "locals");
+        Reader.ExpectObject(locals, localsPath);
+        for (auto it = locals.begin(); it != locals.end(); ++it) {
+            std::string localPath = PathField(localsPath, it.key());
+            const std::string& key = it.key();
+            bool digits = !key.empty() && key.size() < 10 && key.find_first_not_of("0123456789") == std::string::npos;
+            int localIndex = digits ? std::stoi(key) : -1;
+            if (localIndex < 0 || localIndex >= beh->GetLocalParameterCount())
+                Reader.Fail(localPath, "\"" + declarationName + "\" has " +
+                                           std::to_string(beh->GetLocalParameterCount()) +
+                                           " local parameters: \"locals\" is keyed by their index, from \"0\"");
+            if (it.value().is_null())
+                Reader.Fail(localPath, "a local parameter needs a value");
+            SetParameterFromJson(Reader, *beh->GetLocalParameter(localIndex), it.value(), localPath, Objects);
+        }
+    }
+    if (fields.contains("settings"))
+        beh->CallCallbackFunction(MESSAGE_SETTINGS_EDITED);
+
+    // (3) Loaded.
+    beh->CallCallbackFunction(MESSAGE_LOAD);
+
+    // (4) Input values, matched against the inputs as they stand after the callbacks.
+    for (auto it = inputs.begin(); it != inputs.end(); ++it) {
+        std::string inputPath = PathField(inputsPath, it.key());
+        CKParameterIn* input = nullptr;
+        const Json* value = &it.value();
+        if (auto typed = typedInputs.find(it.key()); typed != typedInputs.end()) {
+            CKObject* object = Context.GetObject(typed->second);
+            if (!object || object->GetClassID() != CKCID_PARAMETERIN ||
+                static_cast<CKParameterIn*>(object)->GetOwner() != beh)
+                Reader.Fail(inputPath, "the behaviour removed this input while loading");
+            input = static_cast<CKParameterIn*>(object);
+            if (!value->contains("value"))
+                continue; // retyped only: it keeps the type's initial value
+            value = &(*value)["value"];
+        } else {
+            int at = FindInputParameter(beh, it.key());
+            if (at < 0)
+                Reader.Fail(inputPath, "\"" + declarationName + "\" has no input parameter \"" + it.key() +
+                                           "\" (input parameters: " + QuoteList(ItemNames(beh, "input parameter")) +
+                                           ")");
+            input = beh->GetInputParameter(at);
+        }
+        SetInputValue(input, *value, inputPath);
+    }
+
+    if (fields.contains("start"))
+        ReadActivations(fields["start"], PathField(path, "start"), index, Out.Start);
+    if (fields.contains("every_frame"))
+        ReadActivations(fields["every_frame"], PathField(path, "every_frame"), index, Out.EveryFrame);
+}
+
+void SceneLoader::ApplyInputLayout(CKBehavior* beh, CKBehaviorPrototype* prototype, const Json& layout,
+                                   const std::string& path)
+{
+    Reader.ExpectArray(layout, path);
+    struct Declared {
+        std::string Name;
+        CKParameterTypeDesc* Type;
+    };
+    std::vector<Declared> declared;
+    std::set<std::string> seen;
+    for (size_t i = 0; i < layout.size(); ++i) {
+        std::string itemPath = PathIndex(path, i);
+        const Json& pair = layout[i];
+        if (!pair.is_array() || pair.size() != 2)
+            Reader.Fail(itemPath, "expected [name, type], got " + DescribeJson(pair));
+        std::string name = Reader.ReadName(pair[0], PathIndex(itemPath, 0));
+        if (!seen.insert(name).second)
+            Reader.Fail(PathIndex(itemPath, 0), "\"" + name + "\" is given twice");
+        std::string typePath = PathIndex(itemPath, 1);
+        declared.push_back({name, TypeByName(Reader.ReadName(pair[1], typePath), typePath)});
+    }
+    while (beh->GetInputParameterCount() > 0)
+        CKDestroyObject(beh->RemoveInputParameter(beh->GetInputParameterCount() - 1));
+    for (const Declared& d : declared) {
+        CKParameterIn* input = beh->CreateInputParameter(d.Name.c_str(), d.Type->Guid);
+        CKParameterLocal* source = input->EnsureOwnSource();
+        // An input the prototype also declares, with the same type, starts from its default.
+        for (const CKParameterDeclaration& p : prototype->GetInputParameters())
+            if (source && p.Name == d.Name && p.Type == d.Type->Guid && p.HasDefault)
+                source->SetStringValue(p.DefaultText.c_str());
+    }
+}
+
+void SceneLoader::SetInputValue(CKParameterIn* input, const Json& value, const std::string& path)
+{
+    if (value.is_null()) {
+        input->SetDirectSource(nullptr); // no source: the behaviour keeps its fallback
+        return;
+    }
+    if (value.is_object() && value.contains("from")) {
+        Reader.CheckFields(value, path, {"from"}, "an input fed by an output");
+        PendingSources.push_back({input->GetID(), Reader.ReadName(value["from"], PathField(path, "from")),
+                                  PathField(path, "from")});
+        return;
+    }
+    CKParameterLocal* source = input->EnsureOwnSource();
+    if (!source)
+        Reader.Fail(path, "the input has no known type");
+    SetParameterFromJson(Reader, *source, value, path, Objects);
+}
+
+void SceneLoader::ReadActivations(const Json& list, const std::string& path, int behavior,
+                                  std::vector<SceneActivation>& out)
+{
+    Reader.ExpectArray(list, path);
+    CKBehavior* beh = Out.Behaviors[behavior].Behavior;
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::string itemPath = PathIndex(path, i);
+        std::string name = Reader.ReadName(list[i], itemPath);
+        int input = FindItem(beh, "input", name);
+        if (input < 0)
+            Reader.Fail(itemPath, "\"" + Out.Behaviors[behavior].Name + "\" has no input \"" + name + "\" (inputs: " +
+                                      QuoteList(ItemNames(beh, "input")) + ")");
+        out.push_back({behavior, input});
+    }
+}
+
+void SceneLoader::ResolveReference(const std::string& text, const std::string& path, const char* kind, int& behavior,
+                                   int& item) const
+{
+    // Every dot may end the behaviour's name; the first split naming both a behaviour and one
+    // of its items wins. Failing that, the message speaks of the longest behaviour name found.
+    int foundBehavior = -1;
+    for (size_t dot = text.find('.'); dot != std::string::npos; dot = text.find('.', dot + 1)) {
+        auto it = BehaviorIndex.find(text.substr(0, dot));
+        if (it == BehaviorIndex.end())
+            continue;
+        int at = FindItem(Out.Behaviors[it->second].Behavior, kind, text.substr(dot + 1));
+        if (at >= 0) {
+            behavior = it->second;
+            item = at;
+            return;
+        }
+        foundBehavior = it->second;
+    }
+    size_t lastDot = text.rfind('.');
+    if (lastDot == std::string::npos)
+        Reader.Fail(path, std::string("expected \"behaviour.") + (kind[0] == 'i' ? "Input" : "Output") + "\", got \"" +
+                              text + "\"");
+    if (foundBehavior < 0)
+        Reader.Fail(path, "no behaviour named \"" + text.substr(0, lastDot) + "\"");
+    const SceneBehavior& found = Out.Behaviors[foundBehavior];
+    Reader.Fail(path, "\"" + found.Name + "\" has no " + kind + " \"" + text.substr(found.Name.size() + 1) + "\" (" +
+                          kind + "s: " + QuoteList(ItemNames(found.Behavior, kind)) + ")");
+}
+
+void SceneLoader::BindPendingSources()
+{
+    for (const PendingSource& pending : PendingSources) {
+        int behavior = 0, item = 0;
+        ResolveReference(pending.Reference, pending.Path, "output parameter", behavior, item);
+        CKParameterOut* output = Out.Behaviors[behavior].Behavior->GetOutputParameter(item);
+        auto* input = static_cast<CKParameterIn*>(Context.GetObject(pending.Input));
+        const CKParameterTypeDesc* to = input->GetTypeDesc();
+        const CKParameterTypeDesc* from = output->GetTypeDesc();
+        // The host reads across types only between plain values and between objects.
+        bool compatible = to && from &&
+                          (to == from || (to->Kind == CKPARAMETERKIND_PLAIN && from->Kind == CKPARAMETERKIND_PLAIN) ||
+                           (to->Kind == CKPARAMETERKIND_OBJECT && from->Kind == CKPARAMETERKIND_OBJECT));
+        if (!compatible)
+            Reader.Fail(pending.Path, "a " + (to ? to->TypeName : std::string("untyped")) +
+                                          " input cannot read \"" + pending.Reference + "\", a " +
+                                          (from ? from->TypeName : std::string("untyped")) + " output");
+        input->SetDirectSource(output);
+    }
+}
+
+// --- Links and render -------------------------------------------------------------------------------
+
+void SceneLoader::LoadLinks(const Json& list)
+{
+    Reader.ExpectArray(list, "links");
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::string path = PathIndex("links", i);
+        const Json& fields = list[i];
+        Reader.ExpectObject(fields, path);
+        Reader.CheckFields(fields, path, {"from", "to", "delay"}, "a link");
+        for (const char* side : {"from", "to"})
+            if (!fields.contains(side))
+                Reader.Fail(path, std::string("missing \"") + side + "\"");
+        SceneLink link;
+        ResolveReference(Reader.ReadName(fields["from"], PathField(path, "from")), PathField(path, "from"), "output",
+                         link.FromBehavior, link.FromOutput);
+        ResolveReference(Reader.ReadName(fields["to"], PathField(path, "to")), PathField(path, "to"), "input",
+                         link.ToBehavior, link.ToInput);
+        if (fields.contains("delay"))
+            link.Delay = static_cast<int>(Reader.ReadInteger(fields["delay"], PathField(path, "delay"), 0, INT_MAX));
+        Out.Links.push_back(link);
+    }
+}
+
+void SceneLoader::LoadRender(const Json& render)
+{
+    Reader.ExpectObject(render, "render");
+    Reader.CheckFields(render, "render", {"camera", "width", "height"}, "a render context");
+    int width = 640, height = 480;
+    if (render.contains("width"))
+        width = static_cast<int>(Reader.ReadInteger(render["width"], "render.width", 1, MAX_RENDER_SIZE));
+    if (render.contains("height"))
+        height = static_cast<int>(Reader.ReadInteger(render["height"], "render.height", 1, MAX_RENDER_SIZE));
+    CKCamera* camera = nullptr;
+    if (render.contains("camera")) {
+        std::string name = Reader.ReadName(render["camera"], "render.camera");
+        auto it = Objects.find(name);
+        if (it == Objects.end())
+            Reader.Fail("render.camera", "no object named \"" + name + "\"");
+        if (!CKIsChildClassOf(it->second, CKCID_CAMERA))
+            Reader.Fail("render.camera", "\"" + name + "\" is a " + ClassName(it->second->GetClassID()) +
+                                             ", not a Camera");
+        camera = static_cast<CKCamera*>(it->second);
+    }
+    auto* renderContext = static_cast<CKRenderContext*>(Context.CreateObject(CKCID_RENDERCONTEXT));
+    renderContext->Resize(width, height);
+    renderContext->AttachViewCamera(camera);
+    Context.SetPlayerRenderContext(renderContext);
+    Out.RenderContext = renderContext;
+}
+
+} // namespace
+
+bool LoadScene(CKContext& context, const LoadedModule& module, const Json& document, const std::string& fileName,
+               Scene& scene, std::string& error)
+{
+    SceneLoader loader(context, module, fileName, scene);
+    try {
+        loader.Load(document);
+    } catch (const SceneError& e) {
+        error = e.Message;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,356 @@
+// Trace records.
+#include "player/TraceWriter.h"
+
+#include "host/CK2dCurve.h"
+#include "host/CK3dEntity.h"
+#include "host/CKBehavior.h"
+#include "host/CKContext.h"
+#include "host/CKParameter.h"
+#include "host/CKParameterManager.h"
+#include "math/MkMatrix.h"
+#include "math/MkQuaternion.h"
+#include "player/FramePlayer.h"
+#include "player/Scene.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Length of the valid UTF-8 sequence at `s` (1 to 4), or 0 when the bytes there are not one.
+int Utf8Length(const unsigned char* s)
+{
+    unsigned char c = s[0];
+    if (c < 0x80)
+        return 1;
+    int length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    if (length == 0)
+        return 0;
+    for (int i = 1; i < length; ++i)
+        if ((s[i] & 0xC0) != 0x80)
+            return 0;
+    // Overlong forms, surrogates and values past U+10FFFF.
+    if (length == 3 && ((c == 0xE0 && s[1] < 0xA0) || (c == 0xED && s[1] >= 0xA0)))
+        return 0;
+    if (length == 4 && ((c == 0xF0 && s[1] < 0x90) || (c == 0xF4 && s[1] >= 0x90)))
+        return 0;
+    return length;
+}
+
+} // namespace
+
+void AppendJsonString(std::string& out, const char* text)
+{
+    out.push_back('"');
+    const auto* s = reinterpret_cast<const unsigned char*>(text ? text : "");
+    while (*s) {
+        unsigned char c = *s;
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            } else if (c >= 0x80) {
+                int length = Utf8Length(s);
+                if (length == 0) {
+                    out += "\\ufffd";
+                } else {
+                    out.append(reinterpret_cast<const char*>(s), static_cast<size_t>(length));
+                    s += length - 1;
+                }
+            } else {
+                out.push_back(static_cast<char>(c));
+            }
+        }
+        ++s;
+    }
+    out.push_back('"');
+}
+
+TraceWriter::TraceWriter(CKContext& context, const Scene& scene, const FramePlayer& player, FILE* file,
+                         std::string* memory, const std::vector<CK_ID>* objects)
+    : Context(context), TheScene(scene), Player(player), File(file), Memory(memory), Objects(objects)
+{
+    Line.reserve(64 * 1024);
+}
+
+void TraceWriter::Raw(const char* text) { Line += text; }
+
+void TraceWriter::Key(const char* key)
+{
+    AppendJsonString(Line, key);
+    Line.push_back(':');
+}
+
+void TraceWriter::String(const char* text) { AppendJsonString(Line, text); }
+
+// Scene time: nine significant digits (a microsecond after more than an hour).
+void TraceWriter::Number(double value)
+{
+    if (!std::isfinite(value)) {
+        Raw("null");
+        return;
+    }
+    char buffer[32];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 9);
+    Line.append(buffer, error == std::errc() ? end : buffer);
+}
+
+// The shortest text that reads back as the same float ("0.1", not "0.100000001").
+void TraceWriter::Float(float value)
+{
+    if (!std::isfinite(value)) {
+        Raw("null"); // JSON has no infinities; the host never stores them in entities
+        return;
+    }
+    char buffer[32];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    Line.append(buffer, error == std::errc() ? end : buffer);
+}
+
+void TraceWriter::Integer(long long value)
+{
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "%lld", value);
+    Line += buffer;
+}
+
+void TraceWriter::Floats(const float* values, int count)
+{
+    Char('[');
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            Char(',');
+        Float(values[i]);
+    }
+    Char(']');
+}
+
+void TraceWriter::Vector(const MkVector& v)
+{
+    float values[3] = {v.x, v.y, v.z};
+    Floats(values, 3);
+}
+
+void TraceWriter::ObjectName(CK_ID id)
+{
+    CKObject* object = Context.GetObject(id);
+    if (object)
+        String(object->GetName());
+    else
+        Raw("null");
+}
+
+void TraceWriter::WriteFrame()
+{
+    Line.clear();
+    Raw("{\"frame\":");
+    Integer(Player.GetFramesPlayed() - 1);
+    Raw(",\"time_ms\":");
+    Number(Player.GetTimeMs());
+    Raw(",\"behaviors\":{");
+    WriteBehaviors();
+    Raw("},\"objects\":{");
+    WriteObjects();
+    Raw("},\"places\":{},\"console\":[");
+    WriteConsole();
+    Raw("]}\n");
+    if (File) {
+        if (std::fwrite(Line.data(), 1, Line.size(), File) != Line.size())
+            Good = false;
+    } else if (Memory) {
+        Memory->append(Line);
+    }
+}
+
+void TraceWriter::WriteBehaviors()
+{
+    bool first = true;
+    for (size_t i = 0; i < TheScene.Behaviors.size(); ++i) {
+        const BehaviorFrame& frame = Player.GetBehaviorFrame(static_cast<int>(i));
+        if (frame.Runs == 0)
+            continue;
+        const SceneBehavior& slot = TheScene.Behaviors[i];
+        CKBehavior* beh = slot.Behavior;
+        if (!first)
+            Char(',');
+        first = false;
+        Key(slot.Name.c_str());
+        Raw("{\"result\":");
+        Integer(frame.Result);
+        if (frame.Runs > 1) {
+            Raw(",\"runs\":");
+            Integer(frame.Runs);
+        }
+        Raw(",\"fired\":[");
+        bool firstOutput = true;
+        for (int o = 0; o < Player.GetOutputCount(static_cast<int>(i)); ++o) {
+            if (!Player.HasFired(static_cast<int>(i), o))
+                continue;
+            if (!firstOutput)
+                Char(',');
+            firstOutput = false;
+            String(beh->GetOutputName(o));
+        }
+        Raw("],\"outputs\":{");
+        bool firstParameter = true;
+        for (int p = 0; p < beh->GetOutputParameterCount(); ++p) {
+            CKParameterOut* output = beh->GetOutputParameter(p);
+            if (!output->WasWritten())
+                continue; // an output never written is left out
+            if (!firstParameter)
+                Char(',');
+            firstParameter = false;
+            Key(output->GetName());
+            WriteParameterValue(output);
+        }
+        Raw("}}");
+    }
+}
+
+void TraceWriter::WriteParameterValue(const CKParameter* parameter)
+{
+    const CKParameterTypeDesc* type = parameter->GetTypeDesc();
+    const void* data = parameter->GetReadDataPtr();
+    if (!type || !data) {
+        Raw("null");
+        return;
+    }
+    CKGUID guid = type->Guid;
+    if (guid == CKPGUID_BOOL) {
+        Raw(*static_cast<const int*>(data) ? "true" : "false");
+    } else if (guid == CKPGUID_INT || guid == CKPGUID_DIRECTION) {
+        Integer(*static_cast<const int*>(data));
+    } else if (guid == CKPGUID_FLOAT || guid == CKPGUID_PERCENTAGE || guid == CKPGUID_ANGLE ||
+               guid == CKPGUID_TIME) {
+        Float(*static_cast<const float*>(data));
+    } else if (guid == CKPGUID_VECTOR || guid == CKPGUID_EULERANGLES) {
+        Floats(static_cast<const float*>(data), 3);
+    } else if (guid == CKPGUID_QUATERNION) {
+        Floats(static_cast<const float*>(data), 4);
+    } else if (guid == CKPGUID_MATRIX) {
+        const auto* matrix = static_cast<const MkMatrix*>(data);
+        Char('[');
+        for (int row = 0; row < 4; ++row) {
+            if (row)
+                Char(',');
+            Floats(matrix->m[row], 4);
+        }
+        Char(']');
+    } else if (type->Kind == CKPARAMETERKIND_OBJECT) {
+        CK_ID id;
+        std::memcpy(&id, data, sizeof id);
+        ObjectName(id);
+    } else if (guid == CKPGUID_OBJECTARRAY) {
+        const XObjectArray* array = *static_cast<XObjectArray* const*>(data);
+        Char('[');
+        for (int i = 0; array && i < array->Size(); ++i) {
+            if (i)
+                Char(',');
+            ObjectName((*array)[i]);
+        }
+        Char(']');
+    } else if (guid == CKPGUID_2DCURVE) {
+        const CK2dCurve* curve = *static_cast<CK2dCurve* const*>(data);
+        Raw("{\"points\":[");
+        for (size_t i = 0; curve && i < curve->GetPoints().size(); ++i) {
+            if (i)
+                Char(',');
+            float xy[2] = {curve->GetPoints()[i].x, curve->GetPoints()[i].y};
+            Floats(xy, 2);
+        }
+        Raw("],\"smooth\":");
+        Raw(curve && curve->IsSmooth() ? "true" : "false");
+        Char('}');
+    } else {
+        String(parameter->GetStringValue().c_str()); // other types in their text syntax
+    }
+}
+
+void TraceWriter::WriteObjects()
+{
+    bool first = true;
+    if (Objects) {
+        for (CK_ID id : *Objects) {
+            CKObject* object = Context.GetObject(id);
+            if (!object)
+                continue; // deleted while playing
+            if (!first)
+                Char(',');
+            first = false;
+            WriteObject(object);
+        }
+        return;
+    }
+    const XObjectArray& entities = Context.GetObjectsListByClassID(CKCID_3DENTITY);
+    for (CK_ID id : entities) {
+        CKObject* object = Context.GetObject(id);
+        if (!object || object->GetName()[0] == '\0')
+            continue; // host-internal entities have no name
+        if (!first)
+            Char(',');
+        first = false;
+        WriteObject(object);
+    }
+}
+
+void TraceWriter::WriteObject(CKObject* object)
+{
+    auto* entity = static_cast<CK3dEntity*>(object);
+    Key(entity->GetName());
+    MkVector position, dir, up, right, scale;
+    entity->GetPosition(&position);
+    entity->GetOrientation(&dir, &up, &right);
+    entity->GetScale(&scale, TRUE);
+    Raw("{\"position\":");
+    Vector(position);
+    Raw(",\"right\":");
+    Vector(right);
+    Raw(",\"up\":");
+    Vector(up);
+    Raw(",\"dir\":");
+    Vector(dir);
+    Raw(",\"scale\":");
+    Vector(scale);
+    Raw(",\"visible\":");
+    Raw(entity->IsDrawn() ? "true" : "false");
+    Raw(",\"parent\":");
+    if (CK3dEntity* parent = entity->GetParent())
+        String(parent->GetName());
+    else
+        Raw("null");
+    if (CKIsChildClassOf(entity, CKCID_FLATENTITY)) {
+        MkVector2 size = static_cast<CKFlatEntity*>(entity)->GetSize();
+        float wh[2] = {size.x, size.y};
+        Raw(",\"size\":");
+        Floats(wh, 2);
+    }
+    Char('}');
+}
+
+void TraceWriter::WriteConsole()
+{
+    const std::vector<std::string>& lines = Context.GetConsoleLines();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i)
+            Char(',');
+        String(lines[i].c_str());
+    }
+}

@@ -1,0 +1,104 @@
+// Once a scene is loaded, playing a frame allocates nothing: not the frame loop, not the
+// behaviours' host calls, and not the trace once its buffer has grown to the record's size.
+#include "host/CKContext.h"
+#include "player/FramePlayer.h"
+#include "player/PlayerHost.h"
+#include "player/SceneJson.h"
+#include "player/SceneLoader.h"
+#include "player/TraceWriter.h"
+#include "tests/support/Scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<long long> Allocations{0};
+std::atomic<bool> Counting{false};
+} // namespace
+
+// The replacements forward to malloc and free, in every plain form, so that whatever is
+// allocated is freed by the same pair (the sanitizers check that). GCC takes free() in a
+// replaced delete for a mismatch with new, which it is not.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+void* CountedAllocation(std::size_t size)
+{
+    if (Counting.load(std::memory_order_relaxed))
+        Allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (void* p = CountedAllocation(size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size)
+{
+    if (void* p = CountedAllocation(size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+TEST(Allocation, FramesAllocateNothingOnceLoaded)
+{
+    // Behaviours running every frame, one started by a delayed link each frame, entities in a
+    // hierarchy with a referential.
+    const char* text = R"({"kinemora_scene": 1,
+        "objects": [{"name": "Frame", "euler": [0, 0.5, 0]}, {"name": "A"}, {"name": "B", "parent": "A"}],
+        "behaviors": [
+            {"name": "move", "behavior": "Translate", "owner": "A",
+             "inputs": {"Translate Vector": [0.1, 0, 0], "Referential": "Frame"}, "every_frame": ["In"]},
+            {"name": "echo", "behavior": "Translate", "owner": "B", "inputs": {"Hierarchy": false}},
+            {"name": "place", "behavior": "Set Position", "owner": "B", "inputs": {"Position": [0, 1, 0]}}
+        ],
+        "links": [{"from": "move.Out", "to": "echo.In", "delay": 2}, {"from": "echo.Out", "to": "place.In", "delay": 0}],
+        "render": {}})";
+    PlayerHost host;
+    std::string error;
+    ASSERT_TRUE(host.Start(Scenario::ModulePath(), error)) << error;
+    Json document;
+    ASSERT_TRUE(ParseSceneText(text, "alloc.json", document, error)) << error;
+    Scene scene;
+    ASSERT_TRUE(LoadScene(host.GetContext(), host.GetModule(), document, "alloc.json", scene, error)) << error;
+
+    const int FRAMES = 50;
+    FILE* sink = std::fopen("/dev/null", "w");
+    ASSERT_NE(sink, nullptr);
+    for (bool traced : {false, true}) {
+        SCOPED_TRACE(traced ? "trace on" : "trace off");
+        FramePlayer player(host.GetContext(), scene, FRAMES);
+        TraceWriter trace(host.GetContext(), scene, player, sink, nullptr, nullptr);
+        // Warm-up: the host's scratch arrays and the trace buffer reach their sizes.
+        for (int f = 0; f < 5; ++f) {
+            player.PlayFrame();
+            if (traced)
+                trace.WriteFrame();
+        }
+        Allocations = 0;
+        Counting = true;
+        for (int f = 5; f < FRAMES; ++f) {
+            player.PlayFrame();
+            if (traced)
+                trace.WriteFrame();
+            host.GetContext().ClearConsoleLines();
+        }
+        Counting = false;
+        EXPECT_EQ(Allocations.load(), 0);
+        EXPECT_GT(player.GetCounters().Calls, 3 * FRAMES / 2) << "the scene did run";
+    }
+    std::fclose(sink);
+}

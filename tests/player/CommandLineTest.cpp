@@ -1,0 +1,210 @@
+// The kinemora command as a user runs it: options, exit codes, where the trace and the summary
+// go, and the files it writes.
+#include "tests/support/Scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CommandRun {
+    int ExitCode = -1;
+    std::string Out, Err;
+};
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class CommandLine : public ::testing::Test {
+protected:
+    CommandLine()
+    {
+        Dir = fs::temp_directory_path() / ("kinemora-cli-" + std::to_string(getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(Dir);
+    }
+    ~CommandLine() override { fs::remove_all(Dir); }
+
+    // Runs `kinemora ARGS` with the built module, standard output and error kept apart.
+    CommandRun Kinemora(const std::string& args)
+    {
+        std::string command =
+            "cd '" + Dir.string() + "' && '" + TestPlayerPath() + "' " + args + " >out.txt 2>err.txt";
+        CommandRun run;
+        int status = std::system(command.c_str());
+        run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.Out = ReadText(Dir / "out.txt");
+        run.Err = ReadText(Dir / "err.txt");
+        return run;
+    }
+
+    std::string Module() const { return " --module '" + Scenario::ModulePath() + "'"; }
+    static std::string Scene(const char* name) { return "'" + TestSourcePath() + "/scenes/" + name + "'"; }
+
+    void Write(const char* name, const std::string& text) { std::ofstream(Dir / name) << text; }
+
+    static std::vector<nlohmann::json> Lines(const std::string& text)
+    {
+        std::vector<nlohmann::json> records;
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line))
+            records.push_back(nlohmann::json::parse(line));
+        return records;
+    }
+
+    fs::path Dir;
+};
+
+bool IsPng(const fs::path& path)
+{
+    std::string head = ReadText(path).substr(0, 8);
+    return head == "\x89PNG\r\n\x1a\n";
+}
+
+} // namespace
+
+TEST_F(CommandLine, HelpDescribesEveryOption)
+{
+    for (const char* args : {"--help", "play --help"}) {
+        SCOPED_TRACE(args);
+        CommandRun run = Kinemora(args);
+        EXPECT_EQ(run.ExitCode, 0);
+        for (const char* option : {"--frames", "--trace", "--trace-objects", "--module", "--snapshot", "--map",
+                                   "--quiet", "--help"})
+            EXPECT_NE(run.Out.find(option), std::string::npos) << option;
+    }
+}
+
+TEST_F(CommandLine, UsageErrorsExitWithTwoAndPlayNothing)
+{
+    struct UsageCase {
+        const char* args;
+        const char* message;
+    };
+    const UsageCase cases[] = {
+        {"play --frames many", "--frames takes a whole number from 0, not \"many\""},
+        {"play --frames", "--frames needs a number"},
+        {"play --loop", "unknown option for play: --loop"},
+        {"play a.json b.json", "play takes one scene, not \"a.json\" and \"b.json\""},
+        {"play missing.json", "cannot read the scene missing.json"},
+        {"play .", "cannot read the scene .: Is a directory"},
+        {"play --trace-objects Ball", "--trace-objects narrows the trace: give --trace too"},
+        {"dance", "unknown command: dance"},
+        {"", "no command given"},
+    };
+    for (const UsageCase& c : cases) {
+        SCOPED_TRACE(c.args);
+        CommandRun run = Kinemora(c.args);
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_NE(run.Err.find(c.message), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Out, "");
+    }
+}
+
+TEST_F(CommandLine, ABadSceneNamesFileAndPathOnStandardError)
+{
+    Write("scene.json", R"({"kinemora_scene": 1, "objects": [{"name": "A"}, {"name": "B"}, {"name": "C"},
+        {"name": "D", "position": [1, 2]}]})");
+    CommandRun run = Kinemora("play scene.json --trace trace.jsonl" + Module());
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Err, "scene.json: objects[3].position: expected 3 numbers, got 2\n");
+    EXPECT_EQ(run.Out, "");
+    EXPECT_FALSE(fs::exists(Dir / "trace.jsonl")) << "nothing is written for a scene that does not load";
+}
+
+TEST_F(CommandLine, TraceOnStandardOutputIsPureJsonLinesWithTheSummaryOnStandardError)
+{
+    CommandRun run = Kinemora("play " + Scene("links.json") + " --frames 12 --trace -" + Module());
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    std::vector<nlohmann::json> records = Lines(run.Out);
+    ASSERT_EQ(records.size(), 12u);
+    EXPECT_EQ(records[11]["frame"], 11);
+    EXPECT_EQ(records[10]["behaviors"]["right"]["fired"], nlohmann::json{"Out"});
+    EXPECT_NE(run.Err.find("links.json: 12 frames played"), std::string::npos) << run.Err;
+}
+
+TEST_F(CommandLine, SummaryOnStandardOutputAndQuietSilencesIt)
+{
+    CommandRun run = Kinemora("play " + Scene("links.json") + Module());
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find("links.json: 40 frames played"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("behaviours: "), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("objects: 1 of 2 moved"), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Err, "") << "no progress bar when standard error is not a terminal";
+
+    CommandRun quiet = Kinemora("play " + Scene("links.json") + " --quiet" + Module());
+    EXPECT_EQ(quiet.ExitCode, 0);
+    EXPECT_EQ(quiet.Out, "");
+}
+
+TEST_F(CommandLine, TraceFileAndNarrowedObjects)
+{
+    CommandRun run =
+        Kinemora("play " + Scene("hierarchy.json") + " --trace trace.jsonl --trace-objects LeftHand,RightArm" + Module());
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find("wrote trace trace.jsonl"), std::string::npos) << run.Out;
+    std::vector<nlohmann::json> records = Lines(ReadText(Dir / "trace.jsonl"));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]["objects"].size(), 2u);
+    EXPECT_TRUE(records[0]["objects"].contains("LeftHand"));
+
+    CommandRun unknown = Kinemora("play " + Scene("hierarchy.json") + " --trace - --trace-objects Nobody" + Module());
+    EXPECT_EQ(unknown.ExitCode, 2);
+    EXPECT_NE(unknown.Err.find("--trace-objects: the scene has no 3D entity named \"Nobody\""), std::string::npos);
+    EXPECT_EQ(unknown.Out, "");
+}
+
+TEST_F(CommandLine, PicturesAreWrittenAsPng)
+{
+    CommandRun run = Kinemora("play --snapshot snap.png --map map.png" + Module());
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_TRUE(IsPng(Dir / "snap.png"));
+    EXPECT_TRUE(IsPng(Dir / "map.png"));
+    EXPECT_NE(run.Out.find("wrote snapshot snap.png (640x360)"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("wrote map map.png"), std::string::npos) << run.Out;
+}
+
+TEST_F(CommandLine, OutputsThatCannotBeWrittenStopTheRunBeforeItPlays)
+{
+    Write("plain.json", R"({"kinemora_scene": 1, "objects": [{"name": "A"}]})");
+    struct OutputCase {
+        const char* args;
+        const char* message;
+    };
+    const OutputCase cases[] = {
+        {"play plain.json --snapshot snap.png",
+         "--snapshot: plain.json has no \"render\" section, so there is no camera to take the picture with"},
+        {"play plain.json --trace no/such/dir/trace.jsonl", "cannot write the trace to no/such/dir/trace.jsonl"},
+        {"play plain.json --map no/such/dir/map.png", "cannot write the map to no/such/dir/map.png"},
+    };
+    for (const OutputCase& c : cases) {
+        SCOPED_TRACE(c.args);
+        CommandRun run = Kinemora(c.args + Module());
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_NE(run.Err.find(c.message), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Out, "");
+    }
+}
+
+TEST_F(CommandLine, InfoStillListsTheDeclarations)
+{
+    CommandRun run = Kinemora("info" + Module());
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find("Set Position"), std::string::npos);
+    EXPECT_NE(run.Out.find("Translate"), std::string::npos);
+}

@@ -1,0 +1,138 @@
+// The rasterizer and the snapshot: coverage, depth, hidden objects, and the camera's view.
+#include "player/Raster.h"
+#include "tests/support/Scenario.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const Rgb BLACK{0, 0, 0};
+const Rgb RED{255, 0, 0};
+const Rgb BLUE{0, 0, 255};
+
+bool Same(Rgb a, Rgb b) { return a.R == b.R && a.G == b.G && a.B == b.B; }
+
+int CountPixels(const Canvas& canvas, Rgb color)
+{
+    int count = 0;
+    for (int y = 0; y < canvas.GetHeight(); ++y)
+        for (int x = 0; x < canvas.GetWidth(); ++x)
+            count += Same(canvas.GetPixel(x, y), color);
+    return count;
+}
+
+struct Picture {
+    int Width = 0, Height = 0;
+    std::vector<unsigned char> Rgb8;
+    Rgb At(int x, int y) const
+    {
+        const unsigned char* p = &Rgb8[(static_cast<size_t>(y) * Width + x) * 3];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+Picture ReadPng(const std::string& path)
+{
+    Picture picture;
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        ADD_FAILURE() << "cannot read " << path << ": " << image.message;
+        return picture;
+    }
+    image.format = PNG_FORMAT_RGB;
+    picture.Width = static_cast<int>(image.width);
+    picture.Height = static_cast<int>(image.height);
+    picture.Rgb8.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, picture.Rgb8.data(), 0, nullptr))
+        ADD_FAILURE() << "cannot decode " << path << ": " << image.message;
+    return picture;
+}
+
+// The last frame of a scene through its render camera, 64 by 48 pixels.
+Picture Snapshot(const std::string& objects)
+{
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("kinemora-snapshot-" + std::to_string(getpid()) + ".png"))
+                           .string();
+    PlayRequest request;
+    request.SceneText = R"({"kinemora_scene": 1, "objects": [
+        {"name": "Camera", "class": "Camera", "fov": 1.2}, )" + objects + R"(],
+        "render": {"camera": "Camera", "width": 64, "height": 48}})";
+    request.SceneName = "snapshot.json";
+    request.ModulePath = Scenario::ModulePath();
+    request.SnapshotPath = path;
+    PlayResult result = PlayScene(request);
+    EXPECT_EQ(result.ExitCode, 0) << result.Error;
+    Picture picture = ReadPng(path);
+    std::filesystem::remove(path);
+    return picture;
+}
+
+} // namespace
+
+TEST(Canvas, TriangleCoversItsAreaAndTheNearerSurfaceWins)
+{
+    Canvas canvas(20, 20, BLACK);
+    // Half of a 10 by 10 square, far away, then a nearer square over part of it.
+    canvas.FillTriangle(MkVector(0, 0, 0.8f), MkVector(10, 0, 0.8f), MkVector(0, 10, 0.8f), RED);
+    EXPECT_NEAR(CountPixels(canvas, RED), 50, 6);
+    canvas.FillTriangle(MkVector(0, 0, 0.9f), MkVector(20, 0, 0.9f), MkVector(0, 20, 0.9f), BLUE);
+    EXPECT_TRUE(Same(canvas.GetPixel(2, 2), RED)) << "behind the red triangle";
+    EXPECT_TRUE(Same(canvas.GetPixel(12, 2), BLUE));
+    canvas.FillTriangle(MkVector(0, 0, 0.1f), MkVector(4, 0, 0.1f), MkVector(0, 4, 0.1f), BLUE);
+    EXPECT_TRUE(Same(canvas.GetPixel(1, 1), BLUE)) << "in front of the red triangle";
+}
+
+TEST(Canvas, LinesAreContinuousAndClippedToThePicture)
+{
+    Canvas canvas(40, 40, BLACK);
+    // A steep, thin line from far outside: every row it crosses inside gets a pixel.
+    canvas.DrawLine(MkVector(5, -1000, 0.5f), MkVector(15, 39.5f, 0.5f), RED, 1.0f);
+    for (int y = 0; y < 40; ++y) {
+        int inRow = 0;
+        for (int x = 0; x < 40; ++x)
+            inRow += Same(canvas.GetPixel(x, y), RED);
+        EXPECT_GE(inRow, 1) << "row " << y;
+    }
+    canvas.DrawFlatLine(0, 20, 39, 20, BLUE, 1.0f, 1.0f);
+    for (int x = 0; x < 40; ++x)
+        EXPECT_TRUE(Same(canvas.GetPixel(x, 20), BLUE)) << "column " << x;
+}
+
+TEST(Snapshot, ShowsWhatIsInFrontOfTheCameraAndNotWhatIsHidden)
+{
+    const char* wall = R"({"name": "Wall", "class": "FlatEntity", "size": [4, 4], "position": [0, 0, 5]})";
+    Picture alone = Snapshot(wall);
+    ASSERT_EQ(alone.Width, 64);
+    ASSERT_EQ(alone.Height, 48);
+    // Samples stay off the middle row: the camera stands at y = 0, where the ground grid is
+    // seen edge-on.
+    Rgb background = alone.At(1, 1);
+    Rgb wallColor = alone.At(32, 20);
+    EXPECT_FALSE(Same(wallColor, background)) << "the wall fills the middle of the view";
+
+    Picture hidden = Snapshot(std::string(wall) + R"(, {"name": "Blocker", "class": "FlatEntity", "size": [1, 1],
+        "position": [0, 0, 3], "visible": false})");
+    EXPECT_TRUE(Same(hidden.At(32, 20), wallColor)) << "a hidden object is not drawn";
+
+    Picture blocked = Snapshot(std::string(wall) + R"(, {"name": "Blocker", "class": "FlatEntity", "size": [1, 1],
+        "position": [0, 0, 3]})");
+    EXPECT_FALSE(Same(blocked.At(32, 20), wallColor)) << "the nearer object covers the wall";
+    EXPECT_TRUE(Same(blocked.At(20, 16), wallColor)) << "around it the wall still shows";
+
+    Picture behind = Snapshot(std::string(wall) + R"(, {"name": "Blocker", "class": "FlatEntity", "size": [1, 1],
+        "position": [0, 0, 8]})");
+    EXPECT_TRUE(Same(behind.At(32, 20), wallColor)) << "an object behind the wall is covered by it";
+
+    Picture turned = Snapshot(R"({"name": "Wall", "class": "FlatEntity", "size": [4, 4], "position": [0, 0, -5]})");
+    EXPECT_TRUE(Same(turned.At(32, 20), background)) << "what is behind the camera is not drawn";
+}

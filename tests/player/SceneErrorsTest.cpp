@@ -1,0 +1,211 @@
+// Malformed scenes: each is refused with exit code 2 and a message naming the file, the JSON
+// path and what is wrong, and nothing is played.
+#include "tests/support/Scenario.h"
+
+namespace {
+
+struct ErrorCase {
+    const char* name;
+    const char* scene;
+    const char* message; // the whole message, or its start when it ends with "..."
+};
+
+const ErrorCase ERROR_CASES[] = {
+    // The file itself.
+    {"syntax error gives line and column", "{\n  \"kinemora_scene\": 1,\n  \"frames\" 3\n}",
+     "bad.json: line 3, column 12: syntax error while parsing object separator..."},
+    {"empty file", "", "bad.json: line 1, column 1: syntax error while parsing value..."},
+    {"number beyond a double", R"({"kinemora_scene": 1, "frame_ms": 1e999})",
+     "bad.json: number overflow parsing '1e999'"},
+    {"top is not an object", "[1, 2]", "bad.json: expected a JSON object at the top, got an array"},
+    {"key given twice", R"({"kinemora_scene": 1, "objects": [{"name": "A"}, {"name": "B", "name": "C"}]})",
+     "bad.json: objects[1]: the key \"name\" is given twice"},
+    {"no version", R"({"frames": 1})",
+     "bad.json: kinemora_scene: missing: a scene starts with \"kinemora_scene\": 1"},
+    {"unknown version", R"({"kinemora_scene": 2})",
+     "bad.json: kinemora_scene: version 2 is not known to this player (it reads version 1)"},
+    {"unknown top field", R"({"kinemora_scene": 1, "frame": 3})",
+     "bad.json: unknown field \"frame\" (the fields of a scene are: kinemora_scene, description, frames, ..."},
+
+    // Frames.
+    {"negative frames", R"({"kinemora_scene": 1, "frames": -1})",
+     "bad.json: frames: -1 is out of range (0 to 2147483647)"},
+    {"fractional frames", R"({"kinemora_scene": 1, "frames": 2.5})",
+     "bad.json: frames: expected a whole number, got 2.5"},
+    {"frame time as text", R"({"kinemora_scene": 1, "frame_ms": "16"})",
+     "bad.json: frame_ms: expected a number, got a string"},
+    {"negative frame time", R"({"kinemora_scene": 1, "frame_times_ms": [16, -1]})",
+     "bad.json: frame_times_ms[1]: -1 is out of range (0 or more)"},
+    {"both frame clocks", R"({"kinemora_scene": 1, "frame_ms": 16, "frame_times_ms": [16]})",
+     "bad.json: frame_times_ms: give either frame_ms or frame_times_ms, not both"},
+    {"playing as text", R"({"kinemora_scene": 1, "playing": "yes"})",
+     "bad.json: playing: expected true or false, got a string"},
+
+    // Objects.
+    {"objects not a list", R"({"kinemora_scene": 1, "objects": {"name": "A"}})",
+     "bad.json: objects: expected an array, got an object"},
+    {"object without name", R"({"kinemora_scene": 1, "objects": [{"position": [0, 0, 0]}]})",
+     "bad.json: objects[0]: missing \"name\""},
+    {"empty name", R"({"kinemora_scene": 1, "objects": [{"name": ""}]})",
+     "bad.json: objects[0].name: expected a name, got an empty string"},
+    {"duplicate object names", R"({"kinemora_scene": 1, "objects": [{"name": "A"}, {"name": "A"}]})",
+     "bad.json: objects[1].name: \"A\" is already the name of objects[0]"},
+    {"unknown class", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "Lamp"}]})",
+     "bad.json: objects[0].class: unknown class \"Lamp\" (classes: \"3dEntity\", \"3dObject\", ..."},
+    {"class not in this build", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "Curve"}]})",
+     "bad.json: objects[0].class: class Curve is not supported by this build"},
+    {"unknown object field", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "FlatEntity", "sise": [1, 1]}]})",
+     "bad.json: objects[0]: unknown field \"sise\" (the fields of a FlatEntity are: name, class, parent, ..."},
+    {"field of another class", R"({"kinemora_scene": 1, "objects": [{"name": "G", "class": "Group", "position": [0, 0, 0]}]})",
+     "bad.json: objects[0]: unknown field \"position\" (the fields of a Group are: name, class, members, active, "
+     "attributes)"},
+    {"short position", R"({"kinemora_scene": 1, "objects": [{"name": "A"}, {"name": "B"}, {"name": "C"},
+                            {"name": "D", "position": [1, 2]}]})",
+     "bad.json: objects[3].position: expected 3 numbers, got 2"},
+    {"position item not a number", R"({"kinemora_scene": 1, "objects": [{"name": "A", "position": [1, "2", 3]}]})",
+     "bad.json: objects[0].position[1]: expected a number, got a string"},
+    {"position beyond a float", R"({"kinemora_scene": 1, "objects": [{"name": "A", "position": [1e39, 0, 0]}]})",
+     "bad.json: objects[0].position[0]: 1e+39 is out of range for a float"},
+    {"dir without up", R"({"kinemora_scene": 1, "objects": [{"name": "A", "dir": [0, 0, 1]}]})",
+     "bad.json: objects[0].up: missing: \"dir\" needs \"up\" too"},
+    {"up parallel to dir", R"({"kinemora_scene": 1, "objects": [{"name": "A", "dir": [0, 0, 1], "up": [0, 0, -2]}]})",
+     "bad.json: objects[0].up: \"up\" must not be parallel to \"dir\""},
+    {"two orientations", R"({"kinemora_scene": 1, "objects": [{"name": "A", "euler": [0, 0, 0], "quaternion": [0, 0, 0, 1]}]})",
+     "bad.json: objects[0]: give one orientation: \"dir\" and \"up\", \"euler\" or \"quaternion\""},
+    {"zero quaternion", R"({"kinemora_scene": 1, "objects": [{"name": "A", "quaternion": [0, 0, 0, 0]}]})",
+     "bad.json: objects[0].quaternion: a rotation quaternion must not be zero"},
+    {"visible as number", R"({"kinemora_scene": 1, "objects": [{"name": "A", "visible": 1}]})",
+     "bad.json: objects[0].visible: expected true or false, got a number"},
+    {"unknown parent", R"({"kinemora_scene": 1, "objects": [{"name": "A", "parent": "Nobody"}]})",
+     "bad.json: objects[0].parent: no object named \"Nobody\""},
+    {"parent cycle", R"({"kinemora_scene": 1, "objects": [{"name": "A", "parent": "C"}, {"name": "B", "parent": "A"},
+                         {"name": "C", "parent": "B"}]})",
+     "bad.json: objects[0].parent: parent cycle: A -> C -> B -> A"},
+    {"own parent", R"({"kinemora_scene": 1, "objects": [{"name": "A", "parent": "A"}]})",
+     "bad.json: objects[0].parent: parent cycle: A -> A"},
+    {"group as parent", R"({"kinemora_scene": 1, "objects": [{"name": "G", "class": "Group"}, {"name": "A", "parent": "G"}]})",
+     "bad.json: objects[1].parent: \"G\" is a Group, not a 3D entity"},
+    {"mesh not in this build", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "3dObject", "mesh": "box"}]})",
+     "bad.json: objects[0].mesh: meshes are not supported by this build"},
+    {"attributes not in this build", R"({"kinemora_scene": 1, "objects": [{"name": "A", "attributes": {"Occluder": {}}}]})",
+     "bad.json: objects[0].attributes.Occluder: attributes are not supported by this build"},
+    {"negative flat size", R"({"kinemora_scene": 1, "objects": [{"name": "F", "class": "FlatEntity", "size": [1, -1]}]})",
+     "bad.json: objects[0].size: a width and a height of 0 or more are expected"},
+    {"malformed material", R"({"kinemora_scene": 1, "objects": [{"name": "F", "class": "FlatEntity", "material": {"texture": {"width": 0, "height": 4}}}]})",
+     "bad.json: objects[0].material.texture.width: 0 is out of range (1 to 16384)"},
+    {"field of view out of range", R"({"kinemora_scene": 1, "objects": [{"name": "C", "class": "Camera", "fov": 3.5}]})",
+     "bad.json: objects[0].fov: 3.5 is out of range (radians, more than 0 and less than pi)"},
+    {"far before near", R"({"kinemora_scene": 1, "objects": [{"name": "C", "class": "Camera", "near": 5, "far": 2}]})",
+     "bad.json: objects[0].far: the far distance must be more than the near distance"},
+    {"zero aspect", R"({"kinemora_scene": 1, "objects": [{"name": "C", "class": "Camera", "aspect": [4, 0]}]})",
+     "bad.json: objects[0].aspect[1]: 0 is out of range (1 to 2147483647)"},
+    {"unknown group member", R"({"kinemora_scene": 1, "objects": [{"name": "G", "class": "Group", "members": ["X"]}]})",
+     "bad.json: objects[0].members[0]: no object named \"X\""},
+    {"group member twice", R"({"kinemora_scene": 1, "objects": [{"name": "A"}, {"name": "G", "class": "Group", "members": ["A", "A"]}]})",
+     "bad.json: objects[1].members[1]: \"A\" is listed twice"},
+
+    // Behaviours.
+    {"unknown behaviour", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Teleport"}]})",
+     "bad.json: behaviors[0].behavior: unknown behaviour \"Teleport\" (`kinemora info` lists the module's "
+     "behaviours)"},
+    {"behaviour without declaration", R"({"kinemora_scene": 1, "behaviors": [{"name": "b"}]})",
+     "bad.json: behaviors[0]: missing \"behavior\"..."},
+    {"unknown behaviour field", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate", "input": {}}]})",
+     "bad.json: behaviors[0]: unknown field \"input\" (the fields of a behaviour are: name, behavior, owner, inputs, ..."},
+    {"behaviour named like an object", R"({"kinemora_scene": 1, "objects": [{"name": "A"}], "behaviors": [{"name": "A", "behavior": "Translate"}]})",
+     "bad.json: behaviors[0].name: \"A\" is already the name of objects[0]"},
+    {"unknown owner", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate", "owner": "Ghost"}]})",
+     "bad.json: behaviors[0].owner: no object named \"Ghost\""},
+    {"owner of the wrong class", R"({"kinemora_scene": 1, "objects": [{"name": "G", "class": "Group"}],
+                                     "behaviors": [{"name": "b", "behavior": "Translate", "owner": "G"}]})",
+     "bad.json: behaviors[0].owner: \"G\" is a Group, but \"Translate\" attaches to a 3dEntity"},
+    {"unknown input parameter", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate", "inputs": {"Vector": [1, 0, 0]}}]})",
+     "bad.json: behaviors[0].inputs.Vector: \"Translate\" has no input parameter \"Vector\" (input parameters: "
+     "\"Translate Vector\", \"Referential\", \"Hierarchy\")"},
+    {"text the type cannot read", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate", "inputs": {"Translate Vector": "1,2"}}]})",
+     "bad.json: behaviors[0].inputs.Translate Vector: \"1,2\" is not a Vector value ([x, y, z] or \"1,2,3\")"},
+    {"short vector", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate", "inputs": {"Translate Vector": [1, 2]}}]})",
+     "bad.json: behaviors[0].inputs.Translate Vector: expected 3 numbers, got 2"},
+    {"number for a boolean", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate", "inputs": {"Hierarchy": 2}}]})",
+     "bad.json: behaviors[0].inputs.Hierarchy: a number is not a Boolean value (true, false or \"TRUE\")"},
+    {"object of the wrong class", R"({"kinemora_scene": 1, "objects": [{"name": "G", "class": "Group"}],
+                                      "behaviors": [{"name": "b", "behavior": "Translate", "inputs": {"Referential": "G"}}]})",
+     "bad.json: behaviors[0].inputs.Referential: \"G\" is a Group, but a 3D Entity parameter takes a 3dEntity"},
+    {"unknown object in an input", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate", "inputs": {"Referential": "Nobody"}}]})",
+     "bad.json: behaviors[0].inputs.Referential: no object named \"Nobody\""},
+    {"from an unknown behaviour", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate", "inputs": {"Translate Vector": {"from": "x.Out"}}}]})",
+     "bad.json: behaviors[0].inputs.Translate Vector.from: no behaviour named \"x\""},
+    {"from a missing output parameter", R"({"kinemora_scene": 1, "behaviors": [{"name": "a", "behavior": "Translate"},
+                                            {"name": "b", "behavior": "Translate", "inputs": {"Translate Vector": {"from": "a.Progression"}}}]})",
+     "bad.json: behaviors[1].inputs.Translate Vector.from: \"a\" has no output parameter \"Progression\" (output "
+     "parameters: none)"},
+    {"unknown setting", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate", "settings": {"Time Based": true}}]})",
+     "bad.json: behaviors[0].settings.Time Based: \"Translate\" has no setting \"Time Based\" (settings: none)"},
+    {"local index out of range", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate", "locals": {"0": 1}}]})",
+     "bad.json: behaviors[0].locals.0: \"Translate\" has 0 local parameters: \"locals\" is keyed by their index, "
+     "from \"0\""},
+    {"unknown explicit type", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate",
+                                   "inputs": {"Translate Vector": {"type": "Vektor", "value": [1, 0, 0]}}}]})",
+     "bad.json: behaviors[0].inputs.Translate Vector.type: unknown parameter type \"Vektor\" (types: \"Boolean\", ..."},
+    {"malformed input layout", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate", "input_layout": [["Position"]]}]})",
+     "bad.json: behaviors[0].input_layout[0]: expected [name, type], got an array"},
+    {"version out of range", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate", "version": -1}]})",
+     "bad.json: behaviors[0].version: -1 is out of range (0 to 4294967295)"},
+    {"start with an unknown input", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate", "start": ["Go"]}]})",
+     "bad.json: behaviors[0].start[0]: \"b\" has no input \"Go\" (inputs: \"In\")"},
+
+    // Links, render, portals.
+    {"link to a missing input", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate"}],
+                                    "links": [{"from": "b.Out", "to": "b.Loop In"}]})",
+     "bad.json: links[0].to: \"b\" has no input \"Loop In\" (inputs: \"In\")"},
+    {"link from a missing output", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate"}],
+                                       "links": [{"from": "b.Done", "to": "b.In"}]})",
+     "bad.json: links[0].from: \"b\" has no output \"Done\" (outputs: \"Out\")"},
+    {"link to an unknown behaviour", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate"}],
+                                         "links": [{"from": "b.Out", "to": "c.In"}]})",
+     "bad.json: links[0].to: no behaviour named \"c\""},
+    {"link without a dot", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate"}],
+                               "links": [{"from": "b", "to": "b.In"}]})",
+     "bad.json: links[0].from: expected \"behaviour.Output\", got \"b\""},
+    {"negative delay", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate"}],
+                           "links": [{"from": "b.Out", "to": "b.In", "delay": -1}]})",
+     "bad.json: links[0].delay: -1 is out of range (0 to 2147483647)"},
+    {"render through a non-camera", R"({"kinemora_scene": 1, "objects": [{"name": "A"}], "render": {"camera": "A"}})",
+     "bad.json: render.camera: \"A\" is a 3dEntity, not a Camera"},
+    {"render of no size", R"({"kinemora_scene": 1, "render": {"width": 0}})",
+     "bad.json: render.width: 0 is out of range (1 to 16384)"},
+    {"portals without places", R"({"kinemora_scene": 1, "portals": [{"from": "A", "to": "B"}]})",
+     "bad.json: portals[0]: portals link places, and places are not supported by this build"},
+};
+
+bool Matches(const std::string& message, const std::string& expected)
+{
+    const std::string ellipsis = "...";
+    if (expected.size() > ellipsis.size() && expected.compare(expected.size() - 3, 3, ellipsis) == 0)
+        return message.compare(0, expected.size() - 3, expected, 0, expected.size() - 3) == 0;
+    return message == expected;
+}
+
+} // namespace
+
+TEST(SceneErrors, EachMalformedSceneIsRefusedWithItsPathAndNothingPlays)
+{
+    for (const ErrorCase& c : ERROR_CASES) {
+        SCOPED_TRACE(c.name);
+        Scenario s(c.scene, -1, "bad.json");
+        EXPECT_EQ(s.ExitCode(), 2);
+        EXPECT_TRUE(Matches(s.Error(), c.message)) << "message: " << s.Error() << "\nexpected: " << c.message;
+        EXPECT_EQ(s.FrameCount(), 0);
+    }
+}
+
+TEST(SceneErrors, NamesContainingDotsStillResolveInLinks)
+{
+    // "a.b" is a behaviour whose name holds a dot; its output is still found.
+    Scenario s(R"({"kinemora_scene": 1, "frames": 2, "objects": [{"name": "A"}],
+        "behaviors": [{"name": "a.b", "behavior": "Translate", "owner": "A", "start": ["In"]},
+                      {"name": "c", "behavior": "Translate", "owner": "A"}],
+        "links": [{"from": "a.b.Out", "to": "c.In"}]})");
+    ASSERT_TRUE(s.Played()) << s.Error();
+    EXPECT_TRUE(s.Ran(1, "c"));
+}
