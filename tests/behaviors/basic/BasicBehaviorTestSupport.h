@@ -1,10 +1,9 @@
 // Helpers shared by the basic behaviour tests: inputs set by name, either in the host's text
-// syntax (as scene files give them) or as raw floats, and world placements (position, unit
-// axes, scale).
+// syntax (as scene files give them) or as raw floats, and world placements read from the host.
 #pragma once
 
 #include "behaviors/basic/BasicBehaviors.h"
-#include "tests/support/MathExpect.h"
+#include "tests/behaviors/basic/PlacementExpect.h"
 #include "tests/support/TestScene.h"
 
 #include <cstring>
@@ -57,11 +56,7 @@ inline void SetRawInput(const CKBehavior* beh, const RawInput& input)
     EXPECT_EQ(parameter->EnsureOwnSource()->SetValue(input.values.data(), size), CK_OK) << input.name;
 }
 
-// Where an entity is in the world: position, unit axes, and the lengths of its world axes.
-struct Placement {
-    MkVector position, right, up, dir, scale{1.0f, 1.0f, 1.0f};
-};
-
+// The world placement the host gives, with the lengths of the world axes as scale.
 inline Placement WorldPlacement(const CK3dEntity* entity)
 {
     Placement p;
@@ -70,31 +65,3 @@ inline Placement WorldPlacement(const CK3dEntity* entity)
     entity->GetScale(&p.scale, FALSE);
     return p;
 }
-
-inline void ExpectPlacement(const Placement& actual, const Placement& expected,
-                            float tolerance = MATH_TOLERANCE)
-{
-    {
-        SCOPED_TRACE("position");
-        ExpectNear(actual.position, expected.position, tolerance);
-    }
-    {
-        SCOPED_TRACE("right");
-        ExpectNear(actual.right, expected.right, tolerance);
-    }
-    {
-        SCOPED_TRACE("up");
-        ExpectNear(actual.up, expected.up, tolerance);
-    }
-    {
-        SCOPED_TRACE("dir");
-        ExpectNear(actual.dir, expected.dir, tolerance);
-    }
-    {
-        SCOPED_TRACE("scale");
-        ExpectNear(actual.scale, expected.scale, tolerance);
-    }
-}
-
-constexpr float HALF_PI = 1.57079632679f;
-const MkVector X_AXIS(1.0f, 0.0f, 0.0f), Y_AXIS(0.0f, 1.0f, 0.0f), Z_AXIS(0.0f, 0.0f, 1.0f);

@@ -1,8 +1,8 @@
-// Set World Matrix, Set Local Matrix, Add Child and Set Parent.
+// Set World Matrix and Set Local Matrix checked on the host's matrices. Parent changes and the
+// placements seen in a trace are played in MatrixHierarchyScenariosTest.cpp.
 #include "tests/behaviors/basic/BasicBehaviorTestSupport.h"
 
 #include <cmath>
-#include <map>
 #include <string>
 
 namespace {
@@ -73,53 +73,6 @@ TEST_F(MatrixHierarchyTest, UnreadableMatrixAppliesNothing)
             EXPECT_TRUE(beh->IsOutputActive(0));
             EXPECT_FALSE(beh->IsInputActive(0));
             EXPECT_EQ(target->GetWorldMatrix(), before);
-        }
-    }
-}
-
-struct HierarchyCase {
-    const char* name;
-    CKDLL_CREATEPROTOFUNCTION create;
-    const char* input;          // "Child" or "Parent" input, by object name; null: none given
-    const char* entity;         // whose parent the behaviour changes
-    const char* expectedParent; // null: a root
-};
-
-const HierarchyCase HIERARCHY_CASES[] = {
-    {"add child", CreateAddChildPrototype, "Other", "Other", "Target"},
-    {"add child without a child", CreateAddChildPrototype, nullptr, "Other", nullptr},
-    {"add an ancestor as child is refused", CreateAddChildPrototype, "Root", "Root", nullptr},
-    {"add the target itself as child is refused", CreateAddChildPrototype, "Target", "Target", "Root"},
-    {"set parent", CreateSetParentPrototype, "Other", "Target", "Other"},
-    {"set parent to none detaches", CreateSetParentPrototype, nullptr, "Target", nullptr},
-    {"set parent to a child is refused", CreateSetParentPrototype, "Child", "Target", "Root"},
-    {"set parent to itself is refused", CreateSetParentPrototype, "Target", "Target", "Root"},
-};
-
-TEST(HierarchyBehaviors, HierarchyChangesKeepWorldPlacements)
-{
-    for (const HierarchyCase& c : HIERARCHY_CASES) {
-        SCOPED_TRACE(c.name);
-        Hierarchy h; // each case starts from the hierarchy as built
-        std::map<std::string, CK3dEntity*> entities = {
-            {"Root", h.root}, {"Target", h.target}, {"Child", h.child}, {"Other", h.other}};
-        std::map<std::string, CK3dEntity*> parents;
-        std::map<std::string, Placement> before;
-        for (auto& [name, entity] : entities) {
-            parents[name] = entity->GetParent();
-            before[name] = WorldPlacement(entity);
-        }
-
-        CKBehavior* beh = h.scene.AddBehavior(c.create, h.target);
-        SetInputs(beh, {{beh->GetInputParameter(0)->GetName(), c.input ? c.input : "NULL"}});
-        EXPECT_EQ(h.scene.Run(beh), BEHAVIOR_OK);
-        EXPECT_TRUE(beh->IsOutputActive(0));
-
-        parents[c.entity] = c.expectedParent ? entities[c.expectedParent] : nullptr;
-        for (auto& [name, entity] : entities) {
-            SCOPED_TRACE(name);
-            EXPECT_EQ(entity->GetParent(), parents[name]);
-            ExpectPlacement(WorldPlacement(entity), before[name]);
         }
     }
 }

@@ -1,5 +1,6 @@
-// Set Orientation, Set Euler Orientation (and its input layouts), Get Euler Orientation and Set
-// Quaternion Orientation.
+// Set Orientation and Set Euler Orientation driven through the host directly: frames built from
+// nearly parallel inputs, and the input layouts reshaped message by message. The scenes of
+// OrientationScenariosTest.cpp play the rest.
 #include "tests/behaviors/basic/BasicBehaviorTestSupport.h"
 
 #include <cmath>
@@ -24,82 +25,6 @@ class OrientationTest : public ::testing::Test
     }
 };
 
-struct SetOrientationCase {
-    const char* name;
-    std::vector<TextInput> inputs;
-    MkVector right, up, dir; // expected world axes
-};
-
-const SetOrientationCase SET_ORIENTATION_CASES[] = {
-    {"defaults give the identity orientation", {}, X_AXIS, Y_AXIS, Z_AXIS},
-    {"dir along X", {{"Dir", "1,0,0"}}, {0, 0, -1}, Y_AXIS, X_AXIS},
-    {"up not perpendicular: its perpendicular part is the up axis",
-     {{"Up", "0,1,1"}},
-     X_AXIS,
-     Y_AXIS,
-     Z_AXIS},
-    {"lengths of dir and up do not matter",
-     {{"Dir", "5,0,0"}, {"Up", "0,0.2,0"}},
-     {0, 0, -1},
-     Y_AXIS,
-     X_AXIS},
-    {"local Y axis lined up with world Z",
-     {{"Local Dir", "0,1,0"}, {"Local Up", "0,0,-1"}},
-     X_AXIS,
-     Z_AXIS,
-     {0, -1, 0}},
-    {"dir in the referential's frame", {{"Referential", "Referential"}}, {0, 0, -1}, Y_AXIS, X_AXIS},
-    {"up close to dir still gives a frame", {{"Dir", "0,0,1"}, {"Up", "0,0.001,1"}}, X_AXIS, Y_AXIS, Z_AXIS},
-    {"huge dir", {{"Dir", "1e30,0,0"}}, {0, 0, -1}, Y_AXIS, X_AXIS},
-    {"tiny dir", {{"Dir", "1e-30,0,0"}}, {0, 0, -1}, Y_AXIS, X_AXIS},
-    {"denormal dir", {{"Dir", "1e-40,0,0"}}, {0, 0, -1}, Y_AXIS, X_AXIS},
-};
-
-TEST_F(OrientationTest, SetOrientationGivesTheWantedWorldAxes)
-{
-    for (const SetOrientationCase& c : SET_ORIENTATION_CASES) {
-        SCOPED_TRACE(c.name);
-        target->SetScale(MkVector(2.0f, 3.0f, 4.0f)); // orientation changes keep the scale
-        target->SetOrientation(MkVector(0.3f, 0.5f, 0.8f), MkVector(0.0f, 1.0f, 0.0f));
-        Placement before = WorldPlacement(target);
-        CKBehavior* beh = scene.AddBehavior(CreateSetOrientationPrototype, target);
-        SetInputs(beh, c.inputs);
-        EXPECT_EQ(scene.Run(beh), BEHAVIOR_OK);
-        EXPECT_TRUE(beh->IsOutputActive(0));
-        Placement expected = before;
-        expected.right = c.right, expected.up = c.up, expected.dir = c.dir;
-        ExpectPlacement(WorldPlacement(target), expected);
-    }
-}
-
-// Inputs that name no orientation: the target keeps the one it has, and the behaviour still
-// completes normally.
-const std::vector<TextInput> DEGENERATE_ORIENTATIONS[] = {
-    {{"Dir", "0,0,0"}},
-    {{"Local Dir", "0,0,0"}},
-    {{"Up", "0,0,0"}},
-    {{"Local Up", "0,0,0"}},
-    {{"Dir", "1,2,3"}, {"Up", "2,4,6"}},             // up along dir
-    {{"Dir", "1,2,3"}, {"Up", "-1,-2,-3"}},          // up against dir
-    {{"Local Dir", "0,1,0"}, {"Local Up", "0,3,0"}}, // local up along local dir
-    {{"Dir", "0,0,1"}, {"Up", "0,1e-7,1"}},          // closer to dir than rounding can tell apart
-};
-
-TEST_F(OrientationTest, SetOrientationWithoutADefinedFrameKeepsTheOrientation)
-{
-    target->SetOrientation(MkVector(0.3f, 0.5f, 0.8f), MkVector(0.0f, 1.0f, 0.0f));
-    Placement before = WorldPlacement(target);
-    for (const std::vector<TextInput>& inputs : DEGENERATE_ORIENTATIONS) {
-        SCOPED_TRACE(std::string(inputs[0].name) + " = " + inputs[0].text);
-        CKBehavior* beh = scene.AddBehavior(CreateSetOrientationPrototype, target);
-        SetInputs(beh, inputs);
-        EXPECT_EQ(scene.Run(beh), BEHAVIOR_OK);
-        EXPECT_TRUE(beh->IsOutputActive(0));
-        EXPECT_FALSE(beh->IsInputActive(0));
-        ExpectPlacement(WorldPlacement(target), before);
-    }
-}
-
 TEST_F(OrientationTest, SetOrientationGivesAnOrthonormalFrameForAnyUsableInput)
 {
     // Up a hair away from dir (1, 1, 1), in several directions: the axes come out perpendicular.
@@ -119,60 +44,6 @@ TEST_F(OrientationTest, SetOrientationGivesAnOrthonormalFrameForAnyUsableInput)
 }
 
 // --- Set Euler Orientation -------------------------------------------------------------------
-
-struct EulerCase {
-    const char* name;
-    float x, y, z; // radians
-};
-
-const EulerCase EULER_CASES[] = {
-    {"no rotation", 0.0f, 0.0f, 0.0f},
-    {"quarter turn about X", HALF_PI, 0.0f, 0.0f},
-    {"about each axis", 0.3f, -0.6f, 1.1f},
-    {"large x and z", 2.8f, 1.2f, -2.9f},
-};
-
-// Set Euler Orientation turns about world X, then Y, then Z: the same as three host rotations in
-// that order from the identity.
-TEST_F(OrientationTest, SetEulerOrientationTurnsAboutXThenYThenZ)
-{
-    CK3dEntity* reference = scene.AddEntity("Reference");
-    CK3dEntity* root = scene.AddEntity("Root", nullptr, MkVector(4.0f, 0.0f, 0.0f));
-    for (const EulerCase& c : EULER_CASES) {
-        SCOPED_TRACE(c.name);
-        reference->SetOrientation(Z_AXIS, Y_AXIS);
-        reference->Rotate(X_AXIS, c.x);
-        reference->Rotate(Y_AXIS, c.y);
-        reference->Rotate(Z_AXIS, c.z);
-        CKBehavior* beh = scene.AddBehavior(CreateSetEulerOrientationPrototype, root);
-        SetRawInput(beh, {"Orientation", {c.x, c.y, c.z}});
-        EXPECT_EQ(scene.Run(beh), BEHAVIOR_OK);
-        Placement expected = WorldPlacement(reference);
-        expected.position = MkVector(4.0f, 0.0f, 0.0f);
-        ExpectPlacement(WorldPlacement(root), expected);
-    }
-}
-
-TEST_F(OrientationTest, GetEulerOrientationGivesBackTheAnglesSet)
-{
-    for (const EulerCase& c : EULER_CASES) {
-        SCOPED_TRACE(c.name);
-        target->SetParent(nullptr);
-        target->SetScale(MkVector(3.0f, 3.0f, 3.0f)); // the decomposition ignores the scale
-        CKBehavior* set = scene.AddBehavior(CreateSetEulerOrientationPrototype, target);
-        SetRawInput(set, {"Orientation", {c.x, c.y, c.z}});
-        scene.Run(set);
-        CKBehavior* get = scene.AddBehavior(CreateGetEulerOrientationPrototype, target);
-        EXPECT_EQ(scene.Run(get), BEHAVIOR_OK);
-        EXPECT_TRUE(get->IsOutputActive(0));
-        float angles[3] = {-9.0f, -9.0f, -9.0f};
-        for (int i = 0; i < 3; ++i)
-            get->GetOutputParameterValue(i, &angles[i]);
-        EXPECT_NEAR(angles[0], c.x, 1e-4f);
-        EXPECT_NEAR(angles[1], c.y, 1e-4f);
-        EXPECT_NEAR(angles[2], c.z, 1e-4f);
-    }
-}
 
 TEST_F(OrientationTest, SetEulerOrientationWorksInTheReferentialFrame)
 {
@@ -268,36 +139,6 @@ void ExpectEulerAxes(const CK3dEntity* entity, float x, float y, float z)
 
 constexpr float DEG = HALF_PI / 90.0f;
 
-TEST_F(EulerLayoutTest, SplitLayoutIsReadAngleByAngle)
-{
-    EditMergeSetting(FALSE);
-    target->SetParent(nullptr);
-    CK3dEntity* child = scene.AddEntity("Child", target, MkVector(0.0f, 1.0f, 0.0f));
-    Placement childBefore = WorldPlacement(child);
-    SetInputs(beh, {{"X", "0:90"}, {"Y", "0:0"}, {"Z", "0:90"}, {"Hierarchy", "FALSE"}});
-    EXPECT_EQ(scene.Run(beh), BEHAVIOR_OK);
-    // X by a quarter turn takes Y to Z; then Z by a quarter turn takes X to Y.
-    Placement p = WorldPlacement(target);
-    ExpectNear(p.up, Z_AXIS);
-    ExpectNear(p.right, Y_AXIS);
-    // "Hierarchy" FALSE, read at its split index: the child stays where it was.
-    ExpectPlacement(WorldPlacement(child), childBefore);
-}
-
-TEST_F(EulerLayoutTest, ThreeInputsAreReadAsMergedWhateverTheSetting)
-{
-    // The setting says split, but no settings message came: the layout is still merged.
-    scene.SetLocal(beh, 0, CKBOOL(FALSE));
-    SetInputs(beh, {{"Orientation", "0:90,0,0"}, {"Referential", "Referential"}});
-    EXPECT_EQ(scene.Run(beh), BEHAVIOR_OK);
-    // A quarter turn about the referential's X axis (world -Z) takes its Y axis (world Y) to its
-    // Z axis (world X).
-    Placement p = WorldPlacement(target);
-    ExpectNear(p.up, X_AXIS);
-    ExpectNear(p.right, MkVector(0.0f, 0.0f, -1.0f));
-    ExpectNear(p.dir, MkVector(0.0f, -1.0f, 0.0f));
-}
-
 // Values are not converted by the callback: a retyped input keeps its source, and Angle and
 // Euler Angles values share their first float.
 TEST_F(EulerLayoutTest, RetypedInputsReadThroughTheSourceTheyHad)
@@ -319,39 +160,6 @@ TEST_F(EulerLayoutTest, RetypedInputsReadThroughTheSourceTheyHad)
     scene.SetLocal(beh, 0, CKBOOL(TRUE));
     EXPECT_EQ(scene.Run(beh), BEHAVIOR_OK);
     ExpectEulerAxes(target, 60 * DEG, 0.0f, 0.0f);
-}
-
-// --- Set Quaternion Orientation ----------------------------------------------------------------
-
-struct QuaternionCase {
-    const char* name;
-    std::vector<TextInput> inputs;
-    MkVector right, up, dir;
-};
-
-const QuaternionCase QUATERNION_CASES[] = {
-    {"default text gives the identity", {}, X_AXIS, Y_AXIS, Z_AXIS},
-    {"unreadable quaternion gives the identity", {{"Orientation", nullptr}}, X_AXIS, Y_AXIS, Z_AXIS},
-    {"quarter turn about Y", {{"Orientation", "0,0.70710678,0,0.70710678"}}, {0, 0, -1}, Y_AXIS, X_AXIS},
-    {"length does not matter", {{"Orientation", "0,3,0,3"}}, {0, 0, -1}, Y_AXIS, X_AXIS},
-    {"zero quaternion is no rotation", {{"Orientation", "0,0,0,0"}}, X_AXIS, Y_AXIS, Z_AXIS},
-    {"in the referential's frame", {{"Referential", "Referential"}}, {0, 0, -1}, Y_AXIS, X_AXIS},
-};
-
-TEST_F(OrientationTest, SetQuaternionOrientationGivesTheWantedWorldAxes)
-{
-    for (const QuaternionCase& c : QUATERNION_CASES) {
-        SCOPED_TRACE(c.name);
-        target->SetScale(MkVector(2.0f, 3.0f, 4.0f));
-        target->SetOrientation(MkVector(0.3f, 0.5f, 0.8f), MkVector(0.0f, 1.0f, 0.0f));
-        Placement expected = WorldPlacement(target);
-        expected.right = c.right, expected.up = c.up, expected.dir = c.dir;
-        CKBehavior* beh = scene.AddBehavior(CreateSetQuaternionOrientationPrototype, target);
-        SetInputs(beh, c.inputs);
-        EXPECT_EQ(scene.Run(beh), BEHAVIOR_OK);
-        EXPECT_TRUE(beh->IsOutputActive(0));
-        ExpectPlacement(WorldPlacement(target), expected); // the scale is kept
-    }
 }
 
 } // namespace

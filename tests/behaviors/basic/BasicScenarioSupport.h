@@ -1,0 +1,115 @@
+// Scenario tables for the basic behaviours: scenes assembled from JSON pieces, played exactly as
+// `kinemora play` plays them (tests/support/Scenario.h), and world placements read back from
+// the trace.
+#pragma once
+
+#include "tests/behaviors/basic/PlacementExpect.h"
+#include "tests/support/Scenario.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using Json = nlohmann::json;
+
+const std::vector<std::string> OUT = {"Out"};
+const std::vector<std::string> NOTHING = {};
+
+// A scene of `frames` frames from its lists of objects, behaviours and links.
+inline std::string SceneText(const Json& objects, const Json& behaviors, int frames = 1,
+                             const Json& links = Json::array())
+{
+    Json scene = {{"kinemora_scene", 1},
+                  {"frames", frames},
+                  {"objects", objects},
+                  {"behaviors", behaviors},
+                  {"links", links}};
+    return scene.dump();
+}
+
+// A behaviour whose "In" is activated before the first frame; without owner when `owner` is
+// empty.
+inline Json StartedBehavior(const std::string& name, const std::string& behavior, const std::string& owner,
+                            const Json& inputs)
+{
+    Json b = {{"name", name}, {"behavior", behavior}, {"inputs", inputs}, {"start", {"In"}}};
+    if (!owner.empty())
+        b["owner"] = owner;
+    return b;
+}
+
+// Where the trace says an entity is in that frame: world position and unit world axes, and its
+// scale along its own axes relative to its parent (the trace's local scale).
+inline Placement TracePlacement(const Scenario& s, int frame, const std::string& name)
+{
+    const Json& o = s.Object(frame, name);
+    if (!o.is_object())
+        return Placement();
+    return {Scenario::Vector(o["position"]), Scenario::Vector(o["right"]), Scenario::Vector(o["up"]),
+            Scenario::Vector(o["dir"]), Scenario::Vector(o["scale"])};
+}
+
+inline MkVector2 TraceSize(const Scenario& s, int frame, const std::string& name)
+{
+    const Json& size = s.Object(frame, name)["size"];
+    if (!size.is_array() || size.size() != 2) {
+        ADD_FAILURE() << name << " has no size [w, h] in frame " << frame;
+        return MkVector2();
+    }
+    return MkVector2(size[0].get<float>(), size[1].get<float>());
+}
+
+inline std::string TraceParent(const Scenario& s, int frame, const std::string& name)
+{
+    const Json& parent = s.Object(frame, name)["parent"];
+    return parent.is_string() ? parent.get<std::string>() : "";
+}
+
+// The world matrix of a placement whose world axes have the given lengths. The trace gives unit
+// axes and local scales: when every ancestor's scale is uniform, the world lengths are the
+// local scale times the ancestors' scales.
+inline MkMatrix WorldMatrix(const Placement& p, const MkVector& worldScale)
+{
+    return MatrixFromAxes(p.right * worldScale.x, p.up * worldScale.y, p.dir * worldScale.z, p.position);
+}
+
+// Every number the trace gives for every object of that frame is finite (the trace writes a
+// non-finite number as null).
+inline void ExpectFiniteObjects(const Scenario& s, int frame)
+{
+    const Json& objects = s.Record(frame)["objects"];
+    ASSERT_TRUE(objects.is_object());
+    for (auto object = objects.begin(); object != objects.end(); ++object) {
+        for (const char* field : {"position", "right", "up", "dir", "scale", "size"}) {
+            if (!object.value().contains(field))
+                continue;
+            for (const Json& number : object.value()[field])
+                EXPECT_TRUE(number.is_number() && std::isfinite(number.get<double>()))
+                    << "frame " << frame << ": " << object.key() << "." << field << " = "
+                    << object.value()[field].dump();
+        }
+    }
+}
+
+// The input parameter names the loader reports for a behaviour once it is loaded (after its
+// settings message and load message), found by asking for an input it does not have: the
+// loader's message lists the inputs as they stand.
+inline std::vector<std::string> ReportedInputNames(const Json& objects, Json behavior)
+{
+    behavior["inputs"]["no such input"] = 0;
+    Scenario s(SceneText(objects, Json::array({behavior})));
+    const std::string marker = "(input parameters: ";
+    size_t at = s.Error().find(marker);
+    if (s.Played() || at == std::string::npos) {
+        ADD_FAILURE() << "the loader did not list the input parameters: " << s.Error();
+        return {};
+    }
+    std::vector<std::string> names;
+    size_t end = s.Error().find(')', at);
+    for (size_t open = s.Error().find('"', at); open < end; open = s.Error().find('"', open)) {
+        size_t close = s.Error().find('"', open + 1);
+        names.push_back(s.Error().substr(open + 1, close - open - 1));
+        open = close + 1;
+    }
+    return names;
+}
