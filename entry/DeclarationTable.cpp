@@ -3,6 +3,7 @@
 #include "entry/DeclarationTable.h"
 
 #include "behaviors/basic/BasicBehaviors.h"
+#include "behaviors/constraint/ConstraintBehaviors.h"
 
 namespace {
 
@@ -23,6 +24,11 @@ const DeclareFunction DECLARATION_TABLE[] = {
     DeclareSetQuaternionOrientation,
     DeclareSetWorldMatrix,
     DeclareTranslate,
+    DeclareBillboard,
+    DeclareKeepAtConstantDistance,
+    DeclareLookAt,
+    DeclareLookAtPos,
+    DeclareMimic,
 };
 
 } // namespace

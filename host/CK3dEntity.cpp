@@ -2,6 +2,8 @@
 #include "host/CK3dEntity.h"
 
 #include "host/CKContext.h"
+#include "host/CKMaterial.h"
+#include "host/CKMesh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +77,9 @@ MkMatrix Affine(const MkMatrix& m)
 
 } // namespace
 
-CK3dEntity::CK3dEntity(CKContext* context, const char* name) : CKRenderObject(context, name) {}
+CK3dEntity::CK3dEntity(CKContext* context, const char* name) : CKRenderObject(context, name), ChangeContext(context)
+{
+}
 
 void CK3dEntity::PreDelete()
 {
@@ -94,7 +98,13 @@ void CK3dEntity::PreDelete()
 void CK3dEntity::MarkChanged()
 {
     LocalChanged = true;
-    ++GetCKContext()->TransformEpoch;
+    CKContext* context = ChangeContext;
+    ++context->TransformEpoch;
+    if (!Parent) {
+        // A root's world matrix is its local matrix: its stamp moves with every change.
+        WorldStamp = ++context->TransformStamp;
+        InverseValid = false;
+    }
 }
 
 void CK3dEntity::UpdateWorld() const
@@ -115,36 +125,29 @@ void CK3dEntity::UpdateWorld() const
 
 void CK3dEntity::RefreshWorld(uint64_t epoch) const
 {
-    uint64_t parentStamp = Parent ? Parent->WorldStamp : 0;
-    if (LocalChanged || ParentStampSeen != parentStamp) {
+    if (Parent && (LocalChanged || ParentStampSeen != Parent->WorldStamp)) {
         // A change above this entity can carry it out of the usable range (changes check only
-        // the entity they are made to): it then keeps its last usable world matrix.
+        // the entity they are made to): it then keeps its last usable world matrix. A root's
+        // world matrix is its local matrix, which its changes checked.
         MkMatrix previous = WorldMatrix;
-        bool usable = Parent ? MultiplyIfUsable(WorldMatrix, Parent->WorldMatrix, LocalMatrix)
-                             : (WorldMatrix = LocalMatrix, true); // a root's local matrix was checked
-        if (usable) {
-            WorldStamp = ++GetCKContext()->TransformStamp;
+        if (MultiplyIfUsable(WorldMatrix, Parent->World(), LocalMatrix)) {
+            WorldStamp = ++ChangeContext->TransformStamp;
             InverseValid = false;
         } else {
             WorldMatrix = previous;
         }
-        ParentStampSeen = parentStamp;
-        LocalChanged = false;
+        ParentStampSeen = Parent->WorldStamp;
     }
+    LocalChanged = false;
     CheckedEpoch = epoch;
-}
-
-const MkMatrix& CK3dEntity::GetWorldMatrix() const
-{
-    UpdateWorld();
-    return WorldMatrix;
 }
 
 const MkMatrix& CK3dEntity::GetInverseWorldMatrix() const
 {
-    UpdateWorld();
+    if (Parent)
+        UpdateWorld();
     if (!InverseValid) {
-        if (!Mk3DInverseMatrix(InverseWorldMatrix, WorldMatrix))
+        if (!Mk3DInverseMatrix(InverseWorldMatrix, World()))
             InverseWorldMatrix = MkMatrix::Identity();
         InverseValid = true;
     }
@@ -168,7 +171,8 @@ void CK3dEntity::StoreLocal(const MkMatrix& local)
     for (int i = 0; i < 3; ++i) {
         MkVector row = LocalMatrix.GetRow(i);
         float length = row.Magnitude();
-        if (length > 1e-12f)
+        LocalScale[i] = length;
+        if (length > 1e-12f && std::isfinite(length))
             UnitAxes[i] = row * (1.0f / length);
     }
     MarkChanged();
@@ -343,68 +347,116 @@ void CK3dEntity::SetPosition(const MkVector& position, CK3dEntity* ref, CKBOOL k
     }
 }
 
-void CK3dEntity::GetPosition(MkVector* position, CK3dEntity* ref) const
+void CK3dEntity::GetPositionIn(MkVector* position, const CK3dEntity* ref) const
 {
-    if (!position)
-        return;
-    MkVector world = GetWorldMatrix().GetRow(3);
-    if (ref)
-        Mk3DMultiplyMatrixVector(world, ref->GetInverseWorldMatrix(), world);
-    *position = world;
+    Mk3DMultiplyMatrixVector(*position, ref->GetInverseWorldMatrix(), GetWorldMatrix().GetRow(3));
 }
 
 void CK3dEntity::SetLocalAxes(const MkVector axes[3], const MkVector& scale, CKBOOL keepChildren)
 {
-    MkVector units[3] = {axes[0], axes[1], axes[2]}; // axes may be UnitAxes itself
-    MkMatrix local = LocalMatrix;
-    for (int i = 0; i < 3; ++i)
-        local.SetRow(i, units[i] * scale[i]);
-    // A zero scale loses the direction in the matrix; remember the one asked for.
-    if (ApplyLocal(local, keepChildren))
+    // Written out axis by axis: this runs for every entity turned in a frame.
+    const MkVector right = axes[0], up = axes[1], dir = axes[2]; // axes may be UnitAxes itself
+    const MkVector rows[3] = {right * scale.x, up * scale.y, dir * scale.z};
+    if (keepChildren && !Children.empty()) {
+        MkMatrix local = LocalMatrix;
         for (int i = 0; i < 3; ++i)
-            UnitAxes[i] = units[i];
+            local.SetRow(i, rows[i]);
+        if (!ApplyLocal(local, keepChildren))
+            return;
+    } else if (Parent) {
+        // The rows are known: they are stored without ApplyLocal's general work, under the
+        // same rule (usable, and a usable world matrix under the parent).
+        MkMatrix local = LocalMatrix;
+        for (int i = 0; i < 3; ++i)
+            local.SetRow(i, rows[i]);
+        if (!WorldStaysUsable(local, Parent))
+            return;
+        LocalMatrix = local;
+        MarkChanged();
+    } else {
+        if (!(IsUsableRow(rows[0]) & IsUsableRow(rows[1]) & IsUsableRow(rows[2])))
+            return; // a non-finite scale fails here too
+        for (int i = 0; i < 3; ++i)
+            LocalMatrix.SetRow(i, rows[i]);
+        MarkChanged();
+    }
+    // A zero scale loses the direction in the matrix; remember the one asked for.
+    UnitAxes[0] = right;
+    UnitAxes[1] = up;
+    UnitAxes[2] = dir;
+    LocalScale = MkVector(std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z));
 }
+
+namespace {
+
+// Brings an axis to unit length, or answers false when it has none. A squared length that
+// overflows is refused too: its unit vector would come out zero. Axes already unit to float
+// precision (what callers usually pass) are kept as given.
+inline bool MakeUnitAxis(MkVector& axis)
+{
+    float squared = axis.SquareMagnitude();
+    if (!(squared > 1e-24f) || !std::isfinite(squared))
+        return false;
+    if (std::fabs(squared - 1.0f) > 2e-7f)
+        axis *= 1.0f / std::sqrt(squared);
+    return true;
+}
+
+} // namespace
 
 void CK3dEntity::SetOrientation(const MkVector& dir, const MkVector& up, const MkVector* right, CK3dEntity* ref,
                                 CKBOOL keepChildren)
 {
     MkVector axes[3] = {right ? *right : CrossProduct(up, dir), up, dir};
-    MkMatrix toLocal = MkMatrix::Identity();
+    if (!ref && !Parent && !(keepChildren && !Children.empty())) {
+        // The usual case, a root turned in the world: the axes become the rows at the current
+        // scale, which stays as it is.
+        if (!MakeUnitAxis(axes[0]) || !MakeUnitAxis(axes[1]) || !MakeUnitAxis(axes[2]))
+            return;
+        const MkVector rows[3] = {axes[0] * LocalScale.x, axes[1] * LocalScale.y, axes[2] * LocalScale.z};
+        // Turning can take a long axis out of the usable range (a row's sum grows toward the
+        // diagonal): such a turn is refused, as any change out of the range is.
+        if (!(IsUsableRow(rows[0]) & IsUsableRow(rows[1]) & IsUsableRow(rows[2])))
+            return;
+        LocalMatrix.SetRow(0, rows[0]);
+        LocalMatrix.SetRow(1, rows[1]);
+        LocalMatrix.SetRow(2, rows[2]);
+        UnitAxes[0] = axes[0];
+        UnitAxes[1] = axes[1];
+        UnitAxes[2] = axes[2];
+        MarkChanged();
+        return;
+    }
     // From ref's frame to the world, then from the world to the parent's frame.
     if (ref)
         for (MkVector& axis : axes)
             Mk3DRotateVector(axis, ref->GetWorldMatrix(), axis);
-    if (Parent && !Mk3DInverseMatrix(toLocal, Parent->GetWorldMatrix()))
-        return;
-    for (MkVector& axis : axes) {
-        Mk3DRotateVector(axis, toLocal, axis);
-        if (!IsUsableAxis(axis))
+    if (Parent) {
+        MkMatrix toLocal;
+        if (!Mk3DInverseMatrix(toLocal, Parent->GetWorldMatrix()))
             return;
-        axis.Normalize();
+        for (MkVector& axis : axes)
+            Mk3DRotateVector(axis, toLocal, axis);
     }
-    MkVector scale;
-    GetScale(&scale, TRUE);
-    SetLocalAxes(axes, scale, keepChildren);
+    if (!MakeUnitAxis(axes[0]) || !MakeUnitAxis(axes[1]) || !MakeUnitAxis(axes[2]))
+        return;
+    SetLocalAxes(axes, LocalScale, keepChildren);
 }
 
-void CK3dEntity::GetOrientation(MkVector* dir, MkVector* up, MkVector* right, CK3dEntity* ref) const
+MkVector CK3dEntity::UnitAxisIn(int i, const CK3dEntity* ref) const
 {
-    const MkMatrix& world = GetWorldMatrix();
-    MkVector* outs[3] = {right, up, dir};
-    for (int i = 0; i < 3; ++i) {
-        if (!outs[i])
-            continue;
-        MkVector axis = world.GetRow(i);
-        if (!IsUsableAxis(axis)) {
-            // A zero-scaled axis has no length to normalise: give the direction it last had.
-            axis = UnitAxes[i];
-            if (Parent)
-                Mk3DRotateVector(axis, Parent->GetWorldMatrix(), axis);
-        }
-        if (ref)
-            Mk3DRotateVector(axis, ref->GetInverseWorldMatrix(), axis);
-        *outs[i] = IsUsableAxis(axis) ? Normalize(axis) : UnitAxes[i];
+    MkVector axis = GetWorldMatrix().GetRow(i);
+    float squared = axis.SquareMagnitude();
+    if (!(squared > 1e-24f) || !std::isfinite(squared)) {
+        // A zero-scaled axis has no length to normalise: give the direction it last had.
+        axis = UnitAxes[i];
+        if (Parent)
+            Mk3DRotateVector(axis, Parent->GetWorldMatrix(), axis);
     }
+    if (ref)
+        Mk3DRotateVector(axis, ref->GetInverseWorldMatrix(), axis);
+    squared = axis.SquareMagnitude();
+    return squared > 1e-24f && std::isfinite(squared) ? axis * (1.0f / std::sqrt(squared)) : UnitAxes[i];
 }
 
 void CK3dEntity::SetQuaternion(const MkQuaternion& quaternion, CK3dEntity* ref, CKBOOL keepChildren,
@@ -434,7 +486,7 @@ void CK3dEntity::GetQuaternion(MkQuaternion* quaternion, CK3dEntity* ref) const
     *quaternion = MkQuaternionFromMatrix(m);
 }
 
-void CK3dEntity::SetScale(const MkVector& scale, CKBOOL keepChildren, CKBOOL local)
+void CK3dEntity::ChangeScale(const MkVector& scale, CKBOOL keepChildren, CKBOOL local)
 {
     if (!IsFinite(scale))
         return;
@@ -452,11 +504,9 @@ void CK3dEntity::SetScale(const MkVector& scale, CKBOOL keepChildren, CKBOOL loc
     SetLocalAxes(UnitAxes, wanted, keepChildren);
 }
 
-void CK3dEntity::GetScale(MkVector* scale, CKBOOL local) const
+void CK3dEntity::GetWorldScale(MkVector* scale) const
 {
-    if (!scale)
-        return;
-    const MkMatrix& m = local ? LocalMatrix : GetWorldMatrix();
+    const MkMatrix& m = GetWorldMatrix();
     *scale = MkVector(m.GetRow(0).Magnitude(), m.GetRow(1).Magnitude(), m.GetRow(2).Magnitude());
 }
 
@@ -539,6 +589,28 @@ CKBOOL CK3dEntity::IsHiddenByParent() const
     return FALSE;
 }
 
+CKMesh* CK3dEntity::GetActiveMesh() const
+{
+    if (!Mesh)
+        return nullptr;
+    CKObject* object = GetCKContext()->GetObject(Mesh);
+    return object && CKIsChildClassOf(object, CKCID_MESH) ? static_cast<CKMesh*>(object) : nullptr;
+}
+
+CKBOOL CK3dEntity::SetMesh(CKMesh* mesh)
+{
+    if (mesh && CKIsChildClassOf(this, CKCID_FLATENTITY))
+        return FALSE;
+    Mesh = mesh ? mesh->GetID() : 0;
+    return TRUE;
+}
+
+MkBbox CK3dEntity::GetLocalBox() const
+{
+    CKMesh* mesh = GetActiveMesh();
+    return mesh ? mesh->GetLocalBox() : MkBbox();
+}
+
 MkBbox CK3dEntity::GetOwnBox(CKBOOL local) const
 {
     MkBbox box = GetLocalBox();
@@ -587,3 +659,11 @@ MkBbox CKFlatEntity::GetLocalBox() const
     float hw = std::fabs(Size.x) * 0.5f, hh = std::fabs(Size.y) * 0.5f;
     return MkBbox(MkVector(-hw, -hh, 0.0f), MkVector(hw, hh, 0.0f));
 }
+
+CKMaterial* CKFlatEntity::GetMaterial() const
+{
+    CKObject* object = GetCKContext()->GetObject(Material);
+    return object && CKIsChildClassOf(object, CKCID_MATERIAL) ? static_cast<CKMaterial*>(object) : nullptr;
+}
+
+void CKFlatEntity::SetMaterial(CKMaterial* material) { Material = material ? material->GetID() : 0; }

@@ -19,8 +19,8 @@
 // matrix until it is back in range.
 //
 // Cost: a change of an entity is O(1) plus O(children) when keepChildren is TRUE; children's
-// world matrices are recomputed when asked for. GetWorldMatrix of an entity that nothing has
-// changed since its last query is a cached read.
+// world matrices are recomputed when asked for. GetWorldMatrix of a root, or of an entity that
+// nothing has changed since its last query, is a plain read.
 #pragma once
 
 #include "host/CKObject.h"
@@ -29,7 +29,11 @@
 #include "math/MkQuaternion.h"
 #include "math/MkVector.h"
 
+#include <cmath>
 #include <vector>
+
+class CKMaterial;
+class CKMesh;
 
 class CKRenderObject : public CKBeObject {
 public:
@@ -40,7 +44,11 @@ protected:
     using CKBeObject::CKBeObject;
 };
 
-class CK3dEntity : public CKRenderObject {
+// Aligned to a cache line, so that the members a placement change touches (the object's first
+// 192 bytes) span three lines rather than four.
+// Entities are aligned to a cache line: the members a placement change touches then always sit
+// at the same offsets within their lines, which streams best when many entities turn a frame.
+class alignas(64) CK3dEntity : public CKRenderObject {
 public:
     static constexpr CK_CLASSID ClassId = CKCID_3DENTITY;
     CK_CLASSID GetClassID() const override { return ClassId; }
@@ -69,25 +77,57 @@ public:
     // Multiplies the scale per component (local: along the entity's own axes).
     void AddScale(const MkVector& scale, CKBOOL keepChildren = FALSE, CKBOOL local = TRUE);
     void SetPosition(const MkVector& position, CK3dEntity* ref = nullptr, CKBOOL keepChildren = FALSE);
-    void GetPosition(MkVector* position, CK3dEntity* ref = nullptr) const;
+    void GetPosition(MkVector* position, CK3dEntity* ref = nullptr) const
+    {
+        if (position && !ref)
+            *position = GetWorldMatrix().GetRow(3);
+        else if (position)
+            GetPositionIn(position, ref);
+    }
     // Sets the axes, given in ref's frame: dir (Z), up (Y) and right (X; computed as up x dir
     // when null). They are normalised; a zero or non-finite axis drops the call.
     void SetOrientation(const MkVector& dir, const MkVector& up, const MkVector* right = nullptr,
                         CK3dEntity* ref = nullptr, CKBOOL keepChildren = FALSE);
     // Unit axes in ref's frame; any out-pointer may be null.
-    void GetOrientation(MkVector* dir, MkVector* up, MkVector* right = nullptr, CK3dEntity* ref = nullptr) const;
+    void GetOrientation(MkVector* dir, MkVector* up, MkVector* right = nullptr, CK3dEntity* ref = nullptr) const
+    {
+        if (right)
+            *right = UnitWorldAxis(0, ref);
+        if (up)
+            *up = UnitWorldAxis(1, ref);
+        if (dir)
+            *dir = UnitWorldAxis(2, ref);
+    }
     // Orientation from a quaternion in ref's frame. keepScale FALSE resets the scale to 1.
     void SetQuaternion(const MkQuaternion& quaternion, CK3dEntity* ref = nullptr, CKBOOL keepChildren = FALSE,
                        CKBOOL keepScale = TRUE);
     void GetQuaternion(MkQuaternion* quaternion, CK3dEntity* ref = nullptr) const;
     // local TRUE: the lengths of the local axes; FALSE: of the world axes.
-    void SetScale(const MkVector& scale, CKBOOL keepChildren = FALSE, CKBOOL local = TRUE);
-    void GetScale(MkVector* scale, CKBOOL local = TRUE) const;
+    void SetScale(const MkVector& scale, CKBOOL keepChildren = FALSE, CKBOOL local = TRUE)
+    {
+        // The scale the axes already have (a scale read and written back around a turn): the
+        // rows would come out as they are, so nothing changes and nothing needs recomputing.
+        if (!(local && scale == LocalScale))
+            ChangeScale(scale, keepChildren, local);
+    }
+    void GetScale(MkVector* scale, CKBOOL local = TRUE) const
+    {
+        if (scale && local)
+            *scale = LocalScale;
+        else if (scale)
+            GetWorldScale(scale);
+    }
 
     void SetLocalMatrix(const MkMatrix& matrix, CKBOOL keepChildren = FALSE);
     const MkMatrix& GetLocalMatrix() const { return LocalMatrix; }
     void SetWorldMatrix(const MkMatrix& matrix, CKBOOL keepChildren = FALSE);
-    const MkMatrix& GetWorldMatrix() const;
+    const MkMatrix& GetWorldMatrix() const
+    {
+        if (!Parent)
+            return LocalMatrix; // a root's world matrix is its local matrix
+        UpdateWorld();
+        return WorldMatrix;
+    }
     // The inverse of the world matrix; the identity when the world matrix is degenerate.
     const MkMatrix& GetInverseWorldMatrix() const;
 
@@ -112,9 +152,15 @@ public:
     CKDWORD GetEntityFlags() const { return EntityFlags; }
     void SetEntityFlags(CKDWORD flags) { EntityFlags = flags; }
 
+    // --- Geometry ---------------------------------------------------------------------------
+    // The mesh the entity shows, held by id (null when none or when it was deleted). A flat
+    // entity has no mesh (its geometry is its size) and refuses one (FALSE); null removes it.
+    CKMesh* GetActiveMesh() const;
+    CKBOOL SetMesh(CKMesh* mesh);
+
     // --- Boxes ------------------------------------------------------------------------------
-    // The entity's own box in its local frame; an entity without geometry has an empty box.
-    virtual MkBbox GetLocalBox() const { return MkBbox(); }
+    // The entity's own box in its local frame: its mesh's box, or an empty box without one.
+    virtual MkBbox GetLocalBox() const;
     // The box of the entity alone (local FALSE: in world coordinates).
     MkBbox GetOwnBox(CKBOOL local = FALSE) const;
     // World box of the entity and everything below it (local is accepted for the host's
@@ -131,33 +177,62 @@ private:
     // Applies a new local matrix (the way placement changes, besides the position-only fast
     // paths). Refuses one that would take the entity out of the usable range.
     bool ApplyLocal(const MkMatrix& local, CKBOOL keepChildren);
-    // Stores a usable affine local matrix and remembers the directions of its non-zero axes.
+    // Stores a usable affine local matrix and remembers the directions of its non-zero axes
+    // and their lengths.
     void StoreLocal(const MkMatrix& local);
     // Applies a new world matrix by converting it to the parent's frame.
     bool ApplyWorld(const MkMatrix& world, CKBOOL keepChildren);
     void MarkChanged();
+    // Brings the cached world matrices of this entity and its ancestors up to date.
     void UpdateWorld() const;
+    // The world matrix as cached: the local matrix for a root (kept current by MarkChanged).
+    const MkMatrix& World() const { return Parent ? WorldMatrix : LocalMatrix; }
     void RefreshWorld(uint64_t epoch) const;
     // The inverse world matrix of ref (the identity for null); false when ref is degenerate.
     static bool InverseFrameOf(const CK3dEntity* ref, MkMatrix& inverse);
-    // Rebuilds rows 0..2 of the local matrix from unit axes and a scale.
+    // The general cases of the inline accessors above.
+    void GetWorldScale(MkVector* scale) const;
+    void GetPositionIn(MkVector* position, const CK3dEntity* ref) const;
+    void ChangeScale(const MkVector& scale, CKBOOL keepChildren, CKBOOL local);
+    // Axis i of the entity (0 right, 1 up, 2 dir), unit, in ref's frame (world when null).
+    MkVector UnitWorldAxis(int i, const CK3dEntity* ref) const
+    {
+        if (!ref) {
+            MkVector axis = GetWorldMatrix().GetRow(i);
+            float squared = axis.SquareMagnitude();
+            if (squared > 1e-24f && squared <= 3.4e38f) // the usual case (NaN fails both tests)
+                return axis * (1.0f / std::sqrt(squared));
+        }
+        return UnitAxisIn(i, ref);
+    }
+    MkVector UnitAxisIn(int i, const CK3dEntity* ref) const;
+    // Rebuilds rows 0..2 of the local matrix from unit axes and a finite scale. Without children to
+    // keep in place the rows are written directly: the directions and lengths are known.
     void SetLocalAxes(const MkVector axes[3], const MkVector& scale, CKBOOL keepChildren);
 
-    MkMatrix LocalMatrix = MkMatrix::Identity();
+    // Members are ordered by use: what a placement change of a root entity reads or writes
+    // comes first, in 144 bytes from a 16-byte boundary, which span three cache lines wherever
+    // the allocator puts the object.
+    alignas(16) MkMatrix LocalMatrix = MkMatrix::Identity();
     // Unit directions of the local axes as last seen with a non-zero length, so that an axis
     // scaled to zero can grow again in the same direction.
     MkVector UnitAxes[3] = {MkVector(1, 0, 0), MkVector(0, 1, 0), MkVector(0, 0, 1)};
-    mutable MkMatrix WorldMatrix = MkMatrix::Identity();
-    mutable MkMatrix InverseWorldMatrix = MkMatrix::Identity();
-    mutable uint64_t WorldStamp = 0;      // changes whenever WorldMatrix is recomputed
-    mutable uint64_t ParentStampSeen = 0; // parent's WorldStamp used for WorldMatrix
-    mutable uint64_t CheckedEpoch = 0;    // context epoch in which the cache was last validated
+    // The lengths of the local axes (what GetScale with local TRUE answers), kept with them.
+    MkVector LocalScale = MkVector(1, 1, 1);
     mutable bool LocalChanged = true;
     mutable bool InverseValid = false;
     CK3dEntity* Parent = nullptr;
+    mutable uint64_t WorldStamp = 0;      // changes whenever the world matrix changes
+    // The object's context again, beside the members above: a change counts itself there.
+    CKContext* ChangeContext = nullptr;
+    mutable uint64_t ParentStampSeen = 0; // parent's WorldStamp used for WorldMatrix
+    mutable uint64_t CheckedEpoch = 0;    // context epoch in which the cache was last validated
+    mutable MkMatrix WorldMatrix = MkMatrix::Identity(); // of an entity with a parent
     std::vector<CK3dEntity*> Children;
+    mutable MkMatrix InverseWorldMatrix = MkMatrix::Identity();
     int Visibility = VISIBILITY_SHOW;
     CKDWORD EntityFlags = 0;
+    CK_ID Mesh = 0;
 };
 
 // A 3D entity meant to carry geometry (a mesh).
@@ -172,7 +247,8 @@ protected:
 };
 
 // A flat rectangle of a width and a height, centred on its origin in its local xy plane. Its
-// size is apart from its scale.
+// size is apart from its scale. It is drawn with a material (held by id, null when none or
+// deleted) and has no mesh: the rectangle is its geometry.
 class CKFlatEntity : public CK3dEntity {
 public:
     static constexpr CK_CLASSID ClassId = CKCID_FLATENTITY;
@@ -183,6 +259,8 @@ public:
     void GetSize(MkVector2* size) const;
     MkVector2 GetSize() const { return Size; }
     MkBbox GetLocalBox() const override;
+    CKMaterial* GetMaterial() const;
+    void SetMaterial(CKMaterial* material);
 
 protected:
     friend class CKContext;
@@ -190,4 +268,5 @@ protected:
 
 private:
     MkVector2 Size{1.0f, 1.0f};
+    CK_ID Material = 0;
 };

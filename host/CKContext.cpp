@@ -6,9 +6,12 @@
 #include "host/CKBehavior.h"
 #include "host/CKCamera.h"
 #include "host/CKGroup.h"
+#include "host/CKMaterial.h"
+#include "host/CKMesh.h"
 #include "host/CKParameter.h"
 #include "host/CKParameterManager.h"
 #include "host/CKRenderContext.h"
+#include "host/CKTexture.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -79,6 +82,15 @@ CKObject* CKContext::CreateObject(CK_CLASSID cid, const char* name, int, int*)
         break;
     case CKCID_RENDERCONTEXT:
         object = new CKRenderContext(this, name);
+        break;
+    case CKCID_MESH:
+        object = new CKMesh(this, name);
+        break;
+    case CKCID_MATERIAL:
+        object = new CKMaterial(this, name);
+        break;
+    case CKCID_TEXTURE:
+        object = new CKTexture(this, name);
         break;
     default:
         return nullptr;

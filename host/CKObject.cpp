@@ -16,7 +16,7 @@ struct ClassInfo {
     const char* Name;
 };
 
-const ClassInfo CLASSES[] = {
+constexpr ClassInfo CLASSES[] = {
     {CKCID_OBJECT, 0, "Object"},
     {CKCID_PARAMETERIN, CKCID_OBJECT, "ParameterIn"},
     {CKCID_PARAMETER, CKCID_OBJECT, "Parameter"},
@@ -61,6 +61,36 @@ const ClassInfo* FindClass(CK_CLASSID cid)
     return cid > 0 && cid < CKCID_MAXCLASSID ? byId[cid] : nullptr;
 }
 
+// The same search, by scanning, for use while the library is compiled.
+constexpr const ClassInfo* FindClassByScan(CK_CLASSID cid)
+{
+    for (const ClassInfo& info : CLASSES)
+        if (info.Id == cid)
+            return &info;
+    return nullptr;
+}
+
+// Whether each class derives from each other one, by id, built when the library is compiled:
+// class queries run on every parameter and object read, so they are answered by one lookup.
+struct Ancestry {
+    bool IsChild[CKCID_MAXCLASSID][CKCID_MAXCLASSID] = {};
+
+    constexpr Ancestry()
+    {
+        for (const ClassInfo& info : CLASSES) {
+            // The hierarchy is a few levels deep; the bound guards against a malformed table.
+            CK_CLASSID cid = info.Id;
+            for (int depth = 0; cid > 0 && cid < CKCID_MAXCLASSID && depth < 16; ++depth) {
+                IsChild[info.Id][cid] = true;
+                const ClassInfo* parent = FindClassByScan(cid);
+                cid = parent ? parent->Parent : 0;
+            }
+        }
+    }
+};
+
+constexpr Ancestry CLASS_ANCESTRY;
+
 } // namespace
 
 CK_CLASSID CKGetParentClassID(CK_CLASSID child)
@@ -71,13 +101,9 @@ CK_CLASSID CKGetParentClassID(CK_CLASSID child)
 
 CKBOOL CKIsChildClassOf(CK_CLASSID child, CK_CLASSID parent)
 {
-    // The hierarchy is a few levels deep; the bound guards against a malformed table.
-    for (int depth = 0; child != 0 && depth < 16; ++depth) {
-        if (child == parent)
-            return TRUE;
-        child = CKGetParentClassID(child);
-    }
-    return FALSE;
+    if (child <= 0 || child >= CKCID_MAXCLASSID || parent <= 0 || parent >= CKCID_MAXCLASSID)
+        return FALSE;
+    return CLASS_ANCESTRY.IsChild[child][parent] ? TRUE : FALSE;
 }
 
 CKBOOL CKIsChildClassOf(const CKObject* object, CK_CLASSID parent)

@@ -18,7 +18,14 @@ CKERROR ConvertRaw(const CKParameterTypeDesc* to, void* dst, const CKParameterTy
     if (!to || !from)
         return CKERR_INVALIDPARAMETERTYPE;
     if (to == from) {
-        std::memcpy(dst, src, static_cast<size_t>(to->Size));
+        // The common sizes (a number or an id, a vector) are copied without a library call:
+        // inputs are read for every behaviour every frame.
+        if (to->Size == 4)
+            std::memcpy(dst, src, 4);
+        else if (to->Size == 12)
+            std::memcpy(dst, src, 12);
+        else
+            std::memcpy(dst, src, static_cast<size_t>(to->Size));
         return CK_OK;
     }
     if (to->Kind == CKPARAMETERKIND_PLAIN && from->Kind == CKPARAMETERKIND_PLAIN) {
@@ -274,6 +281,8 @@ CKERROR CKParameterIn::ShareSourceWith(CKParameterIn* other)
 
 CKParameter* CKParameterIn::GetRealSource() const
 {
+    if (!SharedSource)
+        return GetDirectSource(); // the usual case: no share to follow
     const CKParameterIn* in = this;
     // Shares are loop-free (ShareSourceWith refuses loops); the bound is a second guard.
     for (int hops = 0; hops < 256; ++hops) {

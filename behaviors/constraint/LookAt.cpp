@@ -1,0 +1,108 @@
+// Look At: turns a chosen signed axis of the target toward a point, a fraction of the way per
+// activation, optionally scaled by the frame time, with an optional roll about that axis.
+// Without a target nothing is consumed and nothing fires.
+#include "behaviors/constraint/ConstraintBehaviors.h"
+#include "behaviors/constraint/OrientTowards.h"
+
+#include <cmath>
+
+namespace {
+// The current layout.
+enum { PARAM_POSITION, PARAM_REFERENTIAL, PARAM_FOLLOWING_SPEED, PARAM_HIERARCHY, PARAM_COUNT };
+// The older layout, told apart by its input count: the object looked at comes first.
+enum { OLD_PARAM_OBJECT, OLD_PARAM_FOLLOWING_SPEED, OLD_PARAM_HIERARCHY };
+enum { SETTING_TIME_BASED, SETTING_DIRECTION, SETTING_ROLL };
+
+// Above this |cos| between the look direction and world Y, world Y is no usable up hint.
+constexpr float VERTICAL_THRESHOLD = 0.99f;
+} // namespace
+
+CKObjectDeclaration* DeclareLookAt()
+{
+    return DeclareBehavior("Look At", "Makes a 3D Entity's local Z axis point to a given position.",
+                           CATEGORY_CONSTRAINT, CKGUID(0x26843971, 0x86249317), BEHAVIOR_VERSION,
+                           CreateLookAtPrototype, CKCID_3DENTITY);
+}
+
+CKERROR CreateLookAtPrototype(CKBehaviorPrototype** prototype)
+{
+    CKBehaviorPrototype* proto = CreateCKBehaviorPrototype("Look At");
+    if (!proto)
+        return PROTOTYPE_CREATION_FAILED;
+    proto->DeclareInput("In");
+    proto->DeclareOutput("Out");
+    proto->DeclareInputParameter("Position", CKPGUID_VECTOR);
+    proto->DeclareInputParameter("Referential", CKPGUID_3DENTITY);
+    proto->DeclareInputParameter("Following Speed", CKPGUID_PERCENTAGE, "10");
+    proto->DeclareInputParameter("Hierarchy", CKPGUID_BOOL, "TRUE");
+    proto->DeclareSetting("Time Based", CKPGUID_BOOL, "TRUE");
+    proto->DeclareSetting("Direction", CKPGUID_DIRECTION, "Z");
+    proto->DeclareSetting("Roll", CKPGUID_ANGLE, "0:0");
+    proto->SetFlags(PROTOTYPE_FLAG_NORMAL);
+    proto->SetFunction(RunLookAt);
+    proto->SetBehaviorFlags(BEHAVIOR_FLAG_HAS_TARGET);
+    *prototype = proto;
+    return CK_OK;
+}
+
+int RunLookAt(const CKBehaviorContext& behContext)
+{
+    CKBehavior* beh = behContext.Behavior;
+    CK3dEntity* target = TargetEntity(beh);
+    if (!target)
+        return BEHAVIOR_NO_OWNER;
+
+    MkVector entityPosition(0.0f, 0.0f, 0.0f);
+    MkVector point(0.0f, 0.0f, 0.0f);
+    float speed = 1.0f;
+    CKBOOL hierarchy = TRUE;
+    if (beh->GetInputParameterCount() == PARAM_COUNT) {
+        MkVector position = MkVector::axis0();
+        beh->GetInputParameterValue(PARAM_POSITION, &position);
+        CK3dEntity* referential = InputEntity(beh, PARAM_REFERENTIAL);
+        beh->GetInputParameterValue(PARAM_FOLLOWING_SPEED, &speed);
+        beh->GetInputParameterValue(PARAM_HIERARCHY, &hierarchy);
+        target->GetPosition(&entityPosition, nullptr);
+        // "Position" is read in the referential's frame when there is one.
+        if (referential)
+            referential->Transform(&point, position, nullptr);
+        else
+            point = position;
+    } else {
+        CK3dEntity* object = InputEntity(beh, OLD_PARAM_OBJECT);
+        beh->GetInputParameterValue(OLD_PARAM_FOLLOWING_SPEED, &speed);
+        beh->GetInputParameterValue(OLD_PARAM_HIERARCHY, &hierarchy);
+        target->GetPosition(&entityPosition, nullptr);
+        if (object)
+            object->GetPosition(&point, nullptr);
+        else
+            point = MkVector::axis0(); // no object: look at the world origin
+    }
+    CKBOOL keepChildren = hierarchy ? FALSE : TRUE;
+
+    CKBOOL timeBased = FALSE;
+    beh->GetLocalParameterValue(SETTING_TIME_BASED, &timeBased);
+    if (timeBased)
+        speed = behContext.DeltaTime * TIME_SPEED_FACTOR * speed;
+    if (speed > 1.0f)
+        speed = 1.0f; // never past the point; there is no lower bound
+
+    MkVector dir = point - entityPosition;
+    if (dir.x != 0.0f || dir.y != 0.0f || dir.z != 0.0f) {
+        dir.Normalize();
+        int axis = AXIS_POSITIVE_Z;
+        beh->GetLocalParameterValue(SETTING_DIRECTION, &axis);
+        float roll = 0.0f;
+        beh->GetLocalParameterValue(SETTING_ROLL, &roll);
+        // Looking (nearly) straight up or down, world Y gives no frame: let OrientTowards
+        // build it around the entity's own up instead.
+        MkVector up = MkVector::axisY();
+        if (std::fabs(DotProduct(up, dir)) > VERTICAL_THRESHOLD)
+            up.x = UP_HINT_UNUSABLE_X;
+        OrientTowards(target, dir, axis, roll, up, speed, keepChildren, FALSE);
+    }
+
+    beh->ActivateInput(0, FALSE);
+    beh->ActivateOutput(0, TRUE);
+    return BEHAVIOR_OK;
+}

@@ -1,0 +1,177 @@
+// OrientTowards: blend the selected axis toward a direction, rebuild the frame, roll, keep scale.
+#include "behaviors/constraint/OrientTowards.h"
+
+#include <cmath>
+
+namespace {
+
+// Which of the entity's axes is aligned: its right (X), up (Y) or dir (Z). The frame's
+// other two axes are A (the first cross product) and B (the third axis, the one returned):
+//     X:  A = W x H (dir),    B = A x W (up)
+//     Y:  A = H x W (dir),    B = W x A (right)
+//     Z:  A = H x W (right),  B = W x A (up)
+// For X and Z the hint stands for the up axis, for Y for the right axis; in all three
+// dir = right x up, the host's left-handed frame.
+enum { LETTER_X, LETTER_Y, LETTER_Z };
+
+// Below this squared sine the blended axis and the hint are taken as parallel: their cross
+// product is then too short to give a trustworthy direction in single precision.
+constexpr float PARALLEL_SINE_SQUARED = 1e-6f;
+
+// The unit vector of a vector whose squared length is out of the ordinary range: scaled by its
+// largest component first, so that it neither overflows nor vanishes. False when it has no
+// direction (zero, or not finite).
+bool UnitOfUnusual(const MkVector& v, MkVector& unit)
+{
+    if (!IsFinite(v))
+        return false;
+    float x = std::fabs(v.x), y = std::fabs(v.y), z = std::fabs(v.z);
+    float largest = x > y ? (x > z ? x : z) : (y > z ? y : z);
+    if (!(largest > 0.0f))
+        return false;
+    MkVector scaled = v * (1.0f / largest);
+    unit = scaled * (1.0f / scaled.Magnitude());
+    return true;
+}
+
+// Unit vector of v, or false when v has no direction (zero length or not finite).
+inline bool UnitOf(const MkVector& v, MkVector& unit)
+{
+    float squared = v.SquareMagnitude();
+    if (squared == 1.0f) {
+        unit = v;
+        return true;
+    }
+    if (squared > 1e-30f && squared < 1e30f) { // the usual case (NaN fails both tests)
+        unit = v * (1.0f / std::sqrt(squared));
+        return true;
+    }
+    return UnitOfUnusual(v, unit);
+}
+
+// The frame's first cross product A from the unit blended axis w and a hint.
+inline MkVector FirstAxis(int letter, const MkVector& w, const MkVector& hint)
+{
+    return letter == LETTER_X ? CrossProduct(w, hint) : CrossProduct(hint, w);
+}
+
+// The third axis B from w and the unit A: unit itself, as w and A are unit and at right angles.
+inline MkVector ThirdAxis(int letter, const MkVector& w, const MkVector& a)
+{
+    return letter == LETTER_X ? CrossProduct(a, w) : CrossProduct(w, a);
+}
+
+// The entity's current axis of the given letter, unit, in world coordinates.
+MkVector CurrentAxis(const CK3dEntity* entity, int letter)
+{
+    MkVector axis;
+    entity->GetOrientation(letter == LETTER_Z ? &axis : nullptr, letter == LETTER_Y ? &axis : nullptr,
+                           letter == LETTER_X ? &axis : nullptr, nullptr);
+    return axis;
+}
+
+// The axis that plays the hint's part in the entity's current frame (up for X and Z
+// alignment, right for Y), turned by the shortest rotation that takes cur onto w (both unit).
+// That rotation keeps it perpendicular to the selected axis, so it can never be parallel to w.
+MkVector CarriedHint(const CK3dEntity* entity, int letter, const MkVector& cur, const MkVector& w)
+{
+    MkVector role = CurrentAxis(entity, letter == LETTER_Y ? LETTER_X : LETTER_Y);
+    float c = DotProduct(cur, w);
+    if (c <= -0.9999f)
+        return role; // a half turn: turn about the role axis itself, which it leaves in place
+    // Rodrigues' formula with k = cur x w, |k| = sine, c = cosine:
+    //     v' = v c + k x v + k (k . v) / (1 + c)
+    MkVector k = CrossProduct(cur, w);
+    return role * c + CrossProduct(k, role) + k * (DotProduct(k, role) / (1.0f + c));
+}
+
+// The world axis least parallel to the unit vector w: the one along w's smallest component.
+// Its squared sine with w is at least 2/3. The last resort when even the entity's own axes
+// give no frame (a skewed frame set through a raw matrix).
+MkVector LeastParallelWorldAxis(const MkVector& w)
+{
+    float x = std::fabs(w.x), y = std::fabs(w.y), z = std::fabs(w.z);
+    if (x <= y && x <= z)
+        return MkVector::axisX();
+    return y <= z ? MkVector::axisY() : MkVector::axisZ();
+}
+
+// With a unit w and a finite hint A is finite; its length is the sine between them (times the
+// hint's length, about 1 for every hint used here).
+inline bool IsUsableCross(const MkVector& a) { return a.SquareMagnitude() > PARALLEL_SINE_SQUARED; }
+
+} // namespace
+
+MkVector OrientTowards(CK3dEntity* entity, MkVector wantedDir, int axis, float roll, MkVector upHint, float speed,
+                       CKBOOL keepChildren, CKBOOL ignoreScale)
+{
+    MkVector savedScale(1.0f, 1.0f, 1.0f);
+    if (!ignoreScale)
+        entity->GetScale(&savedScale, TRUE);
+
+    // A negative axis: drive the positive one toward the opposite direction.
+    if (!(axis & 1))
+        wantedDir = -wantedDir;
+
+    // Pulls a hint fed back from call to call toward world Y; also halves the "no hint" marker.
+    upHint.x *= 0.5f;
+    upHint.z *= 0.5f;
+
+    MkVector result = upHint;
+    if (axis >= AXIS_POSITIVE_X && axis <= AXIS_NEGATIVE_Z) {
+        int letter = (axis - 1) / 2;
+        if (upHint.x > 1.5f) {
+            if (letter == LETTER_Y)
+                upHint = MkVector::axisX();
+            else
+                entity->GetOrientation(nullptr, &upHint, nullptr, nullptr);
+        }
+
+        MkVector cur = CurrentAxis(entity, letter);
+        MkVector w;
+        // The frame is built from the unit blended axis: the cross products give the same
+        // directions as from the blend itself, without overflow for extreme speeds.
+        if (!UnitOf(cur + speed * (wantedDir - cur), w)) {
+            // Nothing to turn toward: keep the orientation and hand back the current hint axis.
+            result = CurrentAxis(entity, letter == LETTER_Y ? LETTER_X : LETTER_Y);
+        } else {
+            MkVector hint, a;
+            bool usable = UnitOf(upHint, hint);
+            if (usable) {
+                a = FirstAxis(letter, w, hint);
+                usable = IsUsableCross(a);
+            }
+            if (!usable) {
+                a = FirstAxis(letter, w, CarriedHint(entity, letter, cur, w));
+                if (!IsUsableCross(a))
+                    a = FirstAxis(letter, w, LeastParallelWorldAxis(w));
+            }
+            a.Normalize();
+            MkVector b = ThirdAxis(letter, w, a);
+
+            if (letter == LETTER_X)
+                entity->SetOrientation(a, b, &w, nullptr, keepChildren);
+            else if (letter == LETTER_Y)
+                entity->SetOrientation(a, w, &b, nullptr, keepChildren);
+            else
+                entity->SetOrientation(w, b, &a, nullptr, keepChildren);
+
+            if (roll != 0.0f && std::isfinite(roll)) {
+                // About the entity's own selected axis. Given in the entity's frame, that axis has
+                // no world direction when the entity is scaled to zero along it; w is then the
+                // same axis given in the world.
+                MkVector local(letter == LETTER_X ? 1.0f : 0.0f, letter == LETTER_Y ? 1.0f : 0.0f,
+                               letter == LETTER_Z ? 1.0f : 0.0f);
+                if (entity->GetWorldMatrix().GetRow(letter).SquareMagnitude() > 0.0f)
+                    entity->Rotate(local.x, local.y, local.z, roll, entity, keepChildren);
+                else
+                    entity->Rotate(w.x, w.y, w.z, roll, nullptr, keepChildren);
+            }
+            result = b;
+        }
+    }
+
+    if (!ignoreScale)
+        entity->SetScale(savedScale, FALSE, TRUE);
+    return result;
+}

@@ -1,0 +1,23 @@
+// Loading model files (OBJ, glTF 2.0 and the other formats the importer reads) into a host mesh.
+//
+// Model files are right-handed: +x right, +y up, +z toward the viewer, faces counter-clockwise
+// seen from their front, texture v growing up the image. The host is left-handed with faces
+// clockwise seen from their front and v growing down the image. The conversion mirrors the
+// depth axis and keeps everything else:
+//     position (x, y, z)   -> (x, y, -z)
+//     face (i0, i1, i2)    -> (i0, i2, i1)   (the mirror reverses winding: the front stays front)
+//     texture (u, v)       -> (u, 1 - v)
+// so a model that faces its viewer along +z in the file faces a host camera looking along +z
+// from in front of it (its front normal points along -z), and its texture stays upright.
+// The whole node hierarchy is flattened into one mesh in the file's root frame; points and
+// lines are dropped; only the first texture-coordinate channel is kept.
+#pragma once
+
+#include <string>
+
+class CKMesh;
+
+// Replaces the geometry of `mesh` by the triangles of the file at `path`. On failure returns
+// false, fills `error` with a message naming the file and what is wrong with it (missing,
+// unreadable, no triangles, non-finite coordinates, too large) and leaves the mesh as it was.
+bool LoadMeshFile(const std::string& path, CKMesh* mesh, std::string* error);

@@ -1,0 +1,248 @@
+// Degenerate parameters and geometry for every constraint behaviour: whatever they are, no
+// NaN or infinity may reach an entity's matrix or a flat entity's size, and an entity is never
+// collapsed (scaled to nothing) by a step that could not be taken.
+#include "behaviors/constraint/ConstraintBehaviors.h"
+#include "tests/behaviors/constraint/ConstraintTestSupport.h"
+
+#include <limits>
+
+namespace {
+
+const float NAN_F = std::numeric_limits<float>::quiet_NaN();
+const float INF_F = std::numeric_limits<float>::infinity();
+
+// One target at (0, 0, 5) in front of a camera at the origin looking along +Z, and the
+// behaviour under test on it.
+struct Rig {
+    TestScene scene;
+    CKCamera* camera = AddView(scene, MkVector(0, 0, 0), MkVector(0, 0, 1), MkVector(0, 1, 0));
+    CK3dEntity* target = nullptr;
+    CKBehavior* beh = nullptr;
+    float deltaMs = 20.0f;
+
+    void Entity() { target = scene.AddEntity("target", nullptr, MkVector(0, 0, 5)); }
+    void Flat(const MkVector2& size, int textureHeight)
+    {
+        CKFlatEntity* flat = scene.AddFlatEntity("target", size);
+        flat->SetMaterial(AddTexturedMaterial(scene, textureHeight));
+        flat->SetPosition(MkVector(0, 0, 5));
+        target = flat;
+    }
+    // A quad object whose face 0 has the given corners and texture coordinates.
+    void Quad(const MkVector p[3], const float uv[3][2], int textureHeight = 256)
+    {
+        auto* object = scene.Context.CreateObjectOfClass<CK3dObject>("target");
+        CKMesh* mesh = AddQuadMesh(scene, AddTexturedMaterial(scene, textureHeight));
+        for (int k = 0; k < 3; ++k) {
+            mesh->SetVertexPosition(k, p[k]);
+            mesh->SetVertexTextureCoordinates(k, uv[k][0], uv[k][1]);
+        }
+        object->SetMesh(mesh);
+        object->SetPosition(MkVector(0, 0, 5));
+        target = object;
+    }
+    void Behavior(CKDLL_CREATEPROTOFUNCTION create)
+    {
+        beh = scene.AddBehavior(create, target);
+        // Settings off the defaults where they would hide a case: no time scaling.
+        if (create != CreateBillboardPrototype && create != CreateLookAtPosPrototype)
+            scene.SetLocal(beh, 0, CKBOOL(FALSE));
+    }
+    void BillboardFace(CKBOOL scaleInsteadOfMove)
+    {
+        Behavior(CreateBillboardPrototype);
+        scene.SetInput(beh, 0, 0);
+        scene.SetInput(beh, 5, scaleInsteadOfMove);
+    }
+};
+
+const MkVector QUAD_FACE[3] = {{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
+const float QUAD_UV[3][2] = {{0, 1}, {0, 0}, {1, 0}};
+
+struct DegenerateCase {
+    const char* name;
+    void (*build)(Rig& rig);
+    // Whether the case may legitimately move or rescale the entity (Mimic copies placement, a
+    // huge frame time still closes the gap). Otherwise a step that cannot be taken must leave
+    // the position and scale as they were.
+    bool mayMove = false;
+};
+
+const DegenerateCase DEGENERATE_CASES[] = {
+    // Look At
+    {"Look At: point at infinity",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPrototype); r.scene.SetInput(r.beh, 0, MkVector(INF_F, 0, 0)); }},
+    {"Look At: NaN point",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPrototype); r.scene.SetInput(r.beh, 0, MkVector(NAN_F, 1, 0)); }},
+    {"Look At: NaN speed",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPrototype); r.scene.SetInput(r.beh, 0, MkVector(1, 0, 0)); r.scene.SetInput(r.beh, 2, NAN_F); }},
+    {"Look At: minus infinite speed",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPrototype); r.scene.SetInput(r.beh, 0, MkVector(1, 0, 0)); r.scene.SetInput(r.beh, 2, -INF_F); }},
+    {"Look At: huge negative speed",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPrototype); r.scene.SetInput(r.beh, 0, MkVector(1, 0, 0)); r.scene.SetInput(r.beh, 2, -1e30f); }},
+    {"Look At: NaN frame time, time based",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPrototype); r.scene.SetLocal(r.beh, 0, CKBOOL(TRUE)); r.scene.SetInput(r.beh, 0, MkVector(1, 0, 0)); r.deltaMs = NAN_F; }},
+    {"Look At: NaN roll",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPrototype); r.scene.SetInput(r.beh, 0, MkVector(1, 0, 0)); r.scene.SetInput(r.beh, 2, 1.0f); r.scene.SetLocal(r.beh, 2, NAN_F); }},
+    {"Look At: direction out of range",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPrototype); r.scene.SetInput(r.beh, 0, MkVector(1, 0, 0)); r.scene.SetLocal(r.beh, 1, 9); }},
+    {"Look At: straight down at full speed",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPrototype); r.scene.SetInput(r.beh, 0, MkVector(0, -100, 5)); r.scene.SetInput(r.beh, 2, 1.0f); }},
+    {"Look At: straight up along Y alignment",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPrototype); r.scene.SetInput(r.beh, 0, MkVector(0, 100, 5)); r.scene.SetInput(r.beh, 2, 1.0f); r.scene.SetLocal(r.beh, 1, 3); }},
+    {"Look At: referential scaled to zero",
+     [](Rig& r) {
+         r.Entity(); r.Behavior(CreateLookAtPrototype);
+         CK3dEntity* ref = r.scene.AddEntity("ref", nullptr, MkVector(2, 0, 0));
+         ref->SetScale(MkVector(0, 0, 0));
+         r.scene.SetInputObject(r.beh, 1, ref);
+         r.scene.SetInput(r.beh, 0, MkVector(1, 1, 1));
+         r.scene.SetInput(r.beh, 2, 1.0f);
+     }},
+    // Look At Pos
+    {"Look At Pos: point at infinity",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPosPrototype); r.scene.SetInput(r.beh, 0, MkVector(0, INF_F, 0)); }},
+    {"Look At Pos: NaN speed",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPosPrototype); r.scene.SetInput(r.beh, 0, MkVector(1, 0, 0)); r.scene.SetInput(r.beh, 1, NAN_F); }},
+    {"Look At Pos: straight up",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPosPrototype); r.scene.SetInput(r.beh, 0, MkVector(0, 50, 5)); }},
+    {"Look At Pos: half speed straight behind (the blend cancels)",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPosPrototype); r.scene.SetInput(r.beh, 0, MkVector(0, 0, -5)); r.scene.SetInput(r.beh, 1, 0.5f); }},
+    {"Look At Pos: huge point",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPosPrototype); r.scene.SetInput(r.beh, 0, MkVector(3e38f, 3e38f, 0)); }},
+    // Keep At Constant Distance
+    {"Keep: NaN point",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateKeepAtConstantDistancePrototype); r.scene.SetInput(r.beh, 0, MkVector(NAN_F, 0, 0)); }},
+    {"Keep: point at infinity",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateKeepAtConstantDistancePrototype); r.scene.SetInput(r.beh, 0, MkVector(INF_F, 0, 0)); }},
+    {"Keep: NaN distance",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateKeepAtConstantDistancePrototype); r.scene.SetInput(r.beh, 2, NAN_F); }},
+    {"Keep: infinite distance",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateKeepAtConstantDistancePrototype); r.scene.SetInput(r.beh, 2, INF_F); }},
+    {"Keep: NaN attenuation",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateKeepAtConstantDistancePrototype); r.scene.SetInput(r.beh, 3, NAN_F); }},
+    {"Keep: infinite attenuation",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateKeepAtConstantDistancePrototype); r.scene.SetInput(r.beh, 3, INF_F); }},
+    {"Keep: NaN frame time, time based",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateKeepAtConstantDistancePrototype); r.scene.SetLocal(r.beh, 0, CKBOOL(TRUE)); r.deltaMs = NAN_F; }},
+    {"Keep: infinite frame time, time based",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateKeepAtConstantDistancePrototype); r.scene.SetLocal(r.beh, 0, CKBOOL(TRUE)); r.scene.SetInput(r.beh, 3, 1.0f); r.deltaMs = INF_F; }, true},
+    {"Keep: tiny frame time, time based",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateKeepAtConstantDistancePrototype); r.scene.SetLocal(r.beh, 0, CKBOOL(TRUE)); r.scene.SetInput(r.beh, 3, 1e30f); r.deltaMs = 2e-7f; }},
+    // Mimic
+    {"Mimic: NaN speeds",
+     [](Rig& r) {
+         r.Entity(); r.Behavior(CreateMimicPrototype);
+         CK3dEntity* model = r.scene.AddEntity("model", nullptr, MkVector(1, 2, 3));
+         model->Rotate(MkVector(0, 1, 0), 1.0f);
+         r.scene.SetInputObject(r.beh, 0, model);
+         for (int speed : {2, 4, 6})
+             r.scene.SetInput(r.beh, speed, NAN_F);
+     }, true},
+    {"Mimic: infinite speeds",
+     [](Rig& r) {
+         r.Entity(); r.Behavior(CreateMimicPrototype);
+         CK3dEntity* model = r.scene.AddEntity("model", nullptr, MkVector(1, 2, 3));
+         model->SetScale(MkVector(2, 2, 2));
+         r.scene.SetInputObject(r.beh, 0, model);
+         for (int speed : {2, 4, 6})
+             r.scene.SetInput(r.beh, speed, INF_F);
+     }, true},
+    {"Mimic: NaN frame time, time based",
+     [](Rig& r) {
+         r.Entity(); r.Behavior(CreateMimicPrototype);
+         r.scene.SetLocal(r.beh, 0, CKBOOL(TRUE));
+         r.scene.SetInputObject(r.beh, 0, r.scene.AddEntity("model", nullptr, MkVector(1, 2, 3)));
+         r.deltaMs = NAN_F;
+     }, true},
+    // Billboard
+    {"Billboard: no render context",
+     [](Rig& r) { r.Entity(); r.scene.Context.SetPlayerRenderContext(nullptr); r.Behavior(CreateBillboardPrototype); }},
+    {"Billboard: local dir parallel to local up",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateBillboardPrototype); r.scene.SetInput(r.beh, 1, MkVector(0, 2, 0)); }},
+    {"Billboard: zero local dir",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateBillboardPrototype); r.scene.SetInput(r.beh, 1, MkVector(0, 0, 0)); }},
+    {"Billboard: NaN local up",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateBillboardPrototype); r.scene.SetInput(r.beh, 2, MkVector(NAN_F, 1, 0)); }},
+    {"Billboard: huge local axes",
+     [](Rig& r) { r.Entity(); r.Behavior(CreateBillboardPrototype); r.scene.SetInput(r.beh, 1, MkVector(0, 0, 3e38f)); r.scene.SetInput(r.beh, 2, MkVector(0, 3e38f, 0)); }},
+    {"Billboard: texture coordinates all equal",
+     [](Rig& r) { const float uv[3][2] = {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}}; r.Quad(QUAD_FACE, uv); r.BillboardFace(FALSE); }},
+    {"Billboard: collinear texture coordinates",
+     [](Rig& r) { const float uv[3][2] = {{0, 1}, {0, 0}, {0, 0.5f}}; r.Quad(QUAD_FACE, uv); r.BillboardFace(FALSE); }, true},
+    {"Billboard: face of no area",
+     [](Rig& r) { const MkVector p[3] = {{1, 1, 0}, {1, 1, 0}, {1, 1, 0}}; r.Quad(p, QUAD_UV); r.BillboardFace(FALSE); }},
+    {"Billboard: first two corners coincide",
+     [](Rig& r) { const MkVector p[3] = {{-1, -1, 0}, {-1, -1, 0}, {1, 1, 0}}; r.Quad(p, QUAD_UV); r.BillboardFace(FALSE); }},
+    {"Billboard: texture never sized (height 0)",
+     [](Rig& r) { r.Quad(QUAD_FACE, QUAD_UV, 0); r.BillboardFace(FALSE); }},
+    {"Billboard: NaN texture factor",
+     [](Rig& r) { r.Quad(QUAD_FACE, QUAD_UV); r.BillboardFace(FALSE); r.scene.SetInput(r.beh, 3, NAN_F); }},
+    {"Billboard: infinite texture factor",
+     [](Rig& r) { r.Quad(QUAD_FACE, QUAD_UV); r.BillboardFace(FALSE); r.scene.SetInput(r.beh, 3, INF_F); }},
+    {"Billboard: negative texture factor",
+     [](Rig& r) { r.Quad(QUAD_FACE, QUAD_UV); r.BillboardFace(FALSE); r.scene.SetInput(r.beh, 3, -1.0f); }},
+    {"Billboard: entity at the camera",
+     [](Rig& r) { r.Quad(QUAD_FACE, QUAD_UV); r.target->SetPosition(MkVector(0, 0, 0)); r.BillboardFace(FALSE); }},
+    {"Billboard: entity behind the camera",
+     [](Rig& r) { r.Quad(QUAD_FACE, QUAD_UV); r.target->SetPosition(MkVector(0, 0, -5)); r.BillboardFace(FALSE); }},
+    {"Billboard: flat entity of no size, moved",
+     [](Rig& r) { r.Flat(MkVector2(0, 0), 128); r.Behavior(CreateBillboardPrototype); r.scene.SetInput(r.beh, 5, CKBOOL(FALSE)); }},
+    {"Billboard: flat entity of no size, resized",
+     [](Rig& r) { r.Flat(MkVector2(0, 0), 128); r.Behavior(CreateBillboardPrototype); }},
+    {"Billboard: flat entity of no height, resized",
+     [](Rig& r) { r.Flat(MkVector2(3, 0), 128); r.Behavior(CreateBillboardPrototype); }},
+    // "Local Up" is the rectangle's -y: turned that way, v grows up the screen, and the ratio
+    // would put the entity behind the eye.
+    {"Billboard: texture turned upside down",
+     [](Rig& r) {
+         r.Flat(MkVector2(2, 2), 128);
+         r.Behavior(CreateBillboardPrototype);
+         r.scene.SetInput(r.beh, 2, MkVector(0, -1, 0));
+         r.scene.SetInput(r.beh, 5, CKBOOL(FALSE));
+     }},
+    {"Billboard: flat entity seen edge on",
+     [](Rig& r) {
+         r.Flat(MkVector2(2, 2), 128);
+         r.Behavior(CreateBillboardPrototype);
+         r.scene.SetInput(r.beh, 4, CKBOOL(FALSE)); // not turned, so it stays edge on
+         r.target->Rotate(MkVector(1, 0, 0), PI * 0.5f);
+     }},
+};
+
+TEST(ConstraintDegenerateInputs, NeverLeaveNonFiniteValuesOrCollapseTheEntity)
+{
+    for (const DegenerateCase& c : DEGENERATE_CASES) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        c.build(rig);
+        ASSERT_NE(rig.beh, nullptr);
+        MkVector scaleBefore, positionBefore;
+        rig.target->GetScale(&scaleBefore);
+        rig.target->GetPosition(&positionBefore);
+        EXPECT_EQ(rig.scene.Run(rig.beh, rig.deltaMs), BEHAVIOR_OK);
+        EXPECT_TRUE(rig.beh->IsOutputActive(0));
+
+        const MkMatrix& world = rig.target->GetWorldMatrix();
+        EXPECT_TRUE(IsFinite(world));
+        if (CKIsChildClassOf(rig.target, CKCID_FLATENTITY)) {
+            MkVector2 size;
+            static_cast<CKFlatEntity*>(rig.target)->GetSize(&size);
+            EXPECT_TRUE(std::isfinite(size.x) && std::isfinite(size.y));
+        }
+        if (!c.mayMove) {
+            MkVector scale, position;
+            rig.target->GetScale(&scale);
+            rig.target->GetPosition(&position);
+            ExpectNear(scale, scaleBefore);
+            ExpectNear(position, positionBefore);
+        }
+        if (rig.beh->GetOutputParameterCount() > 0 && rig.beh->GetOutputParameter(0)->WasWritten()) {
+            MkMatrix out;
+            rig.beh->GetOutputParameterValue(0, &out);
+            EXPECT_TRUE(IsFinite(out));
+        }
+    }
+}
+
+} // namespace
