@@ -154,6 +154,9 @@ CKERROR CKContext::DestroyObject(CKObject* object)
         if (manager->GetCallbackMask() & CKMANAGER_FUNC_ObjectsDeleting)
             manager->HandleObjectsDeleting(&id, 1);
     object->PreDelete();
+    if (object == static_cast<CKObject*>(PlayerRenderContext))
+        PlayerRenderContext = nullptr;
+    ++SourceEpoch; // the object may have been a parameter some input reads
     for (CK_CLASSID cid = object->GetClassID(); cid != 0; cid = CKGetParentClassID(cid))
         ClassList(cid).Remove(id);
     Objects[id].reset();
@@ -256,15 +259,11 @@ void CKContext::NotifyBeforeRender(CKRenderContext* renderContext)
             Managers[i]->HandleBeforeRender(renderContext);
 }
 
-CKRenderContext* CKContext::GetPlayerRenderContext() const
-{
-    CKObject* object = GetObject(PlayerRenderContext);
-    return object && object->GetClassID() == CKCID_RENDERCONTEXT ? static_cast<CKRenderContext*>(object) : nullptr;
-}
+CKRenderContext* CKContext::GetPlayerRenderContext() const { return PlayerRenderContext; }
 
 void CKContext::SetPlayerRenderContext(CKRenderContext* renderContext)
 {
-    PlayerRenderContext = renderContext ? renderContext->GetID() : 0;
+    PlayerRenderContext = renderContext;
 }
 
 void CKContext::OutputToConsoleEx(const char* format, ...)

@@ -104,6 +104,9 @@ public:
     // Scratch storage reused by entity operations, so that moving entities allocates nothing
     // once warm.
     std::vector<const CK3dEntity*> EntityChainScratch;
+    // Changes whenever an input's source is set or shared, or any object is deleted: inputs
+    // keep their resolved source while it stays the same (CKParameterIn::GetRealSource).
+    uint64_t SourceEpoch = 1;
     std::vector<MkMatrix> MatrixScratch;
 
 private:
@@ -116,7 +119,7 @@ private:
     std::unique_ptr<CKParameterManager> ParameterManager;
     std::vector<CKBaseManager*> Managers;
     std::vector<std::string> ConsoleLines;
-    CK_ID PlayerRenderContext = 0;
+    CKRenderContext* PlayerRenderContext = nullptr; // cleared when it is deleted
     bool Playing = true;
 };
 

@@ -256,6 +256,7 @@ CKERROR CKParameterIn::SetDirectSource(CKParameter* source)
 {
     DirectSource = source ? source->GetID() : 0;
     SharedSource = 0;
+    ++GetCKContext()->SourceEpoch;
     return CK_OK;
 }
 
@@ -267,19 +268,28 @@ CKParameterIn* CKParameterIn::GetSharedSource() const
 
 CKERROR CKParameterIn::ShareSourceWith(CKParameterIn* other)
 {
-    if (!other) {
-        SharedSource = 0;
-        return CK_OK;
-    }
-    for (CKParameterIn* in = other; in; in = in->GetSharedSource())
-        if (in == this)
-            return CKERR_INVALIDPARAMETER;
-    SharedSource = other->GetID();
-    DirectSource = 0;
+    if (other)
+        for (CKParameterIn* in = other; in; in = in->GetSharedSource())
+            if (in == this)
+                return CKERR_INVALIDPARAMETER;
+    SharedSource = other ? other->GetID() : 0;
+    if (other)
+        DirectSource = 0;
+    ++GetCKContext()->SourceEpoch;
     return CK_OK;
 }
 
 CKParameter* CKParameterIn::GetRealSource() const
+{
+    uint64_t epoch = GetCKContext()->SourceEpoch;
+    if (CachedEpoch != epoch) {
+        CachedSource = ResolveSource();
+        CachedEpoch = epoch;
+    }
+    return CachedSource;
+}
+
+CKParameter* CKParameterIn::ResolveSource() const
 {
     if (!SharedSource)
         return GetDirectSource(); // the usual case: no share to follow

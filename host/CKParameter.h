@@ -162,8 +162,14 @@ protected:
 
 private:
     const CKParameterTypeDesc* Type = nullptr;
+    CKParameter* ResolveSource() const;
+
     CK_ID DirectSource = 0;
     CK_ID SharedSource = 0;
+    // The real source as last resolved, valid while the context's SourceEpoch is unchanged
+    // (no source set anywhere and no object deleted since): reads skip the id lookups.
+    mutable CKParameter* CachedSource = nullptr;
+    mutable uint64_t CachedEpoch = 0;
     CK_ID Owner = 0;
     CKParameterLocal* OwnSource = nullptr;
 };
