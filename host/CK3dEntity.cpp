@@ -390,15 +390,17 @@ void CK3dEntity::SetLocalAxes(const MkVector axes[3], const MkVector& scale, CKB
 namespace {
 
 // Brings an axis to unit length, or answers false when it has none. A squared length that
-// overflows is refused too: its unit vector would come out zero. Axes already unit to float
-// precision (what callers usually pass) are kept as given.
+// overflows is refused too: its unit vector would come out zero. Callers usually pass axes they
+// normalised in single precision, a few units in the last place off: for those (s = 1 + e with
+// |e| < 1e-4), 1/sqrt(s) = 1 - e/2 + 3e^2/8 - ... is 1.5 - s/2 to within 4e-9, below float
+// precision, and needs no square root or division. Taking that path for every near-unit axis,
+// exact ones included (their factor is 1), keeps the branch predictable.
 inline bool MakeUnitAxis(MkVector& axis)
 {
     float squared = axis.SquareMagnitude();
     if (!(squared > 1e-24f) || !std::isfinite(squared))
         return false;
-    if (std::fabs(squared - 1.0f) > 2e-7f)
-        axis *= 1.0f / std::sqrt(squared);
+    axis *= std::fabs(squared - 1.0f) < 1e-4f ? 1.5f - 0.5f * squared : 1.0f / std::sqrt(squared);
     return true;
 }
 
