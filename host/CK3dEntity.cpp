@@ -410,35 +410,40 @@ void CK3dEntity::SetOrientation(const MkVector& dir, const MkVector& up, const M
                                 CKBOOL keepChildren)
 {
     MkVector axes[3] = {right ? *right : CrossProduct(up, dir), up, dir};
-    if (!ref && !Parent && !(keepChildren && !Children.empty())) {
-        // The usual case, a root turned in the world: the axes become the rows at the current
-        // scale, which stays as it is.
-        if (!MakeUnitAxis(axes[0]) || !MakeUnitAxis(axes[1]) || !MakeUnitAxis(axes[2]))
-            return;
-        const MkVector rows[3] = {axes[0] * LocalScale.x, axes[1] * LocalScale.y, axes[2] * LocalScale.z};
-        // Turning can take a long axis out of the usable range (a row's sum grows toward the
-        // diagonal): such a turn is refused, as any change out of the range is.
-        if (!(IsUsableRow(rows[0]) & IsUsableRow(rows[1]) & IsUsableRow(rows[2])))
-            return;
-        LocalMatrix.SetRow(0, rows[0]);
-        LocalMatrix.SetRow(1, rows[1]);
-        LocalMatrix.SetRow(2, rows[2]);
-        UnitAxes[0] = axes[0];
-        UnitAxes[1] = axes[1];
-        UnitAxes[2] = axes[2];
-        MarkChanged();
+    if (ref || Parent || (keepChildren && !Children.empty())) {
+        SetAxesThroughFrames(axes, ref, keepChildren);
         return;
     }
+    // The usual case, a root turned in the world: the axes become the rows at the current scale,
+    // which stays as it is.
+    if (!MakeUnitAxis(axes[0]) || !MakeUnitAxis(axes[1]) || !MakeUnitAxis(axes[2]))
+        return;
+    const MkVector rows[3] = {axes[0] * LocalScale.x, axes[1] * LocalScale.y, axes[2] * LocalScale.z};
+    // Turning can take a long axis out of the usable range (a row's sum grows toward the
+    // diagonal): such a turn is refused, as any change out of the range is.
+    if (!(IsUsableRow(rows[0]) & IsUsableRow(rows[1]) & IsUsableRow(rows[2])))
+        return;
+    LocalMatrix.SetRow(0, rows[0]);
+    LocalMatrix.SetRow(1, rows[1]);
+    LocalMatrix.SetRow(2, rows[2]);
+    UnitAxes[0] = axes[0];
+    UnitAxes[1] = axes[1];
+    UnitAxes[2] = axes[2];
+    MarkChanged();
+}
+
+void CK3dEntity::SetAxesThroughFrames(MkVector axes[3], CK3dEntity* ref, CKBOOL keepChildren)
+{
     // From ref's frame to the world, then from the world to the parent's frame.
     if (ref)
-        for (MkVector& axis : axes)
-            Mk3DRotateVector(axis, ref->GetWorldMatrix(), axis);
+        for (int i = 0; i < 3; ++i)
+            Mk3DRotateVector(axes[i], ref->GetWorldMatrix(), axes[i]);
     if (Parent) {
         MkMatrix toLocal;
         if (!Mk3DInverseMatrix(toLocal, Parent->GetWorldMatrix()))
             return;
-        for (MkVector& axis : axes)
-            Mk3DRotateVector(axis, toLocal, axis);
+        for (int i = 0; i < 3; ++i)
+            Mk3DRotateVector(axes[i], toLocal, axes[i]);
     }
     if (!MakeUnitAxis(axes[0]) || !MakeUnitAxis(axes[1]) || !MakeUnitAxis(axes[2]))
         return;
