@@ -14,12 +14,12 @@ struct MkQuaternion {
     MkQuaternion() = default;
     constexpr MkQuaternion(float ix, float iy, float iz, float iw) : x(ix), y(iy), z(iz), w(iw) {}
 
-    // Zero axis: no rotation.
+    // No axis (MkIsRotationAxis): no rotation.
     static MkQuaternion FromRotation(const MkVector& axis, float angle)
     {
-        MkVector n = ::Normalize(axis);
-        if (n.SquareMagnitude() == 0.0f)
+        if (!MkIsRotationAxis(axis))
             return {};
+        MkVector n = ::Normalize(axis);
         float s = std::sin(angle * 0.5f);
         return {n.x * s, n.y * s, n.z * s, std::cos(angle * 0.5f)};
     }
