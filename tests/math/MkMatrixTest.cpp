@@ -211,6 +211,18 @@ TEST(MkQuaternion, FromMatrixIgnoresScale)
     ExpectSameRotation(MkQuaternionFromMatrix(scaled), MkQuaternionFromMatrix(m));
 }
 
+TEST(MkQuaternion, NormalizeHandlesHugeAndDegenerateValues)
+{
+    MkQuaternion huge(0, 1e30f, 0, 1e30f);
+    huge.Normalize();
+    ExpectSameRotation(huge, MkQuaternion::FromRotation(MkVector(0, 1, 0), 3.14159265f / 2));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (MkQuaternion q : {MkQuaternion(0, 0, 0, 0), MkQuaternion(nan, 0, 0, 1)}) {
+        q.Normalize();
+        EXPECT_EQ(q, MkQuaternion());
+    }
+}
+
 TEST(MkQuaternion, ProductAppliesRightFirst)
 {
     MkQuaternion a = MkQuaternion::FromRotation(MkVector(0, 1, 0), 0.5f);
