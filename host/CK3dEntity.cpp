@@ -10,8 +10,6 @@
 
 namespace {
 
-bool IsUsableAxis(const MkVector& v) { return IsFinite(v) && v.SquareMagnitude() > 1e-24f; }
-
 // A row the host keeps in a placement: the sum of its components' sizes below 1e19 (NaN
 // fails), so that its squared length, and the scales, unit axes and distances derived from it,
 // are finite. A sum rather than each size: it takes no branch.
@@ -283,7 +281,7 @@ void CK3dEntity::Rotate(const MkVector& axis, float angle, CK3dEntity* ref, CKBO
     MkVector worldAxis = axis;
     if (ref)
         Mk3DRotateVector(worldAxis, ref->GetWorldMatrix(), axis);
-    if (!IsUsableAxis(worldAxis) || !std::isfinite(angle))
+    if (!MkIsRotationAxis(worldAxis) || !std::isfinite(angle))
         return;
     MkMatrix rotation;
     Mk3DMatrixFromRotation(rotation, worldAxis, angle);

@@ -59,13 +59,21 @@ inline bool IsFinite(const MkMatrix& a)
 
 inline void Mk3DMatrixIdentity(MkMatrix& r) { r = MkMatrix::Identity(); }
 
-// Rotation by angle about axis (normalised here; a zero axis gives the identity).
+// An axis shorter than 1e-12, or not finite, names no direction: rotations about it are none.
+// The host's Rotate uses the same rule, so that both agree on what turns.
+inline bool MkIsRotationAxis(const MkVector& axis)
+{
+    float squared = axis.SquareMagnitude();
+    return squared > 1e-24f && std::isfinite(squared);
+}
+
+// Rotation by angle about axis (normalised here; no axis: the identity).
 inline void Mk3DMatrixFromRotation(MkMatrix& r, const MkVector& axis, float angle)
 {
     r = MkMatrix::Identity();
-    MkVector n = Normalize(axis);
-    if (n.SquareMagnitude() == 0.0f)
+    if (!MkIsRotationAxis(axis))
         return;
+    MkVector n = Normalize(axis);
     float c = std::cos(angle), s = std::sin(angle), t = 1.0f - c;
     // Row i is the image of basis vector e_i: v' = v c + (n x v) s + n (n.v) t.
     r.m[0][0] = t * n.x * n.x + c;

@@ -14,28 +14,31 @@ struct MkQuaternion {
     MkQuaternion() = default;
     constexpr MkQuaternion(float ix, float iy, float iz, float iw) : x(ix), y(iy), z(iz), w(iw) {}
 
-    // Zero axis: no rotation.
+    // No axis (MkIsRotationAxis): no rotation.
     static MkQuaternion FromRotation(const MkVector& axis, float angle)
     {
-        MkVector n = ::Normalize(axis);
-        if (n.SquareMagnitude() == 0.0f)
+        if (!MkIsRotationAxis(axis))
             return {};
+        MkVector n = ::Normalize(axis);
         float s = std::sin(angle * 0.5f);
         return {n.x * s, n.y * s, n.z * s, std::cos(angle * 0.5f)};
     }
 
     float SquareMagnitude() const { return x * x + y * y + z * z + w * w; }
 
-    // Zero quaternion: becomes no rotation (0, 0, 0, 1).
+    // A zero or non-finite quaternion becomes no rotation (0, 0, 0, 1). Components are first
+    // divided by the largest, so that huge ones do not overflow the squared length.
     MkQuaternion& Normalize()
     {
-        float length = std::sqrt(SquareMagnitude());
-        if (length > 0.0f && std::isfinite(length)) {
-            float inv = 1.0f / length;
-            x *= inv, y *= inv, z *= inv, w *= inv;
-        } else {
+        float largest = std::fmax(std::fmax(std::fabs(x), std::fabs(y)), std::fmax(std::fabs(z), std::fabs(w)));
+        if (!(largest > 0.0f) || !std::isfinite(largest) || !std::isfinite(x + y + z + w)) {
             *this = MkQuaternion();
+            return *this;
         }
+        float scale = 1.0f / largest;
+        x *= scale, y *= scale, z *= scale, w *= scale;
+        float inv = 1.0f / std::sqrt(SquareMagnitude());
+        x *= inv, y *= inv, z *= inv, w *= inv;
         return *this;
     }
 };

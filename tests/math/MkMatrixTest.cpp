@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace {
@@ -62,11 +63,20 @@ TEST(MkMatrix, RotationTurnsByTheLeftHandRule)
     ExpectNear(r, MkVector(0, 0, -1));
 }
 
-TEST(MkMatrix, ZeroAxisGivesIdentity)
+TEST(MkMatrix, NoAxisGivesIdentity)
 {
-    MkMatrix m;
-    Mk3DMatrixFromRotation(m, MkVector(0, 0, 0), 1.0f);
-    EXPECT_EQ(m, MkMatrix::Identity());
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const MkVector& axis : {MkVector(0, 0, 0), MkVector(1e-13f, 0, 0), MkVector(inf, 0, 0)}) {
+        MkMatrix m;
+        Mk3DMatrixFromRotation(m, axis, 1.0f);
+        EXPECT_EQ(m, MkMatrix::Identity()) << axis.x;
+        EXPECT_EQ(MkQuaternion::FromRotation(axis, 1.0f), MkQuaternion());
+    }
+    MkMatrix small;
+    Mk3DMatrixFromRotation(small, MkVector(0, 1e-11f, 0), 3.14159265f / 2);
+    MkVector r;
+    Mk3DRotateVector(r, small, MkVector(0, 0, 1));
+    ExpectNear(r, MkVector(1, 0, 0)); // a short axis is still an axis
 }
 
 TEST(MkMatrix, MultiplyAppliesSecondFirstLikeGlm)
@@ -199,6 +209,18 @@ TEST(MkQuaternion, FromMatrixIgnoresScale)
     for (int i = 0; i < 3; ++i)
         scaled.SetRow(i, m.GetRow(i) * (2.0f + i));
     ExpectSameRotation(MkQuaternionFromMatrix(scaled), MkQuaternionFromMatrix(m));
+}
+
+TEST(MkQuaternion, NormalizeHandlesHugeAndDegenerateValues)
+{
+    MkQuaternion huge(0, 1e30f, 0, 1e30f);
+    huge.Normalize();
+    ExpectSameRotation(huge, MkQuaternion::FromRotation(MkVector(0, 1, 0), 3.14159265f / 2));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (MkQuaternion q : {MkQuaternion(0, 0, 0, 0), MkQuaternion(nan, 0, 0, 1)}) {
+        q.Normalize();
+        EXPECT_EQ(q, MkQuaternion());
+    }
 }
 
 TEST(MkQuaternion, ProductAppliesRightFirst)
