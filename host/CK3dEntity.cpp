@@ -388,15 +388,17 @@ void CK3dEntity::SetLocalAxes(const MkVector axes[3], const MkVector& scale, CKB
 namespace {
 
 // Brings an axis to unit length, or answers false when it has none. A squared length that
-// overflows is refused too: its unit vector would come out zero. Axes already unit to float
-// precision (what callers usually pass) are kept as given.
+// overflows is refused too: its unit vector would come out zero. Callers usually pass axes they
+// normalised in single precision, a few units in the last place off: for those (s = 1 + e with
+// |e| < 1e-4), 1/sqrt(s) = 1 - e/2 + 3e^2/8 - ... is 1.5 - s/2 to within 4e-9, below float
+// precision, and needs no square root or division. Taking that path for every near-unit axis,
+// exact ones included (their factor is 1), keeps the branch predictable.
 inline bool MakeUnitAxis(MkVector& axis)
 {
     float squared = axis.SquareMagnitude();
     if (!(squared > 1e-24f) || !std::isfinite(squared))
         return false;
-    if (std::fabs(squared - 1.0f) > 2e-7f)
-        axis *= 1.0f / std::sqrt(squared);
+    axis *= std::fabs(squared - 1.0f) < 1e-4f ? 1.5f - 0.5f * squared : 1.0f / std::sqrt(squared);
     return true;
 }
 
@@ -406,35 +408,40 @@ void CK3dEntity::SetOrientation(const MkVector& dir, const MkVector& up, const M
                                 CKBOOL keepChildren)
 {
     MkVector axes[3] = {right ? *right : CrossProduct(up, dir), up, dir};
-    if (!ref && !Parent && !(keepChildren && !Children.empty())) {
-        // The usual case, a root turned in the world: the axes become the rows at the current
-        // scale, which stays as it is.
-        if (!MakeUnitAxis(axes[0]) || !MakeUnitAxis(axes[1]) || !MakeUnitAxis(axes[2]))
-            return;
-        const MkVector rows[3] = {axes[0] * LocalScale.x, axes[1] * LocalScale.y, axes[2] * LocalScale.z};
-        // Turning can take a long axis out of the usable range (a row's sum grows toward the
-        // diagonal): such a turn is refused, as any change out of the range is.
-        if (!(IsUsableRow(rows[0]) & IsUsableRow(rows[1]) & IsUsableRow(rows[2])))
-            return;
-        LocalMatrix.SetRow(0, rows[0]);
-        LocalMatrix.SetRow(1, rows[1]);
-        LocalMatrix.SetRow(2, rows[2]);
-        UnitAxes[0] = axes[0];
-        UnitAxes[1] = axes[1];
-        UnitAxes[2] = axes[2];
-        MarkChanged();
+    if (ref || Parent || (keepChildren && !Children.empty())) {
+        SetAxesThroughFrames(axes, ref, keepChildren);
         return;
     }
+    // The usual case, a root turned in the world: the axes become the rows at the current scale,
+    // which stays as it is.
+    if (!MakeUnitAxis(axes[0]) || !MakeUnitAxis(axes[1]) || !MakeUnitAxis(axes[2]))
+        return;
+    const MkVector rows[3] = {axes[0] * LocalScale.x, axes[1] * LocalScale.y, axes[2] * LocalScale.z};
+    // Turning can take a long axis out of the usable range (a row's sum grows toward the
+    // diagonal): such a turn is refused, as any change out of the range is.
+    if (!(IsUsableRow(rows[0]) & IsUsableRow(rows[1]) & IsUsableRow(rows[2])))
+        return;
+    LocalMatrix.SetRow(0, rows[0]);
+    LocalMatrix.SetRow(1, rows[1]);
+    LocalMatrix.SetRow(2, rows[2]);
+    UnitAxes[0] = axes[0];
+    UnitAxes[1] = axes[1];
+    UnitAxes[2] = axes[2];
+    MarkChanged();
+}
+
+void CK3dEntity::SetAxesThroughFrames(MkVector axes[3], CK3dEntity* ref, CKBOOL keepChildren)
+{
     // From ref's frame to the world, then from the world to the parent's frame.
     if (ref)
-        for (MkVector& axis : axes)
-            Mk3DRotateVector(axis, ref->GetWorldMatrix(), axis);
+        for (int i = 0; i < 3; ++i)
+            Mk3DRotateVector(axes[i], ref->GetWorldMatrix(), axes[i]);
     if (Parent) {
         MkMatrix toLocal;
         if (!Mk3DInverseMatrix(toLocal, Parent->GetWorldMatrix()))
             return;
-        for (MkVector& axis : axes)
-            Mk3DRotateVector(axis, toLocal, axis);
+        for (int i = 0; i < 3; ++i)
+            Mk3DRotateVector(axes[i], toLocal, axes[i]);
     }
     if (!MakeUnitAxis(axes[0]) || !MakeUnitAxis(axes[1]) || !MakeUnitAxis(axes[2]))
         return;

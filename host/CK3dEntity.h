@@ -206,6 +206,10 @@ private:
         return UnitAxisIn(i, ref);
     }
     MkVector UnitAxisIn(int i, const CK3dEntity* ref) const;
+    // SetOrientation's general case (a referential, a parent, or children to keep in place):
+    // the axes are brought to the parent's frame first. Kept out of line so that the usual case,
+    // a root turned in the world, runs without its frame and register saves.
+    [[gnu::noinline]] void SetAxesThroughFrames(MkVector axes[3], CK3dEntity* ref, CKBOOL keepChildren);
     // Rebuilds rows 0..2 of the local matrix from unit axes and a finite scale. Without children to
     // keep in place the rows are written directly: the directions and lengths are known.
     void SetLocalAxes(const MkVector axes[3], const MkVector& scale, CKBOOL keepChildren);

@@ -4,6 +4,7 @@
 #include "host/CK3dEntity.h"
 #include "host/CKCamera.h"
 #include "host/CKContext.h"
+#include "host/CKMesh.h"
 #include "host/CKRenderContext.h"
 #include "math/MkMatrix.h"
 #include "player/Raster.h"
@@ -57,8 +58,8 @@ std::vector<Drawable> GatherDrawables(CKContext& context)
 }
 
 // The triangles an entity is drawn with, three corners each, in its local frame. A flat entity
-// is its rectangle; an entity with nothing to show gives none and is drawn as a gizmo. Meshes
-// add their faces here once the host has them.
+// is its rectangle, an entity with a mesh the mesh's faces; an entity with nothing to show gives
+// none and is drawn as a gizmo.
 void EntityTriangles(const CK3dEntity* entity, std::vector<MkVector>& corners)
 {
     corners.clear();
@@ -67,6 +68,10 @@ void EntityTriangles(const CK3dEntity* entity, std::vector<MkVector>& corners)
         float w = size.x * 0.5f, h = size.y * 0.5f;
         MkVector a(-w, -h, 0.0f), b(w, -h, 0.0f), c(w, h, 0.0f), d(-w, h, 0.0f);
         corners.insert(corners.end(), {a, b, c, a, c, d});
+    } else if (const CKMesh* mesh = entity->GetActiveMesh()) {
+        const std::vector<MkVector>& positions = mesh->GetPositions();
+        for (int index : mesh->GetFaceIndices())
+            corners.push_back(positions[index]); // the mesh keeps every index in range
     }
 }
 

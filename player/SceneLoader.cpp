@@ -13,6 +13,7 @@
 #include "math/MkQuaternion.h"
 #include "player/ModuleLoader.h"
 #include "player/ParameterValues.h"
+#include "player/SceneMeshes.h"
 
 #include <climits>
 #include <cmath>
@@ -72,11 +73,13 @@ struct ObjectEntry {
     std::string ParentName; // empty: none
 };
 
-// A `{"from": "behaviour.Output"}` input, bound once every behaviour exists.
+// A `{"from": "behaviour.Output"}` or `{"share": "behaviour.Input"}` input, bound once every
+// behaviour exists.
 struct PendingSource {
     CK_ID Input = 0;
     std::string Reference;
     std::string Path;
+    bool Share = false; // shares another input's value rather than reading an output
 };
 
 class SceneLoader {
@@ -403,8 +406,10 @@ void SceneLoader::LoadClassFields(const ObjectEntry& entry)
     }
     switch (entry.Class) {
     case CKCID_3DOBJECT:
-        if (fields.contains("mesh"))
-            Reader.Fail(PathField(path, "mesh"), "meshes are not supported by this build");
+        if (fields.contains("mesh")) {
+            CKMesh* mesh = LoadSceneMesh(Context, Reader, fields["mesh"], PathField(path, "mesh"), entry.Name + ".mesh");
+            static_cast<CK3dEntity*>(entry.Object)->SetMesh(mesh);
+        }
         break;
     case CKCID_FLATENTITY: {
         auto* flat = static_cast<CKFlatEntity*>(entry.Object);
@@ -415,25 +420,9 @@ void SceneLoader::LoadClassFields(const ObjectEntry& entry)
                 Reader.Fail(PathField(path, "size"), "a width and a height of 0 or more are expected");
             flat->SetSize(MkVector2(size[0], size[1]));
         }
-        if (fields.contains("material")) {
-            // Checked for its shape; flat entities are drawn without their material until the
-            // host has materials.
-            const Json& material = fields["material"];
-            std::string materialPath = PathField(path, "material");
-            Reader.ExpectObject(material, materialPath);
-            Reader.CheckFields(material, materialPath, {"texture"}, "a material");
-            if (material.contains("texture")) {
-                const Json& texture = material["texture"];
-                std::string texturePath = PathField(materialPath, "texture");
-                Reader.ExpectObject(texture, texturePath);
-                Reader.CheckFields(texture, texturePath, {"width", "height"}, "a texture");
-                for (const char* side : {"width", "height"}) {
-                    if (!texture.contains(side))
-                        Reader.Fail(texturePath, std::string("missing \"") + side + "\"");
-                    Reader.ReadInteger(texture[side], PathField(texturePath, side), 1, MAX_RENDER_SIZE);
-                }
-            }
-        }
+        if (fields.contains("material"))
+            flat->SetMaterial(LoadSceneMaterial(Context, Reader, fields["material"], PathField(path, "material"),
+                                                entry.Name + ".material"));
         break;
     }
     case CKCID_CAMERA: {
@@ -754,7 +743,13 @@ void SceneLoader::SetInputValue(CKParameterIn* input, const Json& value, const s
     if (value.is_object() && value.contains("from")) {
         Reader.CheckFields(value, path, {"from"}, "an input fed by an output");
         PendingSources.push_back({input->GetID(), Reader.ReadName(value["from"], PathField(path, "from")),
-                                  PathField(path, "from")});
+                                  PathField(path, "from"), false});
+        return;
+    }
+    if (value.is_object() && value.contains("share")) {
+        Reader.CheckFields(value, path, {"share"}, "an input that shares another input's value");
+        PendingSources.push_back({input->GetID(), Reader.ReadName(value["share"], PathField(path, "share")),
+                                  PathField(path, "share"), true});
         return;
     }
     CKParameterLocal* source = input->EnsureOwnSource();
@@ -812,6 +807,18 @@ void SceneLoader::BindPendingSources()
 {
     for (const PendingSource& pending : PendingSources) {
         int behavior = 0, item = 0;
+        if (pending.Share) {
+            ResolveReference(pending.Reference, pending.Path, "input parameter", behavior, item);
+            auto* input = static_cast<CKParameterIn*>(Context.GetObject(pending.Input));
+            CKParameterIn* other = Out.Behaviors[behavior].Behavior->GetInputParameter(item);
+            if (other == input)
+                Reader.Fail(pending.Path, "an input cannot share its own value");
+            // The share is kept whatever the two types: a read converts as it does from a source.
+            if (input->ShareSourceWith(other) != CK_OK)
+                Reader.Fail(pending.Path, "\"" + pending.Reference + "\" shares this input's value already: the "
+                                                                    "shares would go round in a loop");
+            continue;
+        }
         ResolveReference(pending.Reference, pending.Path, "output parameter", behavior, item);
         CKParameterOut* output = Out.Behaviors[behavior].Behavior->GetOutputParameter(item);
         auto* input = static_cast<CKParameterIn*>(Context.GetObject(pending.Input));

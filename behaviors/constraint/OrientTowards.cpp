@@ -114,18 +114,16 @@ MkVector OrientTowards(CK3dEntity* entity, MkVector wantedDir, int axis, float r
         wantedDir = -wantedDir;
 
     // Pulls a hint fed back from call to call toward world Y; also halves the "no hint" marker.
-    upHint.x *= 0.5f;
-    upHint.z *= 0.5f;
+    // A new vector rather than the argument halved in place, and never given by address: a
+    // vector written a part at a time and then read whole stalls the processor.
+    const MkVector halved(upHint.x * 0.5f, upHint.y, upHint.z * 0.5f);
 
-    MkVector result = upHint;
+    MkVector result = halved;
     if (axis >= AXIS_POSITIVE_X && axis <= AXIS_NEGATIVE_Z) {
         int letter = (axis - 1) / 2;
-        if (upHint.x > 1.5f) {
-            if (letter == LETTER_Y)
-                upHint = MkVector::axisX();
-            else
-                entity->GetOrientation(nullptr, &upHint, nullptr, nullptr);
-        }
+        MkVector givenHint = halved;
+        if (halved.x > 1.5f)
+            givenHint = letter == LETTER_Y ? MkVector::axisX() : CurrentAxis(entity, LETTER_Y);
 
         MkVector cur = CurrentAxis(entity, letter);
         MkVector w;
@@ -136,7 +134,7 @@ MkVector OrientTowards(CK3dEntity* entity, MkVector wantedDir, int axis, float r
             result = CurrentAxis(entity, letter == LETTER_Y ? LETTER_X : LETTER_Y);
         } else {
             MkVector hint, a;
-            bool usable = UnitOf(upHint, hint);
+            bool usable = UnitOf(givenHint, hint);
             if (usable) {
                 a = FirstAxis(letter, w, hint);
                 usable = IsUsableCross(a);

@@ -137,6 +137,25 @@ TEST_F(EntityTest, RotateTurnsAboutOwnPositionInReferentialFrame)
     ExpectNear(upAfter, expected.GetRow(1));
 }
 
+TEST_F(EntityTest, OrientationAxesOfAnyLengthAreStoredAsUnitAxesAtTheScale)
+{
+    // Axes a caller normalised in single precision are a few units in the last place off; others
+    // are plainly not unit. Either way the rows come out at the scale's lengths to float precision.
+    CK3dEntity* e = scene.AddEntity("e");
+    e->SetScale(MkVector(2, 3, 4), FALSE, TRUE);
+    for (float length : {1.0f, 1.0000001f, 0.9999999f, 1.00002f, 0.99997f, 1.01f, 1000.0f, 1e-3f}) {
+        SCOPED_TRACE(length);
+        MkVector dir = Normalize(MkVector(1, 2, 2)) * length, up = Normalize(MkVector(0, 1, -1)) * length;
+        MkVector right = CrossProduct(up, dir);
+        e->SetOrientation(dir, up, &right, nullptr, FALSE);
+        const MkMatrix& m = e->GetWorldMatrix();
+        EXPECT_NEAR(m.GetRow(0).Magnitude() / 2.0f, 1.0f, 3e-7f);
+        EXPECT_NEAR(m.GetRow(1).Magnitude() / 3.0f, 1.0f, 3e-7f);
+        EXPECT_NEAR(m.GetRow(2).Magnitude() / 4.0f, 1.0f, 3e-7f);
+        ExpectNear(m.GetRow(2) * 0.25f, Normalize(MkVector(1, 2, 2)), 1e-6f);
+    }
+}
+
 TEST_F(EntityTest, OrientationKeepsScaleAndQuaternionFlagDecides)
 {
     CK3dEntity* e = scene.AddEntity("e");

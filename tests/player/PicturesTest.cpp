@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -57,8 +58,10 @@ Picture ReadPng(const std::string& path)
     return picture;
 }
 
-// The last frame of a scene through its render camera, 64 by 48 pixels.
-Picture Snapshot(const std::string& objects)
+// The last frame of a scene through its render camera (at the origin, looking along +Z, with a
+// horizontal field of view of 1.2 radians), 64 by 48 pixels unless said otherwise.
+Picture Snapshot(const std::string& objects, int width = 64, int height = 48,
+                 const std::string& sceneName = "snapshot.json")
 {
     std::string path = (std::filesystem::temp_directory_path() /
                         ("kinemora-snapshot-" + std::to_string(getpid()) + ".png"))
@@ -66,8 +69,9 @@ Picture Snapshot(const std::string& objects)
     PlayRequest request;
     request.SceneText = R"({"kinemora_scene": 1, "objects": [
         {"name": "Camera", "class": "Camera", "fov": 1.2}, )" + objects + R"(],
-        "render": {"camera": "Camera", "width": 64, "height": 48}})";
-    request.SceneName = "snapshot.json";
+        "render": {"camera": "Camera", "width": )" + std::to_string(width) + R"(, "height": )" +
+                        std::to_string(height) + "}}";
+    request.SceneName = sceneName;
     request.ModulePath = Scenario::ModulePath();
     request.SnapshotPath = path;
     PlayResult result = PlayScene(request);
@@ -135,4 +139,85 @@ TEST(Snapshot, ShowsWhatIsInFrontOfTheCameraAndNotWhatIsHidden)
 
     Picture turned = Snapshot(R"({"name": "Wall", "class": "FlatEntity", "size": [4, 4], "position": [0, 0, -5]})");
     EXPECT_TRUE(Same(turned.At(32, 20), background)) << "what is behind the camera is not drawn";
+}
+
+namespace {
+
+// Where a point of the camera's frame lands in a picture `width` pixels wide: the 1.2 radian
+// field spans the width, pixels are square, y grows downward.
+MkVector2 ScreenOf(const MkVector& p, int width, int height)
+{
+    float pixelsPerUnit = width * 0.5f / std::tan(0.6f);
+    return MkVector2(width * 0.5f + p.x / p.z * pixelsPerUnit, height * 0.5f - p.y / p.z * pixelsPerUnit);
+}
+
+} // namespace
+
+TEST(Snapshot, AMeshCoversThePixelsItProjectsTo)
+{
+    // A square 2 by 2 at depth 10, set off below and left of its entity's origin so that the
+    // name drawn beside the origin stays off it. The camera's height is that of the ground grid,
+    // which it sees edge-on along the middle row, above the square.
+    const int width = 160, height = 120;
+    Picture picture = Snapshot(R"({"name": "Square", "class": "3dObject", "position": [0, 0, 10],
+        "mesh": {"positions": [[-3, -3, 0], [-3, -1, 0], [-1, -1, 0], [-1, -3, 0]], "faces": [[0, 1, 2], [0, 2, 3]]}})",
+                               width, height);
+    ASSERT_EQ(picture.Width, width);
+    MkVector2 topLeft = ScreenOf(MkVector(-3, -1, 10), width, height);
+    MkVector2 bottomRight = ScreenOf(MkVector(-1, -3, 10), width, height);
+    Rgb color = picture.At(static_cast<int>((topLeft.x + bottomRight.x) * 0.5f),
+                           static_cast<int>((topLeft.y + bottomRight.y) * 0.5f));
+    ASSERT_FALSE(Same(color, picture.At(1, 1))) << "the square's middle is drawn";
+
+    int covered = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (!Same(picture.At(x, y), color))
+                continue;
+            ++covered;
+            // Only pixels whose centres lie inside (with a pixel of slack for rounding).
+            EXPECT_TRUE(x + 0.5f > topLeft.x - 1.0f && x + 0.5f < bottomRight.x + 1.0f && y + 0.5f > topLeft.y - 1.0f &&
+                        y + 0.5f < bottomRight.y + 1.0f)
+                << "pixel " << x << ", " << y << " is outside the square";
+        }
+    float side = bottomRight.x - topLeft.x;
+    EXPECT_NEAR(covered, side * side, 2.0f * side) << "the square covers its projected area";
+}
+
+TEST(Snapshot, MeshesUseTheDepthBufferAndHiddenOnesAreNotDrawn)
+{
+    // A box listed (and so drawn) before a wall: where it is nearer it stays on top. Colours
+    // follow the order of the objects, hidden ones included, so every picture has the box first.
+    const char* wall = R"({"name": "Wall", "class": "3dObject", "mesh": "quad", "position": [0, 1, 8], "scale": [3, 3, 3]})";
+    auto box = [](float z, bool visible) {
+        return R"({"name": "Box", "class": "3dObject", "mesh": "box", "scale": [0.5, 0.5, 0.5], "position": [0, 1.2, )" +
+               std::to_string(z) + "], \"visible\": " + (visible ? "true" : "false") + "}, ";
+    };
+    // (32, 12) is where the box shows in front of the wall, (20, 8) on the wall beside it.
+    Picture hidden = Snapshot(box(5, false) + wall);
+    Rgb wallColor = hidden.At(20, 8);
+    ASSERT_FALSE(Same(wallColor, hidden.At(1, 1))) << "the quad is drawn";
+    EXPECT_TRUE(Same(hidden.At(32, 12), wallColor)) << "a hidden mesh is not drawn";
+
+    Picture front = Snapshot(box(5, true) + wall);
+    EXPECT_FALSE(Same(front.At(32, 12), wallColor)) << "the nearer box covers the wall drawn after it";
+    EXPECT_TRUE(Same(front.At(20, 8), wallColor)) << "around the box the wall still shows";
+
+    Picture behind = Snapshot(box(12, true) + wall);
+    EXPECT_TRUE(Same(behind.At(32, 12), wallColor)) << "the wall covers the box behind it";
+}
+
+TEST(Snapshot, AModelFileIsFoundBesideTheSceneAndDrawn)
+{
+    // tests/data/quad.obj is the square -1..1 at z = -0.5 once loaded; at depth 4.5 it spans
+    // about 15 pixels either side of the middle of a 64-pixel view.
+    std::string scene = TestSourcePath() + "/tests/data/model-scene.json";
+    Picture picture = Snapshot(R"({"name": "Model", "class": "3dObject", "mesh": {"file": "quad.obj"},
+        "position": [0, 1.5, 5]})", 64, 48, scene);
+    ASSERT_EQ(picture.Width, 64);
+    Rgb background = picture.At(1, 1);
+    MkVector2 inside = ScreenOf(MkVector(-0.5f, 1.0f, 4.5f), 64, 48);
+    EXPECT_FALSE(Same(picture.At(static_cast<int>(inside.x), static_cast<int>(inside.y)), background));
+    MkVector2 outside = ScreenOf(MkVector(-1.3f, 1.0f, 4.5f), 64, 48);
+    EXPECT_TRUE(Same(picture.At(static_cast<int>(outside.x), static_cast<int>(outside.y)), background));
 }

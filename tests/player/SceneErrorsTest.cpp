@@ -2,6 +2,8 @@
 // path and what is wrong, and nothing is played.
 #include "tests/support/Scenario.h"
 
+#include <filesystem>
+
 namespace {
 
 struct ErrorCase {
@@ -85,8 +87,82 @@ const ErrorCase ERROR_CASES[] = {
      "bad.json: objects[0].parent: parent cycle: A -> A"},
     {"group as parent", R"({"kinemora_scene": 1, "objects": [{"name": "G", "class": "Group"}, {"name": "A", "parent": "G"}]})",
      "bad.json: objects[1].parent: \"G\" is a Group, not a 3D entity"},
-    {"mesh not in this build", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "3dObject", "mesh": "box"}]})",
-     "bad.json: objects[0].mesh: meshes are not supported by this build"},
+    {"mesh on an entity that takes none", R"({"kinemora_scene": 1, "objects": [{"name": "A", "mesh": "box"}]})",
+     "bad.json: objects[0]: unknown field \"mesh\" (the fields of a 3dEntity are: name, class, parent, ..."},
+    {"unknown built-in mesh", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "3dObject", "mesh": "sphere"}]})",
+     "bad.json: objects[0].mesh: unknown mesh \"sphere\" (built-in meshes: \"box\", \"quad\"; or an inline mesh, or "
+     "{\"file\": ...})"},
+    {"mesh as a number", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "3dObject", "mesh": 3}]})",
+     "bad.json: objects[0].mesh: expected \"box\", \"quad\", an inline mesh or {\"file\": ...}, got a number"},
+    {"inline mesh without faces", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "3dObject",
+                                      "mesh": {"positions": [[0, 0, 0]]}}]})",
+     "bad.json: objects[0].mesh: missing \"faces\""},
+    {"inline mesh field unknown", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "3dObject",
+                                      "mesh": {"positions": [[0, 0, 0]], "faces": [[0, 0, 0]], "normals": []}}]})",
+     "bad.json: objects[0].mesh: unknown field \"normals\" (the fields of an inline mesh are: positions, faces, uvs, "
+     "material)"},
+    {"inline mesh of no positions", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "3dObject",
+                                        "mesh": {"positions": [], "faces": [[0, 0, 0]]}}]})",
+     "bad.json: objects[0].mesh.positions: a mesh needs at least one position"},
+    {"inline mesh of no faces", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "3dObject",
+                                    "mesh": {"positions": [[0, 0, 0]], "faces": []}}]})",
+     "bad.json: objects[0].mesh.faces: a mesh needs at least one face"},
+    {"position of two numbers", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "3dObject",
+                                    "mesh": {"positions": [[0, 0, 0], [1, 0]], "faces": [[0, 1, 1]]}}]})",
+     "bad.json: objects[0].mesh.positions[1]: expected 3 numbers, got 2"},
+    {"position beyond a float", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "3dObject",
+                                    "mesh": {"positions": [[0, 0, 0], [0, 1e39, 0]], "faces": [[0, 1, 1]]}}]})",
+     "bad.json: objects[0].mesh.positions[1][1]: 1e+39 is out of range for a float"},
+    {"face of two corners", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "3dObject",
+                                "mesh": {"positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "faces": [[0, 1]]}}]})",
+     "bad.json: objects[0].mesh.faces[0]: expected 3 vertex indices, got 2"},
+    {"face as a number", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "3dObject",
+                             "mesh": {"positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "faces": [7]}}]})",
+     "bad.json: objects[0].mesh.faces[0]: expected 3 vertex indices, got a number"},
+    {"face index past the last position", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "3dObject",
+                                              "mesh": {"positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]],
+                                                       "faces": [[0, 1, 2], [0, 2, 3]]}}]})",
+     "bad.json: objects[0].mesh.faces[1][2]: 3 names no position (the mesh has 3, indexed from 0)"},
+    {"negative face index", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "3dObject",
+                                "mesh": {"positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "faces": [[0, -1, 2]]}}]})",
+     "bad.json: objects[0].mesh.faces[0][1]: -1 names no position (the mesh has 3, indexed from 0)"},
+    {"fractional face index", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "3dObject",
+                                  "mesh": {"positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "faces": [[0, 1.5, 2]]}}]})",
+     "bad.json: objects[0].mesh.faces[0][1]: expected a whole number, got 1.5"},
+    {"face index as text", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "3dObject",
+                               "mesh": {"positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "faces": [[0, "1", 2]]}}]})",
+     "bad.json: objects[0].mesh.faces[0][1]: expected a whole number, got a string"},
+    {"fewer uvs than positions", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "3dObject",
+                                     "mesh": {"positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "faces": [[0, 1, 2]],
+                                              "uvs": [[0, 0], [1, 0]]}}]})",
+     "bad.json: objects[0].mesh.uvs: expected one [u, v] per position (3), got 2"},
+    {"uv of three numbers", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "3dObject",
+                                "mesh": {"positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "faces": [[0, 1, 2]],
+                                         "uvs": [[0, 0], [1, 0, 0], [0, 1]]}}]})",
+     "bad.json: objects[0].mesh.uvs[1]: expected 2 numbers, got 3"},
+    {"material not an object", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "3dObject",
+                                   "mesh": {"positions": [[0, 0, 0]], "faces": [[0, 0, 0]], "material": "red"}}]})",
+     "bad.json: objects[0].mesh.material: expected an object, got a string"},
+    {"texture without height", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "3dObject",
+                                   "mesh": {"positions": [[0, 0, 0]], "faces": [[0, 0, 0]],
+                                            "material": {"texture": {"width": 64}}}}]})",
+     "bad.json: objects[0].mesh.material.texture: missing \"height\""},
+    {"texture too high", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "3dObject",
+                             "mesh": {"positions": [[0, 0, 0]], "faces": [[0, 0, 0]],
+                                      "material": {"texture": {"width": 64, "height": 16385}}}}]})",
+     "bad.json: objects[0].mesh.material.texture.height: 16385 is out of range (1 to 16384)"},
+    {"fractional texture size", R"({"kinemora_scene": 1, "objects": [{"name": "F", "class": "FlatEntity",
+                                    "material": {"texture": {"width": 64.5, "height": 64}}}]})",
+     "bad.json: objects[0].material.texture.width: expected a whole number, got 64.5"},
+    {"missing model file", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "3dObject",
+                               "mesh": {"file": "no-such-model.obj"}}]})",
+     "bad.json: objects[0].mesh.file: model file 'no-such-model.obj': no such file"},
+    {"model file of no name", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "3dObject", "mesh": {"file": ""}}]})",
+     "bad.json: objects[0].mesh.file: expected a name, got an empty string"},
+    {"model file with inline geometry", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "3dObject",
+                                            "mesh": {"file": "a.obj", "positions": []}}]})",
+     "bad.json: objects[0].mesh: unknown field \"positions\" (the fields of a mesh from a model file are: file, "
+     "material)"},
     {"attributes not in this build", R"({"kinemora_scene": 1, "objects": [{"name": "A", "attributes": {"Occluder": {}}}]})",
      "bad.json: objects[0].attributes.Occluder: attributes are not supported by this build"},
     {"negative flat size", R"({"kinemora_scene": 1, "objects": [{"name": "F", "class": "FlatEntity", "size": [1, -1]}]})",
@@ -151,6 +227,22 @@ const ErrorCase ERROR_CASES[] = {
      "bad.json: behaviors[0].input_layout[0]: expected [name, type], got an array"},
     {"version out of range", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate", "version": -1}]})",
      "bad.json: behaviors[0].version: -1 is out of range (0 to 4294967295)"},
+    {"share with an unknown input", R"({"kinemora_scene": 1, "behaviors": [{"name": "a", "behavior": "Translate"},
+                                        {"name": "b", "behavior": "Translate", "inputs": {"Translate Vector": {"share": "a.Vector"}}}]})",
+     "bad.json: behaviors[1].inputs.Translate Vector.share: \"a\" has no input parameter \"Vector\" (input parameters: "
+     "\"Translate Vector\", \"Referential\", \"Hierarchy\")"},
+    {"share with itself", R"({"kinemora_scene": 1, "behaviors": [{"name": "a", "behavior": "Translate",
+                              "inputs": {"Translate Vector": {"share": "a.Translate Vector"}}}]})",
+     "bad.json: behaviors[0].inputs.Translate Vector.share: an input cannot share its own value"},
+    {"shares in a loop", R"({"kinemora_scene": 1, "behaviors": [
+                             {"name": "a", "behavior": "Translate", "inputs": {"Translate Vector": {"share": "b.Translate Vector"}}},
+                             {"name": "b", "behavior": "Translate", "inputs": {"Translate Vector": {"share": "a.Translate Vector"}}}]})",
+     "bad.json: behaviors[1].inputs.Translate Vector.share: \"a.Translate Vector\" shares this input's value already: "
+     "the shares would go round in a loop"},
+    {"share with another field", R"({"kinemora_scene": 1, "behaviors": [{"name": "a", "behavior": "Translate"},
+                                     {"name": "b", "behavior": "Translate", "inputs": {"Translate Vector": {"share": "a.Translate Vector", "from": "a.Out"}}}]})",
+     "bad.json: behaviors[1].inputs.Translate Vector: unknown field \"share\" (the fields of an input fed by an output are: "
+     "from)"},
     {"start with an unknown input", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate", "start": ["Go"]}]})",
      "bad.json: behaviors[0].start[0]: \"b\" has no input \"Go\" (inputs: \"In\")"},
 
@@ -208,4 +300,31 @@ TEST(SceneErrors, NamesContainingDotsStillResolveInLinks)
         "links": [{"from": "a.b.Out", "to": "c.In"}]})");
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_TRUE(s.Ran(1, "c"));
+}
+
+TEST(SceneErrors, AModelFileThatGivesNoMeshIsALoadErrorNamingIt)
+{
+    // Model paths are read from the folder of the scene file, here tests/data.
+    const std::string folder = TestSourcePath() + "/tests/data/";
+    const struct {
+        const char* file;
+        const char* what; // the message after the file's name
+    } cases[] = {
+        {"does-not-exist.obj", "no such file"},
+        {"broken.gltf", "cannot be read: ..."},
+        {"bad-index.obj", "cannot be read: ..."},
+        {"line-only.obj", "holds no triangles"},
+        {".", "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Scenario s(std::string(R"({"kinemora_scene": 1, "objects": [{"name": "M", "class": "3dObject",
+                                   "mesh": {"file": ")") + c.file + R"("}}]})",
+                   -1, folder + "scene.json");
+        EXPECT_EQ(s.ExitCode(), 2);
+        std::string path = std::filesystem::path(folder + c.file).lexically_normal().string();
+        std::string expected = folder + "scene.json: objects[0].mesh.file: model file '" + path + "': " + c.what;
+        EXPECT_TRUE(Matches(s.Error(), expected)) << "message: " << s.Error() << "\nexpected: " << expected;
+        EXPECT_EQ(s.FrameCount(), 0);
+    }
 }

@@ -66,7 +66,8 @@ TEST_P(SceneFiles, PlaysAsRecorded)
 {
     std::filesystem::path scenePath = SCENES_DIR / (GetParam() + ".json");
     std::filesystem::path expectedPath = EXPECTED_DIR / (GetParam() + ".expected.json");
-    Scenario s(ReadText(scenePath), -1, scenePath.filename().string());
+    // Named by its path, as `kinemora play scenes/x.json` names it: model files are found beside it.
+    Scenario s(ReadText(scenePath), -1, scenePath.string());
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_TRUE(nlohmann::json::parse(ReadText(scenePath)).contains("description"))
         << "each example scene says what it shows in a description";

@@ -1,6 +1,8 @@
-// Degenerate parameters and geometry for every constraint behaviour: whatever they are, no
+// Degenerate parameters for every constraint behaviour that a scene file cannot give (NaN and
+// infinite values, an axis selector out of range, a texture never sized): whatever they are, no
 // NaN or infinity may reach an entity's matrix or a flat entity's size, and an entity is never
-// collapsed (scaled to nothing) by a step that could not be taken.
+// collapsed (scaled to nothing) by a step that could not be taken. The degenerate inputs a
+// scene can give are played in DegenerateScenariosTest.cpp.
 #include "behaviors/constraint/ConstraintBehaviors.h"
 #include "tests/behaviors/constraint/ConstraintTestSupport.h"
 
@@ -21,13 +23,6 @@ struct Rig {
     float deltaMs = 20.0f;
 
     void Entity() { target = scene.AddEntity("target", nullptr, MkVector(0, 0, 5)); }
-    void Flat(const MkVector2& size, int textureHeight)
-    {
-        CKFlatEntity* flat = scene.AddFlatEntity("target", size);
-        flat->SetMaterial(AddTexturedMaterial(scene, textureHeight));
-        flat->SetPosition(MkVector(0, 0, 5));
-        target = flat;
-    }
     // A quad object whose face 0 has the given corners and texture coordinates.
     void Quad(const MkVector p[3], const float uv[3][2], int textureHeight = 256)
     {
@@ -78,38 +73,17 @@ const DegenerateCase DEGENERATE_CASES[] = {
      [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPrototype); r.scene.SetInput(r.beh, 0, MkVector(1, 0, 0)); r.scene.SetInput(r.beh, 2, NAN_F); }},
     {"Look At: minus infinite speed",
      [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPrototype); r.scene.SetInput(r.beh, 0, MkVector(1, 0, 0)); r.scene.SetInput(r.beh, 2, -INF_F); }},
-    {"Look At: huge negative speed",
-     [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPrototype); r.scene.SetInput(r.beh, 0, MkVector(1, 0, 0)); r.scene.SetInput(r.beh, 2, -1e30f); }},
     {"Look At: NaN frame time, time based",
      [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPrototype); r.scene.SetLocal(r.beh, 0, CKBOOL(TRUE)); r.scene.SetInput(r.beh, 0, MkVector(1, 0, 0)); r.deltaMs = NAN_F; }},
     {"Look At: NaN roll",
      [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPrototype); r.scene.SetInput(r.beh, 0, MkVector(1, 0, 0)); r.scene.SetInput(r.beh, 2, 1.0f); r.scene.SetLocal(r.beh, 2, NAN_F); }},
     {"Look At: direction out of range",
      [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPrototype); r.scene.SetInput(r.beh, 0, MkVector(1, 0, 0)); r.scene.SetLocal(r.beh, 1, 9); }},
-    {"Look At: straight down at full speed",
-     [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPrototype); r.scene.SetInput(r.beh, 0, MkVector(0, -100, 5)); r.scene.SetInput(r.beh, 2, 1.0f); }},
-    {"Look At: straight up along Y alignment",
-     [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPrototype); r.scene.SetInput(r.beh, 0, MkVector(0, 100, 5)); r.scene.SetInput(r.beh, 2, 1.0f); r.scene.SetLocal(r.beh, 1, 3); }},
-    {"Look At: referential scaled to zero",
-     [](Rig& r) {
-         r.Entity(); r.Behavior(CreateLookAtPrototype);
-         CK3dEntity* ref = r.scene.AddEntity("ref", nullptr, MkVector(2, 0, 0));
-         ref->SetScale(MkVector(0, 0, 0));
-         r.scene.SetInputObject(r.beh, 1, ref);
-         r.scene.SetInput(r.beh, 0, MkVector(1, 1, 1));
-         r.scene.SetInput(r.beh, 2, 1.0f);
-     }},
     // Look At Pos
     {"Look At Pos: point at infinity",
      [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPosPrototype); r.scene.SetInput(r.beh, 0, MkVector(0, INF_F, 0)); }},
     {"Look At Pos: NaN speed",
      [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPosPrototype); r.scene.SetInput(r.beh, 0, MkVector(1, 0, 0)); r.scene.SetInput(r.beh, 1, NAN_F); }},
-    {"Look At Pos: straight up",
-     [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPosPrototype); r.scene.SetInput(r.beh, 0, MkVector(0, 50, 5)); }},
-    {"Look At Pos: half speed straight behind (the blend cancels)",
-     [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPosPrototype); r.scene.SetInput(r.beh, 0, MkVector(0, 0, -5)); r.scene.SetInput(r.beh, 1, 0.5f); }},
-    {"Look At Pos: huge point",
-     [](Rig& r) { r.Entity(); r.Behavior(CreateLookAtPosPrototype); r.scene.SetInput(r.beh, 0, MkVector(3e38f, 3e38f, 0)); }},
     // Keep At Constant Distance
     {"Keep: NaN point",
      [](Rig& r) { r.Entity(); r.Behavior(CreateKeepAtConstantDistancePrototype); r.scene.SetInput(r.beh, 0, MkVector(NAN_F, 0, 0)); }},
@@ -156,58 +130,14 @@ const DegenerateCase DEGENERATE_CASES[] = {
          r.deltaMs = NAN_F;
      }, true},
     // Billboard
-    {"Billboard: no render context",
-     [](Rig& r) { r.Entity(); r.scene.Context.SetPlayerRenderContext(nullptr); r.Behavior(CreateBillboardPrototype); }},
-    {"Billboard: local dir parallel to local up",
-     [](Rig& r) { r.Entity(); r.Behavior(CreateBillboardPrototype); r.scene.SetInput(r.beh, 1, MkVector(0, 2, 0)); }},
-    {"Billboard: zero local dir",
-     [](Rig& r) { r.Entity(); r.Behavior(CreateBillboardPrototype); r.scene.SetInput(r.beh, 1, MkVector(0, 0, 0)); }},
     {"Billboard: NaN local up",
      [](Rig& r) { r.Entity(); r.Behavior(CreateBillboardPrototype); r.scene.SetInput(r.beh, 2, MkVector(NAN_F, 1, 0)); }},
-    {"Billboard: huge local axes",
-     [](Rig& r) { r.Entity(); r.Behavior(CreateBillboardPrototype); r.scene.SetInput(r.beh, 1, MkVector(0, 0, 3e38f)); r.scene.SetInput(r.beh, 2, MkVector(0, 3e38f, 0)); }},
-    {"Billboard: texture coordinates all equal",
-     [](Rig& r) { const float uv[3][2] = {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}}; r.Quad(QUAD_FACE, uv); r.BillboardFace(FALSE); }},
-    {"Billboard: collinear texture coordinates",
-     [](Rig& r) { const float uv[3][2] = {{0, 1}, {0, 0}, {0, 0.5f}}; r.Quad(QUAD_FACE, uv); r.BillboardFace(FALSE); }, true},
-    {"Billboard: face of no area",
-     [](Rig& r) { const MkVector p[3] = {{1, 1, 0}, {1, 1, 0}, {1, 1, 0}}; r.Quad(p, QUAD_UV); r.BillboardFace(FALSE); }},
-    {"Billboard: first two corners coincide",
-     [](Rig& r) { const MkVector p[3] = {{-1, -1, 0}, {-1, -1, 0}, {1, 1, 0}}; r.Quad(p, QUAD_UV); r.BillboardFace(FALSE); }},
     {"Billboard: texture never sized (height 0)",
      [](Rig& r) { r.Quad(QUAD_FACE, QUAD_UV, 0); r.BillboardFace(FALSE); }},
     {"Billboard: NaN texture factor",
      [](Rig& r) { r.Quad(QUAD_FACE, QUAD_UV); r.BillboardFace(FALSE); r.scene.SetInput(r.beh, 3, NAN_F); }},
     {"Billboard: infinite texture factor",
      [](Rig& r) { r.Quad(QUAD_FACE, QUAD_UV); r.BillboardFace(FALSE); r.scene.SetInput(r.beh, 3, INF_F); }},
-    {"Billboard: negative texture factor",
-     [](Rig& r) { r.Quad(QUAD_FACE, QUAD_UV); r.BillboardFace(FALSE); r.scene.SetInput(r.beh, 3, -1.0f); }},
-    {"Billboard: entity at the camera",
-     [](Rig& r) { r.Quad(QUAD_FACE, QUAD_UV); r.target->SetPosition(MkVector(0, 0, 0)); r.BillboardFace(FALSE); }},
-    {"Billboard: entity behind the camera",
-     [](Rig& r) { r.Quad(QUAD_FACE, QUAD_UV); r.target->SetPosition(MkVector(0, 0, -5)); r.BillboardFace(FALSE); }},
-    {"Billboard: flat entity of no size, moved",
-     [](Rig& r) { r.Flat(MkVector2(0, 0), 128); r.Behavior(CreateBillboardPrototype); r.scene.SetInput(r.beh, 5, CKBOOL(FALSE)); }},
-    {"Billboard: flat entity of no size, resized",
-     [](Rig& r) { r.Flat(MkVector2(0, 0), 128); r.Behavior(CreateBillboardPrototype); }},
-    {"Billboard: flat entity of no height, resized",
-     [](Rig& r) { r.Flat(MkVector2(3, 0), 128); r.Behavior(CreateBillboardPrototype); }},
-    // "Local Up" is the rectangle's -y: turned that way, v grows up the screen, and the ratio
-    // would put the entity behind the eye.
-    {"Billboard: texture turned upside down",
-     [](Rig& r) {
-         r.Flat(MkVector2(2, 2), 128);
-         r.Behavior(CreateBillboardPrototype);
-         r.scene.SetInput(r.beh, 2, MkVector(0, -1, 0));
-         r.scene.SetInput(r.beh, 5, CKBOOL(FALSE));
-     }},
-    {"Billboard: flat entity seen edge on",
-     [](Rig& r) {
-         r.Flat(MkVector2(2, 2), 128);
-         r.Behavior(CreateBillboardPrototype);
-         r.scene.SetInput(r.beh, 4, CKBOOL(FALSE)); // not turned, so it stays edge on
-         r.target->Rotate(MkVector(1, 0, 0), PI * 0.5f);
-     }},
 };
 
 TEST(ConstraintDegenerateInputs, NeverLeaveNonFiniteValuesOrCollapseTheEntity)

@@ -1,0 +1,76 @@
+// Scenario tables for the constraint behaviours: scenes with a frame time and a render context,
+// played as `kinemora play` plays them, and what the trace says of frames and of the camera's
+// picture. Builds on the basic behaviours' scenario helpers.
+#pragma once
+
+#include "tests/behaviors/basic/BasicScenarioSupport.h"
+
+#include <cmath>
+#include <string>
+
+constexpr float PI = 3.14159265358979f;
+const float S = 0.70710678f; // sin 45 degrees
+
+// A scene of `frames` frames of `frameMs` each; with a `render` object when it is not null.
+inline std::string ConstraintScene(const Json& objects, const Json& behaviors, int frames = 1, float frameMs = 20.0f,
+                                   const Json& render = nullptr)
+{
+    Json scene = {{"kinemora_scene", 1}, {"frames", frames},       {"frame_ms", frameMs},
+                  {"objects", objects},  {"behaviors", behaviors}};
+    if (!render.is_null())
+        scene["render"] = render;
+    return scene.dump();
+}
+
+// A behaviour activated at the start of every frame.
+inline Json EveryFrameBehavior(const std::string& name, const std::string& behavior, const std::string& owner,
+                               const Json& inputs, const Json& settings = Json::object())
+{
+    Json b = {{"name", name}, {"behavior", behavior}, {"inputs", inputs}, {"every_frame", {"In"}}};
+    if (!owner.empty())
+        b["owner"] = owner;
+    if (!settings.empty())
+        b["settings"] = settings;
+    return b;
+}
+
+// The trace's unit axes form a frame: at right angles and left-handed (dir = right x up). The
+// trace normalises axes, so a collapsed axis shows in the scale instead.
+inline void ExpectSoundFrame(const Placement& p)
+{
+    EXPECT_NEAR(DotProduct(p.right, p.up), 0.0f, 1e-3f);
+    EXPECT_NEAR(DotProduct(p.up, p.dir), 0.0f, 1e-3f);
+    EXPECT_NEAR(DotProduct(p.dir, p.right), 0.0f, 1e-3f);
+    ExpectNear(CrossProduct(p.right, p.up), p.dir, 1e-3f);
+}
+
+// The camera of a scene as the trace shows it, with its lens and the picture's size: enough to
+// project points the way the render context does, independently of the host.
+struct TraceCamera {
+    Placement Place;
+    float Fov = 0.9f; // horizontal, radians
+    int Width = 640, Height = 480;
+
+    // A world point in the camera's frame.
+    MkVector ToCamera(const MkVector& world) const
+    {
+        MkVector d = world - Place.position;
+        return MkVector(DotProduct(d, Place.right), DotProduct(d, Place.up), DotProduct(d, Place.dir));
+    }
+    // Screen pixels of a world point in front of the camera: the field of view spans the width,
+    // pixels are square, y grows downward.
+    MkVector2 ToScreen(const MkVector& world) const
+    {
+        MkVector c = ToCamera(world);
+        float pixelsPerUnit = Width * 0.5f / std::tan(Fov * 0.5f);
+        return MkVector2(Width * 0.5f + c.x / c.z * pixelsPerUnit, Height * 0.5f - c.y / c.z * pixelsPerUnit);
+    }
+};
+
+// A point of an entity's own frame in the world, from the trace's placement and the entity's
+// world scale (the trace's local scale, for an entity without a scaled parent).
+inline MkVector TraceToWorld(const Placement& p, const MkVector& local)
+{
+    return p.position + p.right * (local.x * p.scale.x) + p.up * (local.y * p.scale.y) +
+           p.dir * (local.z * p.scale.z);
+}
