@@ -84,6 +84,31 @@ inline MkVector Normalize(const MkVector& v)
 
 inline bool IsFinite(const MkVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// Unit vector of v into unit; false, leaving unit as it was, when v has no direction (zero or
+// not finite). Any other length works: a vector whose squared length would overflow or vanish
+// (huge, tiny, even denormal) is first divided by its largest component (a division, since the
+// reciprocal of a denormal overflows).
+inline bool MkUnitVector(const MkVector& v, MkVector& unit)
+{
+    float squared = v.SquareMagnitude();
+    if (squared == 1.0f) {
+        unit = v;
+        return true;
+    }
+    if (squared > 1e-30f && squared < 1e30f) { // the usual case (NaN fails both tests)
+        unit = v * (1.0f / std::sqrt(squared));
+        return true;
+    }
+    if (!IsFinite(v))
+        return false;
+    float largest = std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
+    if (!(largest > 0.0f))
+        return false;
+    MkVector scaled(v.x / largest, v.y / largest, v.z / largest); // the largest component is +-1
+    unit = scaled * (1.0f / scaled.Magnitude());
+    return true;
+}
+
 struct MkVector4 {
     float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
 

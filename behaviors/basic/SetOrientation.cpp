@@ -12,27 +12,6 @@ enum { PARAM_DIR, PARAM_UP, PARAM_HIERARCHY, PARAM_REFERENTIAL, PARAM_LOCAL_DIR,
 // mostly rounding error and gives no usable up axis.
 constexpr float MIN_UP_SINE = 1e-5f;
 
-// v scaled to unit length. A vector whose squared length would overflow or vanish (huge, tiny,
-// even denormal) is first divided by its largest component; a division, since the reciprocal
-// of a denormal overflows. A zero or non-finite vector has no direction: false, and out is left
-// as it was.
-bool UnitDirection(const MkVector& v, MkVector& out)
-{
-    float square = v.SquareMagnitude();
-    if (square > 1e-30f && square < 1e30f) { // the usual case
-        out = v * (1.0f / std::sqrt(square));
-        return true;
-    }
-    if (!IsFinite(v))
-        return false;
-    float largest = std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
-    if (!(largest > 0.0f))
-        return false;
-    MkVector scaled(v.x / largest, v.y / largest, v.z / largest); // largest component is +-1
-    out = scaled * (1.0f / scaled.Magnitude());
-    return true;
-}
-
 // The orthonormal frame whose Z axis is along dir and whose Y axis is the part of up
 // perpendicular to it; right = up x dir, as Y x Z = X. False when dir is zero or up has no part
 // perpendicular to it.
@@ -43,7 +22,7 @@ struct Frame {
 bool FrameFrom(const MkVector& dir, const MkVector& up, Frame& frame)
 {
     MkVector d, u;
-    if (!UnitDirection(dir, d) || !UnitDirection(up, u))
+    if (!MkUnitVector(dir, d) || !MkUnitVector(up, u))
         return false;
     MkVector perpendicular = u - d * DotProduct(d, u);
     if (!(perpendicular.Magnitude() > MIN_UP_SINE))

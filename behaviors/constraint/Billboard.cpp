@@ -55,31 +55,6 @@ void FlatCorners(const CKFlatEntity* flat, Corner corners[3])
     corners[2] = {MkVector(hw, hh, 0.0f), 1.0f, 0.0f};
 }
 
-// Unit vector of v, or false when v has no direction (zero length or not finite). Lengths far
-// from 1 are first scaled by the largest component, so that neither very long nor very short
-// vectors overflow or vanish in the squared length.
-bool UnitOf(const MkVector& v, MkVector& unit)
-{
-    float squared = v.SquareMagnitude();
-    if (squared == 1.0f) {
-        unit = v;
-        return true;
-    }
-    if (squared > 1e-30f && squared < 1e30f) { // the usual case (NaN fails both tests)
-        unit = v * (1.0f / std::sqrt(squared));
-        return true;
-    }
-    if (!IsFinite(v))
-        return false;
-    float x = std::fabs(v.x), y = std::fabs(v.y), z = std::fabs(v.z);
-    float largest = x > y ? (x > z ? x : z) : (y > z ? y : z);
-    if (!(largest > 0.0f))
-        return false;
-    MkVector scaled = v * (1.0f / largest);
-    unit = scaled * (1.0f / scaled.Magnitude());
-    return true;
-}
-
 // The direction in which the texture is upright on the face: minus the derivative of position
 // along v, T = (du2 E1 - du1 E2) / (dv1 du2 - dv2 du1). False when the texture coordinates
 // give no such direction (collinear coordinates, or a face of no area).
@@ -96,7 +71,7 @@ bool TextureUp(const Corner corners[3], MkVector& up)
     MkVector t = e1 * du2 - e2 * du1;
     if (denominator < 0.0f)
         t = -t;
-    if (!UnitOf(t, up))
+    if (!MkUnitVector(t, up))
         return false;
     up = -up;
     return true;
@@ -199,7 +174,7 @@ int RunBillboard(const CKBehaviorContext& behContext)
             // Without a texture, or when its coordinates give no upright direction, the face's
             // first edge stands for its up.
             if (!texture || !TextureUp(corners, localUp))
-                if (!UnitOf(corners[0].Position - corners[1].Position, localUp))
+                if (!MkUnitVector(corners[0].Position - corners[1].Position, localUp))
                     return BEHAVIOR_OK; // a face of no area: nothing to face the camera with
         }
     } else {

@@ -18,37 +18,6 @@ enum { LETTER_X, LETTER_Y, LETTER_Z };
 // product is then too short to give a trustworthy direction in single precision.
 constexpr float PARALLEL_SINE_SQUARED = 1e-6f;
 
-// The unit vector of a vector whose squared length is out of the ordinary range: scaled by its
-// largest component first, so that it neither overflows nor vanishes. False when it has no
-// direction (zero, or not finite).
-bool UnitOfUnusual(const MkVector& v, MkVector& unit)
-{
-    if (!IsFinite(v))
-        return false;
-    float x = std::fabs(v.x), y = std::fabs(v.y), z = std::fabs(v.z);
-    float largest = x > y ? (x > z ? x : z) : (y > z ? y : z);
-    if (!(largest > 0.0f))
-        return false;
-    MkVector scaled = v * (1.0f / largest);
-    unit = scaled * (1.0f / scaled.Magnitude());
-    return true;
-}
-
-// Unit vector of v, or false when v has no direction (zero length or not finite).
-inline bool UnitOf(const MkVector& v, MkVector& unit)
-{
-    float squared = v.SquareMagnitude();
-    if (squared == 1.0f) {
-        unit = v;
-        return true;
-    }
-    if (squared > 1e-30f && squared < 1e30f) { // the usual case (NaN fails both tests)
-        unit = v * (1.0f / std::sqrt(squared));
-        return true;
-    }
-    return UnitOfUnusual(v, unit);
-}
-
 // The frame's first cross product A from the unit blended axis w and a hint.
 inline MkVector FirstAxis(int letter, const MkVector& w, const MkVector& hint)
 {
@@ -129,12 +98,12 @@ MkVector OrientTowards(CK3dEntity* entity, MkVector wantedDir, int axis, float r
         MkVector w;
         // The frame is built from the unit blended axis: the cross products give the same
         // directions as from the blend itself, without overflow for extreme speeds.
-        if (!UnitOf(cur + speed * (wantedDir - cur), w)) {
+        if (!MkUnitVector(cur + speed * (wantedDir - cur), w)) {
             // Nothing to turn toward: keep the orientation and hand back the current hint axis.
             result = CurrentAxis(entity, letter == LETTER_Y ? LETTER_X : LETTER_Y);
         } else {
             MkVector hint, a;
-            bool usable = UnitOf(givenHint, hint);
+            bool usable = MkUnitVector(givenHint, hint);
             if (usable) {
                 a = FirstAxis(letter, w, hint);
                 usable = IsUsableCross(a);

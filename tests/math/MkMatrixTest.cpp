@@ -260,6 +260,31 @@ TEST(MkVector, CrossProductIsLeftHandedFrameOfAxes)
                CrossProduct(MkVector(1, 2, 3), MkVector(-4, 0.5f, 2)));
 }
 
+TEST(MkVector, UnitVectorOfAnyLengthAndNoneWithoutDirection)
+{
+    struct Case {
+        const char* name;
+        MkVector v;
+        bool hasDirection;
+        MkVector unit;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"ordinary", {0, 3, 4}, true, {0, 0.6f, 0.8f}},
+        {"huge: its squared length overflows", {3e30f, 4e30f, 0}, true, {0.6f, 0.8f, 0}},
+        {"tiny: its squared length vanishes", {0, 0, -1e-30f}, true, {0, 0, -1}},
+        {"denormal", {1e-40f, 0, 1e-40f}, true, {0.70710678f, 0, 0.70710678f}},
+        {"zero", {0, 0, 0}, false, {}},
+        {"infinite", {inf, 0, 0}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MkVector unit(9, 9, 9);
+        EXPECT_EQ(MkUnitVector(c.v, unit), c.hasDirection);
+        ExpectNear(unit, c.hasDirection ? c.unit : MkVector(9, 9, 9));
+    }
+}
+
 TEST(MkVector, NormalizeLeavesZeroVectorAlone)
 {
     MkVector zero;
