@@ -5,7 +5,10 @@
 //   BM_LookAtEntityCalls  the placement calls Look At makes on its target (position read, then
 //                         OrientTowards: scale read, orientation read and write, scale write).
 // Each reports its cost per call, the hand loop's, and their ratio. Times are the thread's CPU
-// time: the machine may be shared, and time spent preempted is nobody's cost.
+// time: the machine may be shared, and time spent preempted is nobody's cost. The behaviour also
+// runs on 1,000 entities, whose objects stay in cache: set beside the larger runs, it shows how
+// much of the behaviour's cost is memory traffic (every input and setting is an object of its
+// own) rather than work.
 #include "behaviors/constraint/ConstraintBehaviors.h"
 #include "behaviors/constraint/OrientTowards.h"
 
@@ -178,7 +181,7 @@ template <void (LookAtWorld::*Measured)(int)> void RunFrames(benchmark::State& s
 void BM_LookAtBehavior(benchmark::State& state) { RunFrames<&LookAtWorld::RunBehaviors>(state); }
 void BM_LookAtEntityCalls(benchmark::State& state) { RunFrames<&LookAtWorld::RunEntityCalls>(state); }
 
-BENCHMARK(BM_LookAtBehavior)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookAtBehavior)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookAtEntityCalls)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
