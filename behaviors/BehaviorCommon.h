@@ -2,6 +2,7 @@
 // declaration helper and the safe view of a behaviour's target.
 #pragma once
 
+#include "host/CK2dCurve.h"
 #include "host/CK3dEntity.h"
 #include "host/CKBehavior.h"
 #include "host/CKBehaviorPrototype.h"
@@ -41,3 +42,18 @@ inline CK3dEntity* InputEntity(const CKBehavior* beh, int index)
     CKObject* object = beh->GetInputParameterObject(index);
     return CKIsChildClassOf(object, CKCID_3DENTITY) ? static_cast<CK3dEntity*>(object) : nullptr;
 }
+
+// The progression curve of input parameter `index`: null when the input gives none (no source,
+// or an input retyped to something else, which is never read as a curve).
+inline const CK2dCurve* InputProgressionCurve(const CKBehavior* beh, int index)
+{
+    CKParameterIn* input = beh->GetInputParameter(index);
+    if (!input || input->GetGUID() != CKPGUID_2DCURVE)
+        return nullptr;
+    CK2dCurve* curve = nullptr;
+    beh->GetInputParameterValue(index, &curve);
+    return curve;
+}
+
+// The progression curve's y at x. A missing curve is the identity: the value is the progression.
+inline float ProgressionY(const CK2dCurve* curve, float x) { return curve ? curve->GetY(x) : x; }
