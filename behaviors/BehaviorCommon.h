@@ -55,5 +55,13 @@ inline const CK2dCurve* InputProgressionCurve(const CKBehavior* beh, int index)
     return curve;
 }
 
-// The progression curve's y at x. A missing curve is the identity: the value is the progression.
-inline float ProgressionY(const CK2dCurve* curve, float x) { return curve ? curve->GetY(x) : x; }
+// The progression curve's y at x. A missing curve is the identity curve from (0, 0) to (1, 1),
+// held at its ends as every 2D curve is: the value is the progression, kept within 0..1.
+inline float ProgressionY(const CK2dCurve* curve, float x)
+{
+    if (curve)
+        return curve->GetY(x);
+    if (!(x > 0.0f)) // also NaN: the first value
+        return 0.0f;
+    return x < 1.0f ? x : 1.0f;
+}
