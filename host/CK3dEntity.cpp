@@ -103,6 +103,8 @@ void CK3dEntity::MarkChanged()
         WorldStamp = ++context->TransformStamp;
         InverseValid = false;
     }
+    if (NotifiesPlacement)
+        PlacementChanged();
 }
 
 void CK3dEntity::UpdateWorld() const
@@ -231,6 +233,8 @@ CKBOOL CK3dEntity::SetParent(CK3dEntity* parent, CKBOOL keepWorldPos)
     if (parent == Parent)
         return TRUE;
     if (parent == this || (parent && parent->IsDescendantOf(this)))
+        return FALSE;
+    if (NotifiesPlacement && !AcceptsParent(parent))
         return FALSE;
     // The local matrix that keeps the world placement. Under a degenerate (zero-scaled) parent
     // there is none, and the local matrix stays as it was, as it does with keepWorldPos FALSE;

@@ -173,6 +173,20 @@ protected:
     CK3dEntity(CKContext* context, const char* name);
     void PreDelete() override;
 
+    // Entities that something else measures (a curve's control points) ask to hear of every
+    // change of their placement or parent, and may refuse a new parent. Other entities pay one
+    // test of a flag that shares a cache line with what a change writes anyway.
+    void SetNotifiesPlacement(bool notifies) { NotifiesPlacement = notifies; }
+    virtual void PlacementChanged() {}
+    virtual bool AcceptsParent(const CK3dEntity* /*parent*/) const { return true; }
+    // Changes whenever the world matrix changes (brought up to date first).
+    uint64_t GetWorldStamp() const
+    {
+        if (Parent)
+            UpdateWorld();
+        return WorldStamp;
+    }
+
 private:
     // Applies a new local matrix (the way placement changes, besides the position-only fast
     // paths). Refuses one that would take the entity out of the usable range.
@@ -225,6 +239,7 @@ private:
     MkVector LocalScale = MkVector(1, 1, 1);
     mutable bool LocalChanged = true;
     mutable bool InverseValid = false;
+    bool NotifiesPlacement = false;
     CK3dEntity* Parent = nullptr;
     mutable uint64_t WorldStamp = 0;      // changes whenever the world matrix changes
     // The object's context again, beside the members above: a change counts itself there.

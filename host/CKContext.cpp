@@ -5,6 +5,8 @@
 #include "host/CKBaseManager.h"
 #include "host/CKBehavior.h"
 #include "host/CKCamera.h"
+#include "host/CKCurve.h"
+#include "host/CKCurvePoint.h"
 #include "host/CKGroup.h"
 #include "host/CKMaterial.h"
 #include "host/CKMesh.h"
@@ -61,8 +63,10 @@ XObjectArray& CKContext::ClassList(CK_CLASSID cid) const
     return ClassLists[cid];
 }
 
-CKObject* CKContext::CreateObject(CK_CLASSID cid, const char* name, int, int*)
+CKObject* CKContext::CreateObject(CK_CLASSID cid, const char* name, int options, int* loadMode)
 {
+    if (loadMode)
+        *loadMode = CKLOAD_INVALID;
     CKObject* object = nullptr;
     switch (cid) {
     case CKCID_3DENTITY:
@@ -76,6 +80,12 @@ CKObject* CKContext::CreateObject(CK_CLASSID cid, const char* name, int, int*)
         break;
     case CKCID_CAMERA:
         object = new CKCamera(this, name);
+        break;
+    case CKCID_CURVE:
+        object = new CKCurve(this, name);
+        break;
+    case CKCID_CURVEPOINT:
+        object = new CKCurvePoint(this, name);
         break;
     case CKCID_GROUP:
         object = new CKGroup(this, name);
@@ -95,7 +105,10 @@ CKObject* CKContext::CreateObject(CK_CLASSID cid, const char* name, int, int*)
     default:
         return nullptr;
     }
+    object->Dynamic = (options & CREATION_OPTION_DYNAMIC) != 0;
     Register(object);
+    if (loadMode)
+        *loadMode = CKLOAD_OK;
     return object;
 }
 

@@ -71,6 +71,17 @@ enum CK_BEHAVIOR_FLAGS : CKDWORD {
 
 enum { DECLARATION_TYPE_BEHAVIOR = 4 };
 
+// Options of CKContext::CreateObject.
+enum CK_OBJECTCREATION_OPTIONS {
+    CREATION_OPTION_NONE = 0,
+    CREATION_OPTION_DYNAMIC = 16, // made while the scene plays rather than part of its content
+};
+// What CKContext::CreateObject tells of the object it made.
+enum CK_LOADMODE {
+    CKLOAD_INVALID = -1, // nothing was made
+    CKLOAD_OK = 0,       // a new object, named as asked
+};
+
 enum CK_PLUGIN_TYPE {
     PLUGIN_TYPE_MANAGER = 3,
     PLUGIN_TYPE_BEHAVIORS = 4,

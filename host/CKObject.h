@@ -24,6 +24,8 @@ public:
     // True while the context is deleting the object (between the managers' notification and
     // the object's destruction).
     bool IsToBeDeleted() const { return ToBeDeleted; }
+    // Made with CREATION_OPTION_DYNAMIC: created while the scene plays.
+    bool IsDynamic() const { return Dynamic; }
 
 protected:
     CKObject(CKContext* context, const char* name);
@@ -37,6 +39,7 @@ private:
     CKContext* Context = nullptr;
     CK_ID ID = 0;
     bool ToBeDeleted = false;
+    bool Dynamic = false;
     std::string Name;
 };
 
