@@ -4,6 +4,8 @@
 
 #include "behaviors/basic/BasicBehaviors.h"
 #include "behaviors/constraint/ConstraintBehaviors.h"
+#include "behaviors/curve/CurveBehaviors.h"
+#include "behaviors/movement/MovementBehaviors.h"
 
 namespace {
 
@@ -29,6 +31,15 @@ const DeclareFunction DECLARATION_TABLE[] = {
     DeclareLookAt,
     DeclareLookAtPos,
     DeclareMimic,
+    DeclareMoveTo,
+    DeclareAddControlPoint,
+    DeclareGetControlPointProperties,
+    DeclareGetCurveProperties,
+    DeclareCurveFollow,
+    DeclareRemoveControlPoint,
+    DeclareSetControlPointProperties,
+    DeclareSetCurveProperties,
+    DeclarePositionOnCurve,
 };
 
 } // namespace
