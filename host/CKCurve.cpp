@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // Lengths are compared through these dot products of the world axes: two frames whose axes
 // have the same lengths and angles measure every vector alike.
@@ -285,7 +286,8 @@ CKERROR CKCurve::GetLocalPositionAt(float progression, MkVector* position, MkVec
     int last = static_cast<int>(ParameterByLength.size()) - 1;
     float x = p * static_cast<float>(last);
     int k = std::min(static_cast<int>(x), last - 1);
-    float u = ParameterByLength[k] + (x - static_cast<float>(k)) * (ParameterByLength[k + 1] - ParameterByLength[k]);
+    float u = ParameterByLength[k] +
+              (x - static_cast<float>(k)) * (ParameterByLength[k + 1] - ParameterByLength[k]);
     int segment = std::min(static_cast<int>(u), static_cast<int>(Segments.size()) - 1);
     float t = u - static_cast<float>(segment);
     const Segment& s = Segments[segment];

@@ -40,8 +40,9 @@ class CKCurvePoint;
 constexpr int MAX_CURVE_STEPS = 1000;
 constexpr int MAX_CURVE_SAMPLES = 1 << 20;
 
-class CKCurve : public CK3dEntity {
-public:
+class CKCurve : public CK3dEntity
+{
+  public:
     static constexpr CK_CLASSID ClassId = CKCID_CURVE;
     CK_CLASSID GetClassID() const override { return ClassId; }
 
@@ -87,13 +88,13 @@ public:
     CKERROR GetPositionAt(float progression, MkVector* position, MkVector* direction = nullptr) const;
     CKERROR GetLocalPositionAt(float progression, MkVector* position, MkVector* direction = nullptr) const;
 
-protected:
+  protected:
     friend class CKContext;
     friend class CKCurvePoint;
     using CK3dEntity::CK3dEntity;
     void PreDelete() override;
 
-private:
+  private:
     // P(t) = ((A t + B) t + C) t + D for t in 0..1, in the curve's frame.
     struct Segment {
         MkVector A, B, C, D;
@@ -119,7 +120,7 @@ private:
     mutable std::vector<float> ParameterByLength;
     mutable std::vector<float> LengthAtPoint; // one per control point
     mutable float Length = 0.0f;
-    mutable MkVector SinglePoint;           // the whole curve when it has one point
+    mutable MkVector SinglePoint; // the whole curve when it has one point
     // Kept between rebuilds so that a curve reshaped every frame allocates nothing once warm.
     mutable std::vector<MkVector> PositionScratch;
     mutable std::vector<float> LengthScratch;

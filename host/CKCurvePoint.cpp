@@ -63,7 +63,10 @@ void CKCurvePoint::PreDelete()
     CK3dEntity::PreDelete();
 }
 
-void CKCurvePoint::PlacementChanged() { ShapeChanged(); }
+void CKCurvePoint::PlacementChanged()
+{
+    ShapeChanged();
+}
 
 bool CKCurvePoint::AcceptsParent(const CK3dEntity* parent) const
 {

@@ -7,8 +7,9 @@
 
 class CKCurve;
 
-class CKCurvePoint : public CK3dEntity {
-public:
+class CKCurvePoint : public CK3dEntity
+{
+  public:
     static constexpr CK_CLASSID ClassId = CKCID_CURVEPOINT;
     CK_CLASSID GetClassID() const override { return ClassId; }
 
@@ -33,7 +34,7 @@ public:
     // measures it: CKCurve::GetLength); 0 for a point that belongs to no curve.
     float GetLengthFromStart() const;
 
-protected:
+  protected:
     friend class CKContext;
     friend class CKCurve;
     using CK3dEntity::CK3dEntity;
@@ -42,7 +43,7 @@ protected:
     // A point stays a child of its curve while it belongs to it.
     bool AcceptsParent(const CK3dEntity* parent) const override;
 
-private:
+  private:
     void ShapeChanged() const;
 
     float Tension = 0.0f;

@@ -4,6 +4,8 @@
 #include "host/CK3dEntity.h"
 #include "host/CKCamera.h"
 #include "host/CKContext.h"
+#include "host/CKCurve.h"
+#include "host/CKCurvePoint.h"
 #include "host/CKMesh.h"
 #include "host/CKRenderContext.h"
 #include "math/MkMatrix.h"
@@ -18,7 +20,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const Rgb BACKGROUND{26, 30, 38};
 const Rgb GRID{52, 58, 70};
@@ -28,8 +31,9 @@ const Rgb CAMERA_COLOR{250, 204, 72};
 const Rgb AXIS_RIGHT{232, 76, 76};
 const Rgb AXIS_UP{96, 210, 96};
 const Rgb AXIS_DIR{88, 140, 255};
-const Rgb PALETTE[] = {{86, 180, 233}, {230, 159, 0}, {0, 158, 115}, {204, 121, 167},
-                       {240, 228, 66},  {213, 94, 0},  {160, 160, 255}, {170, 220, 120}};
+const Rgb CURVE_COLOR{64, 214, 200};
+const Rgb PALETTE[] = {{86, 180, 233}, {230, 159, 0}, {0, 158, 115},   {204, 121, 167},
+                       {240, 228, 66}, {213, 94, 0},  {160, 160, 255}, {170, 220, 120}};
 
 // Light for flat shading, from above and a little to the side (world frame, toward the light).
 const MkVector LIGHT_DIRECTION = Normalize(MkVector(0.35f, 0.85f, -0.4f));
@@ -55,6 +59,36 @@ std::vector<Drawable> GatherDrawables(CKContext& context)
             drawables.push_back({entity, color});
     }
     return drawables;
+}
+
+// A curve as a line through world points, finely enough to look smooth; empty without points.
+void CurvePolyline(const CKCurve* curve, std::vector<MkVector>& points)
+{
+    points.clear();
+    int count = curve->GetControlPointCount();
+    if (count == 0)
+        return;
+    int samples = std::clamp(count * 32, 64, 2048);
+    for (int i = 0; i <= samples; ++i) {
+        MkVector p;
+        curve->GetPositionAt(static_cast<float>(i) / static_cast<float>(samples), &p);
+        points.push_back(p);
+    }
+}
+
+// The named curves of the scene that are drawn.
+std::vector<const CKCurve*> GatherCurves(const std::vector<Drawable>& drawables)
+{
+    std::vector<const CKCurve*> curves;
+    for (const Drawable& d : drawables)
+        if (CKIsChildClassOf(d.Entity, CKCID_CURVE))
+            curves.push_back(static_cast<const CKCurve*>(d.Entity));
+    return curves;
+}
+
+bool IsCurvePoint(const CK3dEntity* entity)
+{
+    return CKIsChildClassOf(entity, CKCID_CURVEPOINT);
 }
 
 // The triangles an entity is drawn with, three corners each, in its local frame. A flat entity
@@ -92,13 +126,15 @@ Rgb FlatShade(Rgb color, const MkVector& a, const MkVector& b, const MkVector& c
 }
 
 // Names beside their objects, each moved down until it no longer covers one already written.
-class LabelPlacer {
-public:
+class LabelPlacer
+{
+  public:
     explicit LabelPlacer(Canvas& canvas) : Target(canvas) {}
 
     void Place(float x, float y, const char* text, Rgb color)
     {
-        float width = static_cast<float>(Canvas::TextWidth(text)), height = static_cast<float>(Canvas::TextHeight());
+        float width = static_cast<float>(Canvas::TextWidth(text)),
+              height = static_cast<float>(Canvas::TextHeight());
         for (int attempt = 0; attempt < 8 && Covers(x, y, width, height); ++attempt)
             y += height + 1.0f;
         Placed.push_back({x, y, width, height});
@@ -106,7 +142,7 @@ public:
         Target.DrawText(x, y, text, color);
     }
 
-private:
+  private:
     struct Box {
         float X, Y, W, H;
     };
@@ -176,6 +212,11 @@ MkBbox SceneBounds(const std::vector<Drawable>& drawables)
         for (const MkVector& corner : corners)
             box.Merge(ToWorld(d.Entity, corner));
     }
+    for (const CKCurve* curve : GatherCurves(drawables)) {
+        CurvePolyline(curve, corners);
+        for (const MkVector& p : corners)
+            box.Merge(p);
+    }
     if (!box.IsValid())
         box = MkBbox(MkVector(-1.0f, -1.0f, -1.0f), MkVector(1.0f, 1.0f, 1.0f));
     return box;
@@ -186,9 +227,13 @@ MkBbox SceneBounds(const std::vector<Drawable>& drawables)
 // World to screen through a view projection, with triangles and lines clipped against the
 // near and far planes (clip z from 0 to w); the sides need no clipping, the rasterizer keeps
 // to the picture.
-class PerspectiveView {
-public:
-    PerspectiveView(Canvas& canvas, const MkMatrix& viewProjection) : Target(canvas), ViewProjection(viewProjection) {}
+class PerspectiveView
+{
+  public:
+    PerspectiveView(Canvas& canvas, const MkMatrix& viewProjection)
+        : Target(canvas), ViewProjection(viewProjection)
+    {
+    }
 
     bool Project(const MkVector& world, MkVector& screen) const
     {
@@ -226,7 +271,7 @@ public:
         Target.DrawLine(ToScreen(p), ToScreen(q), color, width);
     }
 
-private:
+  private:
     MkVector ToScreen(const MkVector4& clip) const
     {
         float inverse = 1.0f / clip.w;
@@ -239,7 +284,8 @@ private:
 
     static MkVector4 Lerp(const MkVector4& a, const MkVector4& b, float t)
     {
-        return MkVector4(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t);
+        return MkVector4(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+                         a.w + (b.w - a.w) * t);
     }
 
     // Sutherland-Hodgman against one plane; a triangle clipped by two planes has at most 5
@@ -293,7 +339,8 @@ void DrawGizmo(PerspectiveView& view, const CK3dEntity* entity, float size, Rgb 
 
 } // namespace
 
-bool WriteSnapshot(CKContext& context, const Scene& scene, FILE* file, int& width, int& height, std::string& error)
+bool WriteSnapshot(CKContext& context, const Scene& scene, FILE* file, int& width, int& height,
+                   std::string& error)
 {
     CKRenderContext* renderContext = scene.RenderContext;
     if (!renderContext) {
@@ -318,17 +365,34 @@ bool WriteSnapshot(CKContext& context, const Scene& scene, FILE* file, int& widt
     float z0 = std::floor((bounds.Min.z - extent * 0.25f) / step) * step;
     float z1 = std::ceil((bounds.Max.z + extent * 0.25f) / step) * step;
     for (float x = x0; x <= x1 + step * 0.5f; x += step)
-        view.Line(MkVector(x, 0.0f, z0), MkVector(x, 0.0f, z1), std::fabs(x) < step * 0.5f ? GRID_AXIS : GRID, 1.0f);
+        view.Line(MkVector(x, 0.0f, z0), MkVector(x, 0.0f, z1), std::fabs(x) < step * 0.5f ? GRID_AXIS : GRID,
+                  1.0f);
     for (float z = z0; z <= z1 + step * 0.5f; z += step)
-        view.Line(MkVector(x0, 0.0f, z), MkVector(x1, 0.0f, z), std::fabs(z) < step * 0.5f ? GRID_AXIS : GRID, 1.0f);
+        view.Line(MkVector(x0, 0.0f, z), MkVector(x1, 0.0f, z), std::fabs(z) < step * 0.5f ? GRID_AXIS : GRID,
+                  1.0f);
 
     std::vector<MkVector> corners;
+    for (const CKCurve* curve : GatherCurves(drawables)) {
+        CurvePolyline(curve, corners);
+        for (size_t i = 1; i < corners.size(); ++i)
+            view.Line(corners[i - 1], corners[i], CURVE_COLOR, 2.0f);
+    }
     for (const Drawable& d : drawables) {
         if (d.Entity == eye)
             continue;
         EntityTriangles(d.Entity, corners);
+        if (corners.empty() && IsCurvePoint(d.Entity)) {
+            MkVector p;
+            d.Entity->GetPosition(&p);
+            float mark = gizmo * 0.2f;
+            view.Line(p - MkVector(mark, 0, 0), p + MkVector(mark, 0, 0), CURVE_COLOR, 2.0f);
+            view.Line(p - MkVector(0, mark, 0), p + MkVector(0, mark, 0), CURVE_COLOR, 2.0f);
+            view.Line(p - MkVector(0, 0, mark), p + MkVector(0, 0, mark), CURVE_COLOR, 2.0f);
+            continue;
+        }
         if (corners.empty()) {
-            DrawGizmo(view, d.Entity, gizmo, CKIsChildClassOf(d.Entity, CKCID_CAMERA) ? CAMERA_COLOR : d.Color);
+            DrawGizmo(view, d.Entity, gizmo,
+                      CKIsChildClassOf(d.Entity, CKCID_CAMERA) ? CAMERA_COLOR : d.Color);
             continue;
         }
         for (size_t i = 0; i + 2 < corners.size(); i += 3) {
@@ -340,7 +404,7 @@ bool WriteSnapshot(CKContext& context, const Scene& scene, FILE* file, int& widt
     // Names on top, beside each origin in view.
     LabelPlacer labels(canvas);
     for (const Drawable& d : drawables) {
-        if (d.Entity == eye)
+        if (d.Entity == eye || IsCurvePoint(d.Entity))
             continue;
         MkVector position, screen;
         d.Entity->GetPosition(&position);
@@ -357,7 +421,8 @@ bool WriteSnapshot(CKContext& context, const Scene& scene, FILE* file, int& widt
 
 // --- Map ------------------------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 // World to map: x to the right, z up the picture, higher y nearer the viewer.
 struct MapFrame {
@@ -366,7 +431,8 @@ struct MapFrame {
     MkVector ToScreen(const MkVector& p) const
     {
         float depth = MaxY > MinY ? (MaxY - p.y) / (MaxY - MinY) : 0.5f;
-        return MkVector(Left + (p.x - MinX) * Scale, Top + (MaxZ - p.z) * Scale, std::clamp(depth, 0.0f, 1.0f));
+        return MkVector(Left + (p.x - MinX) * Scale, Top + (MaxZ - p.z) * Scale,
+                        std::clamp(depth, 0.0f, 1.0f));
     }
 };
 
@@ -384,7 +450,8 @@ void DrawViewCone(Canvas& canvas, const MapFrame& frame, const CKCamera* camera,
     MkVector o = frame.ToScreen(origin);
     std::vector<MkVector2> points{MkVector2(o.x, o.y)};
     for (const auto& sign : signs) {
-        MkVector corner = frame.ToScreen(origin + (dir + right * (tanX * sign[0]) + up * (tanY * sign[1])) * distance);
+        MkVector corner =
+            frame.ToScreen(origin + (dir + right * (tanX * sign[0]) + up * (tanY * sign[1])) * distance);
         points.emplace_back(corner.x, corner.y);
     }
     // Convex hull of the five points (monotone chain), counter-clockwise on the picture.
@@ -456,7 +523,8 @@ bool WriteMap(CKContext& context, const Scene& scene, FILE* file, int& width, in
         canvas.DrawFlatLine(s.x, frame.Top, s.x, frame.Top + (maxZ - minZ) * scale,
                             std::fabs(x) < step * 0.5f ? GRID_AXIS : GRID, 1.0f, 0.6f);
         if (s.x > frame.Left + 24.0f)
-            canvas.DrawText(s.x + 2, frame.Top + (maxZ - minZ) * scale - 10, FormatCoordinate(x).c_str(), GRID_AXIS);
+            canvas.DrawText(s.x + 2, frame.Top + (maxZ - minZ) * scale - 10, FormatCoordinate(x).c_str(),
+                            GRID_AXIS);
     }
     for (float z = std::ceil(minZ / step) * step; z <= maxZ; z += step) {
         MkVector s = frame.ToScreen(MkVector(0, 0, z));
@@ -476,10 +544,28 @@ bool WriteMap(CKContext& context, const Scene& scene, FILE* file, int& width, in
         }
     }
 
-    // Parent to child links, then each entity: a dot, its direction and its right axis.
+    // Curves as lines, with a chevron halfway showing which way they run.
+    for (const CKCurve* curve : GatherCurves(drawables)) {
+        CurvePolyline(curve, corners);
+        for (size_t i = 1; i < corners.size(); ++i) {
+            MkVector a = frame.ToScreen(corners[i - 1]), b = frame.ToScreen(corners[i]);
+            canvas.DrawFlatLine(a.x, a.y, b.x, b.y, CURVE_COLOR, 2.5f, 0.9f);
+        }
+        MkVector at, direction;
+        if (curve->GetPositionAt(0.5f, &at, &direction) == CK_OK && direction.SquareMagnitude() > 0.0f) {
+            MkVector tip = frame.ToScreen(at), tail = frame.ToScreen(at - direction * (12.0f / scale));
+            MkVector2 along(tip.x - tail.x, tip.y - tail.y);
+            MkVector2 side(-along.y * 0.6f, along.x * 0.6f);
+            canvas.DrawFlatLine(tip.x, tip.y, tail.x + side.x, tail.y + side.y, CURVE_COLOR, 2.5f);
+            canvas.DrawFlatLine(tip.x, tip.y, tail.x - side.x, tail.y - side.y, CURVE_COLOR, 2.5f);
+        }
+    }
+
+    // Parent to child links, then each entity: a dot, its direction and its right axis. A
+    // curve's points are marked on its line, with their names faint.
     for (const Drawable& d : drawables) {
         CK3dEntity* parent = d.Entity->GetParent();
-        if (!parent)
+        if (!parent || IsCurvePoint(d.Entity))
             continue;
         MkVector child, up;
         d.Entity->GetPosition(&child);
@@ -502,6 +588,11 @@ bool WriteMap(CKContext& context, const Scene& scene, FILE* file, int& width, in
                                                   : camera->GetAspect();
             DrawViewCone(canvas, frame, camera, aspect, diagonal);
             labels.Place(s.x + 8, s.y - 14, d.Entity->GetName(), CAMERA_COLOR);
+            continue;
+        }
+        if (IsCurvePoint(d.Entity)) {
+            canvas.FillRect(s.x - 3.5f, s.y - 3.5f, s.x + 3.5f, s.y + 3.5f, CURVE_COLOR);
+            labels.Place(s.x + 6, s.y + 3, d.Entity->GetName(), GRID_AXIS);
             continue;
         }
         // Axes drawn at a fixed length on the picture; an axis pointing straight up or down

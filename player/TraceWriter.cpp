@@ -12,11 +12,14 @@
 #include "player/FramePlayer.h"
 #include "player/Scene.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <set>
 
-namespace {
+namespace
+{
 
 // Length of the valid UTF-8 sequence at `s` (1 to 4), or 0 when the bytes there are not one.
 int Utf8Length(const unsigned char* s)
@@ -91,7 +94,10 @@ TraceWriter::TraceWriter(CKContext& context, const Scene& scene, const FramePlay
     Line.reserve(64 * 1024);
 }
 
-void TraceWriter::Raw(const char* text) { Line += text; }
+void TraceWriter::Raw(const char* text)
+{
+    Line += text;
+}
 
 void TraceWriter::Key(const char* key)
 {
@@ -99,7 +105,10 @@ void TraceWriter::Key(const char* key)
     Line.push_back(':');
 }
 
-void TraceWriter::String(const char* text) { AppendJsonString(Line, text); }
+void TraceWriter::String(const char* text)
+{
+    AppendJsonString(Line, text);
+}
 
 // Scene time: nine significant digits (a microsecond after more than an hour).
 void TraceWriter::Number(double value)
@@ -300,21 +309,41 @@ void TraceWriter::WriteObjects()
         return;
     }
     const XObjectArray& entities = Context.GetObjectsListByClassID(CKCID_3DENTITY);
-    for (CK_ID id : entities) {
-        CKObject* object = Context.GetObject(id);
-        if (!object || object->GetName()[0] == '\0')
+    UpdateKeys(entities);
+    for (size_t i = 0; i < KeyIds.size(); ++i) {
+        if (Keys[i].empty())
             continue; // host-internal entities have no name
         if (!first)
             Char(',');
         first = false;
-        WriteObject(object);
+        WriteObject(Context.GetObject(KeyIds[i]), Keys[i].c_str());
     }
 }
 
-void TraceWriter::WriteObject(CKObject* object)
+void TraceWriter::UpdateKeys(const XObjectArray& entities)
+{
+    if (KeyIds.size() == static_cast<size_t>(entities.Size()) &&
+        std::equal(KeyIds.begin(), KeyIds.end(), entities.begin()))
+        return;
+    // Objects made while playing may share a name (every point Add Control Point makes is
+    // "X"): the first keeps it, the others are told apart by their id, "X#57".
+    KeyIds.assign(entities.begin(), entities.end());
+    Keys.assign(KeyIds.size(), std::string());
+    std::set<std::string> seen;
+    for (size_t i = 0; i < KeyIds.size(); ++i) {
+        CKObject* object = Context.GetObject(KeyIds[i]);
+        if (!object || object->GetName()[0] == '\0')
+            continue;
+        Keys[i] = object->GetName();
+        if (!seen.insert(Keys[i]).second)
+            Keys[i] += "#" + std::to_string(KeyIds[i]);
+    }
+}
+
+void TraceWriter::WriteObject(CKObject* object, const char* key)
 {
     auto* entity = static_cast<CK3dEntity*>(object);
-    Key(entity->GetName());
+    Key(key ? key : entity->GetName());
     MkVector position, dir, up, right, scale;
     entity->GetPosition(&position);
     entity->GetOrientation(&dir, &up, &right);

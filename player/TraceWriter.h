@@ -6,6 +6,7 @@
 #pragma once
 
 #include "host/CKDefines.h"
+#include "host/XArray.h"
 
 #include <cstdio>
 #include <string>
@@ -18,22 +19,25 @@ class FramePlayer;
 struct MkVector;
 struct Scene;
 
-class TraceWriter {
-public:
+class TraceWriter
+{
+  public:
     // Writes to `file` when it is not null, otherwise appends to `memory`. `objects`, when not
     // null, narrows the objects to those ids (in that order).
-    TraceWriter(CKContext& context, const Scene& scene, const FramePlayer& player, FILE* file, std::string* memory,
-                const std::vector<CK_ID>* objects);
+    TraceWriter(CKContext& context, const Scene& scene, const FramePlayer& player, FILE* file,
+                std::string* memory, const std::vector<CK_ID>* objects);
 
     // The record of the frame the player has just played.
     void WriteFrame();
     // false once a write to the file failed.
     bool IsGood() const { return Good; }
 
-private:
+  private:
     void WriteBehaviors();
     void WriteObjects();
-    void WriteObject(CKObject* object);
+    // `key` is the object's name in the record (its name when null).
+    void WriteObject(CKObject* object, const char* key = nullptr);
+    void UpdateKeys(const XObjectArray& entities);
     void WriteConsole();
     void WriteParameterValue(const CKParameter* parameter);
 
@@ -56,6 +60,9 @@ private:
     const std::vector<CK_ID>* Objects;
     std::string Line;
     bool Good = true;
+    // Every 3D entity as last listed, with the key it is written under ("" for none).
+    std::vector<CK_ID> KeyIds;
+    std::vector<std::string> Keys;
 };
 
 // Writes `text` as a JSON string (quoted and escaped; invalid UTF-8 becomes U+FFFD) to `out`.

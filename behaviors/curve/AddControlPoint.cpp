@@ -3,7 +3,8 @@
 // the new point and, if asked, its share of the curve's length.
 #include "behaviors/curve/CurveBehaviors.h"
 
-namespace {
+namespace
+{
 enum { PARAM_POSITION, PARAM_REFERENTIAL, PARAM_PRIOR_POINT_INDEX };
 enum { SETTING_DYNAMIC, SETTING_UPDATE_PERCENTAGE };
 enum { OUTPARAM_CURVE_POINT, OUTPARAM_PERCENTAGE };
@@ -15,9 +16,9 @@ constexpr float NEW_POINT_SCALE = 0.4f;
 
 CKObjectDeclaration* DeclareAddControlPoint()
 {
-    return DeclareBehavior("Add Control Point", "Allows to extend a curve with a new control point", CATEGORY_CURVE,
-                           CKGUID(0x1234EEFA, 0xFFAEC112), BEHAVIOR_VERSION, CreateAddControlPointPrototype,
-                           CKCID_CURVE);
+    return DeclareBehavior("Add Control Point", "Allows to extend a curve with a new control point",
+                           CATEGORY_CURVE, CKGUID(0x1234EEFA, 0xFFAEC112), BEHAVIOR_VERSION,
+                           CreateAddControlPointPrototype, CKCID_CURVE);
 }
 
 CKERROR CreateAddControlPointPrototype(CKBehaviorPrototype** prototype)

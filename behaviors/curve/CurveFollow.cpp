@@ -8,7 +8,8 @@
 #include <climits>
 #include <cmath>
 
-namespace {
+namespace
+{
 // Input parameter 1 is "Duration" (Time), "Duration (ms)" (Integer) or "Velocity" (Float, the
 // number of frames the run lasts), as the clock callback makes it.
 enum { PARAM_CURVE, PARAM_DURATION, PARAM_PROGRESSION_CURVE, PARAM_HIERARCHY };
@@ -32,7 +33,8 @@ int RunCurveFollowClock(const CKBehaviorContext& behContext, bool wholeMilliseco
     CKCurve* curve = InputCurve(beh, PARAM_CURVE);
     if (!curve)
         return BEHAVIOR_PARAMETER_ERROR; // nothing consumed
-    ProgressionStep step = AdvanceProgressionClock(beh, PROGRESSION_INPUTS, behContext.DeltaTime, wholeMilliseconds);
+    ProgressionStep step =
+        AdvanceProgressionClock(beh, PROGRESSION_INPUTS, behContext.DeltaTime, wholeMilliseconds);
     beh->SetOutputParameterValue(OUTPARAM_PROGRESSION, &step.Progression);
     beh->SetOutputParameterValue(OUTPARAM_VALUE, &step.Value);
     PlaceOnCurve(target, curve, step.Value, step.KeepChildren);
@@ -52,8 +54,8 @@ int FramesAfterStart(float velocity)
 CKObjectDeclaration* DeclareCurveFollow()
 {
     return DeclareBehavior("Curve Follow", "Moves a 3D Entity along a path.", CATEGORY_CURVE,
-                           CKGUID(0x00ED010B, 0x00FD010B), TIMED_PROGRESSION_VERSION, CreateCurveFollowPrototype,
-                           CKCID_3DENTITY);
+                           CKGUID(0x00ED010B, 0x00FD010B), TIMED_PROGRESSION_VERSION,
+                           CreateCurveFollowPrototype, CKCID_3DENTITY);
 }
 
 CKERROR CreateCurveFollowPrototype(CKBehaviorPrototype** prototype)
@@ -83,9 +85,15 @@ CKERROR CreateCurveFollowPrototype(CKBehaviorPrototype** prototype)
     return CK_OK;
 }
 
-int RunCurveFollow(const CKBehaviorContext& behContext) { return RunCurveFollowClock(behContext, false); }
+int RunCurveFollow(const CKBehaviorContext& behContext)
+{
+    return RunCurveFollowClock(behContext, false);
+}
 
-int RunCurveFollowMs(const CKBehaviorContext& behContext) { return RunCurveFollowClock(behContext, true); }
+int RunCurveFollowMs(const CKBehaviorContext& behContext)
+{
+    return RunCurveFollowClock(behContext, true);
+}
 
 // "In" puts the target on the curve's start; each following call (one per frame, through "Loop
 // In") moves it one step further, so that a run of n frames takes n calls.
@@ -152,6 +160,6 @@ int RunCurveFollowFrames(const CKBehaviorContext& behContext)
 int CurveFollowCallback(const CKBehaviorContext& behContext)
 {
     static const ProgressionClocks CLOCKS = {RunCurveFollow, RunCurveFollowMs, RunCurveFollowFrames,
-                                             CKPGUID_FLOAT, "Velocity", SETTING_TIME_BASED};
+                                             CKPGUID_FLOAT,  "Velocity",       SETTING_TIME_BASED};
     return SelectProgressionClock(behContext, CLOCKS, PARAM_DURATION);
 }

@@ -2,14 +2,16 @@
 // linear flag.
 #include "behaviors/curve/CurveBehaviors.h"
 
-namespace {
+namespace
+{
 enum { OUTPARAM_BIAS, OUTPARAM_TENSION, OUTPARAM_CONTINUITY, OUTPARAM_LINEAR };
 } // namespace
 
 CKObjectDeclaration* DeclareGetControlPointProperties()
 {
-    return DeclareBehavior("Get Control Point Properties", "Allows to get parameter values of a control point",
-                           CATEGORY_CURVE, CKGUID(0x1251EFFA, 0xAEBEC112), BEHAVIOR_VERSION,
+    return DeclareBehavior("Get Control Point Properties",
+                           "Allows to get parameter values of a control point", CATEGORY_CURVE,
+                           CKGUID(0x1251EFFA, 0xAEBEC112), BEHAVIOR_VERSION,
                            CreateGetControlPointPropertiesPrototype, CKCID_CURVEPOINT);
 }
 

@@ -2,15 +2,16 @@
 // coefficient and length.
 #include "behaviors/curve/CurveBehaviors.h"
 
-namespace {
+namespace
+{
 enum { OUTPARAM_OPEN, OUTPARAM_NUMBER_OF_STEPS, OUTPARAM_FITTING_COEF, OUTPARAM_LENGTH };
 } // namespace
 
 CKObjectDeclaration* DeclareGetCurveProperties()
 {
     return DeclareBehavior("Get Curve Properties", "Allows to get parameter values of curve", CATEGORY_CURVE,
-                           CKGUID(0x1251ADFA, 0xAEBEC002), BEHAVIOR_VERSION, CreateGetCurvePropertiesPrototype,
-                           CKCID_CURVE);
+                           CKGUID(0x1251ADFA, 0xAEBEC002), BEHAVIOR_VERSION,
+                           CreateGetCurvePropertiesPrototype, CKCID_CURVE);
 }
 
 CKERROR CreateGetCurvePropertiesPrototype(CKBehaviorPrototype** prototype)

@@ -7,8 +7,17 @@
 
 #include <cmath>
 
-namespace {
-enum { PARAM_CURVE, PARAM_PROGRESSION, PARAM_FOLLOW, PARAM_BANK, PARAM_BANK_AMOUNT, PARAM_DIRECTION, PARAM_HIERARCHY };
+namespace
+{
+enum {
+    PARAM_CURVE,
+    PARAM_PROGRESSION,
+    PARAM_FOLLOW,
+    PARAM_BANK,
+    PARAM_BANK_AMOUNT,
+    PARAM_DIRECTION,
+    PARAM_HIERARCHY
+};
 enum { LOCAL_UP_HINT, SETTING_ROLL };
 
 // The direction of the curve at p is taken along the chord from p - 0.01 to p + 0.01.
@@ -17,8 +26,9 @@ constexpr float DIRECTION_STEP = 0.01f;
 constexpr float MIN_CHORD_SQUARED = 1e-8f;
 
 // The unit axis of each selector, 1 to 6.
-const MkVector AXIS_VECTORS[7] = {MkVector(0, 0, 0),  MkVector(1, 0, 0),  MkVector(-1, 0, 0), MkVector(0, 1, 0),
-                                  MkVector(0, -1, 0), MkVector(0, 0, 1),  MkVector(0, 0, -1)};
+const MkVector AXIS_VECTORS[7] = {MkVector(0, 0, 0), MkVector(1, 0, 0),  MkVector(-1, 0, 0),
+                                  MkVector(0, 1, 0), MkVector(0, -1, 0), MkVector(0, 0, 1),
+                                  MkVector(0, 0, -1)};
 
 // The axis selector of "Direction": the Direction type's 1..6, or for an input given the Vector
 // type, the positive axis of its first non-zero component. 0 when it names no axis.

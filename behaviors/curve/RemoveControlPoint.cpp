@@ -2,15 +2,16 @@
 // world where it stands, as a free entity.
 #include "behaviors/curve/CurveBehaviors.h"
 
-namespace {
+namespace
+{
 enum { PARAM_CURVE_POINT };
 } // namespace
 
 CKObjectDeclaration* DeclareRemoveControlPoint()
 {
-    return DeclareBehavior("Remove Control Point", "Allows to shoot a control point of the curve", CATEGORY_CURVE,
-                           CKGUID(0x1234EFFA, 0xFFBEC112), BEHAVIOR_VERSION, CreateRemoveControlPointPrototype,
-                           CKCID_CURVE);
+    return DeclareBehavior("Remove Control Point", "Allows to shoot a control point of the curve",
+                           CATEGORY_CURVE, CKGUID(0x1234EFFA, 0xFFBEC112), BEHAVIOR_VERSION,
+                           CreateRemoveControlPointPrototype, CKCID_CURVE);
 }
 
 CKERROR CreateRemoveControlPointPrototype(CKBehaviorPrototype** prototype)

@@ -2,14 +2,16 @@
 // linear flag, which reshape its curve.
 #include "behaviors/curve/CurveBehaviors.h"
 
-namespace {
+namespace
+{
 enum { PARAM_BIAS, PARAM_TENSION, PARAM_CONTINUITY, PARAM_LINEAR };
 } // namespace
 
 CKObjectDeclaration* DeclareSetControlPointProperties()
 {
-    return DeclareBehavior("Set Control Point Properties", "Allows to set parameter values of a control point",
-                           CATEGORY_CURVE, CKGUID(0x1254EFFA, 0xFEBEC112), BEHAVIOR_VERSION,
+    return DeclareBehavior("Set Control Point Properties",
+                           "Allows to set parameter values of a control point", CATEGORY_CURVE,
+                           CKGUID(0x1254EFFA, 0xFEBEC112), BEHAVIOR_VERSION,
                            CreateSetControlPointPropertiesPrototype, CKCID_CURVEPOINT);
 }
 

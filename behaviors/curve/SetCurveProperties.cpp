@@ -2,15 +2,16 @@
 // fitting coefficient.
 #include "behaviors/curve/CurveBehaviors.h"
 
-namespace {
+namespace
+{
 enum { PARAM_OPEN, PARAM_NUMBER_OF_STEPS, PARAM_FITTING_COEF };
 } // namespace
 
 CKObjectDeclaration* DeclareSetCurveProperties()
 {
     return DeclareBehavior("Set Curve Properties", "Allows to set parameter values of curve", CATEGORY_CURVE,
-                           CKGUID(0x1257EFFA, 0xF7BEC112), BEHAVIOR_VERSION, CreateSetCurvePropertiesPrototype,
-                           CKCID_CURVE);
+                           CKGUID(0x1257EFFA, 0xF7BEC112), BEHAVIOR_VERSION,
+                           CreateSetCurvePropertiesPrototype, CKCID_CURVE);
 }
 
 CKERROR CreateSetCurvePropertiesPrototype(CKBehaviorPrototype** prototype)

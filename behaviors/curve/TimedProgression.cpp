@@ -3,7 +3,8 @@
 
 #include <climits>
 
-namespace {
+namespace
+{
 
 // Whole milliseconds of a frame, truncated toward zero, saturated rather than overflowing.
 int WholeMilliseconds(float deltaTime)
@@ -89,7 +90,8 @@ void FinishProgressionStep(CKBehavior* beh, const ProgressionStep& step)
         beh->SetLocalParameterValue(LOCAL_ELAPSED, &step.Elapsed);
 }
 
-int SelectProgressionClock(const CKBehaviorContext& behContext, const ProgressionClocks& clocks, int durationInput)
+int SelectProgressionClock(const CKBehaviorContext& behContext, const ProgressionClocks& clocks,
+                           int durationInput)
 {
     if (behContext.CallbackMessage != MESSAGE_LOAD && behContext.CallbackMessage != MESSAGE_SETTINGS_EDITED)
         return 0;

@@ -63,4 +63,5 @@ struct ProgressionClocks {
 // On MESSAGE_LOAD and MESSAGE_SETTINGS_EDITED: picks the clock and retypes and renames the
 // duration input (input parameter `durationInput`) to match, upgrading an old behaviour whose
 // duration is already a Time. Every other message is ignored. Returns 0.
-int SelectProgressionClock(const CKBehaviorContext& behContext, const ProgressionClocks& clocks, int durationInput);
+int SelectProgressionClock(const CKBehaviorContext& behContext, const ProgressionClocks& clocks,
+                           int durationInput);

@@ -7,7 +7,8 @@
 
 #include <climits>
 
-namespace {
+namespace
+{
 // The current input layout. An older one has no referential: the inputs after the destination
 // point come one place earlier. `Layout` tells them apart by the type of input parameter 1.
 enum { PARAM_DESTINATION_POINT, PARAM_DESTINATION_REFERENTIAL };
@@ -33,7 +34,8 @@ MkVector Destination(const CKBehavior* beh, const Layout& layout)
 {
     MkVector point = MkVector::axis0();
     beh->GetInputParameterValue(PARAM_DESTINATION_POINT, &point);
-    CK3dEntity* referential = layout.HasReferential ? InputEntity(beh, PARAM_DESTINATION_REFERENTIAL) : nullptr;
+    CK3dEntity* referential =
+        layout.HasReferential ? InputEntity(beh, PARAM_DESTINATION_REFERENTIAL) : nullptr;
     if (!referential)
         return point;
     MkVector world;
@@ -109,9 +111,15 @@ CKERROR CreateMoveToPrototype(CKBehaviorPrototype** prototype)
     return CK_OK;
 }
 
-int RunMoveTo(const CKBehaviorContext& behContext) { return RunMoveToClock(behContext, false); }
+int RunMoveTo(const CKBehaviorContext& behContext)
+{
+    return RunMoveToClock(behContext, false);
+}
 
-int RunMoveToMs(const CKBehaviorContext& behContext) { return RunMoveToClock(behContext, true); }
+int RunMoveToMs(const CKBehaviorContext& behContext)
+{
+    return RunMoveToClock(behContext, true);
+}
 
 // "In" measures the displacement to the destination (in the referential's frame) and moves
 // nothing; each following call moves the target by the progression curve's increase over one
@@ -123,7 +131,8 @@ int RunMoveToFrames(const CKBehaviorContext& behContext)
     if (!target)
         return BEHAVIOR_NO_OWNER;
     Layout layout = LayoutOf(beh);
-    CK3dEntity* referential = layout.HasReferential ? InputEntity(beh, PARAM_DESTINATION_REFERENTIAL) : nullptr;
+    CK3dEntity* referential =
+        layout.HasReferential ? InputEntity(beh, PARAM_DESTINATION_REFERENTIAL) : nullptr;
     int count = 0;
     beh->GetLocalParameterValue(LOCAL_ELAPSED, &count);
     const CK2dCurve* curve = InputProgressionCurve(beh, layout.Curve);
@@ -176,7 +185,7 @@ int RunMoveToFrames(const CKBehaviorContext& behContext)
 
 int MoveToCallback(const CKBehaviorContext& behContext)
 {
-    static const ProgressionClocks CLOCKS = {RunMoveTo, RunMoveToMs, RunMoveToFrames,
+    static const ProgressionClocks CLOCKS = {RunMoveTo,   RunMoveToMs,       RunMoveToFrames,
                                              CKPGUID_INT, "Number of Frame", SETTING_TIME_BASED};
     return SelectProgressionClock(behContext, CLOCKS, LayoutOf(behContext.Behavior).Duration);
 }

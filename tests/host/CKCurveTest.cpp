@@ -1,18 +1,20 @@
 // Curves: the spline through the points, progression spread by world length in any frame, open
 // and closed ends, the point list and its invariants, the cache following every change, and
 // degenerate curves that must stay finite.
-#include "host/CKContext.h"
 #include "host/CKCurve.h"
+#include "host/CKContext.h"
 #include "host/CKCurvePoint.h"
 #include "tests/support/MathExpect.h"
 
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace
+{
 
-class CurveTest : public ::testing::Test {
-protected:
+class CurveTest : public ::testing::Test
+{
+  protected:
     CKContext context;
     CKCurve* curve = context.CreateObjectOfClass<CKCurve>("curve");
 
@@ -46,7 +48,8 @@ protected:
     {
         float distance = 0.0f;
         for (int i = 0; i < pieces; ++i)
-            distance += Magnitude(At(from + (to - from) * (i + 1) / pieces) - At(from + (to - from) * i / pieces));
+            distance +=
+                Magnitude(At(from + (to - from) * (i + 1) / pieces) - At(from + (to - from) * i / pieces));
         return distance;
     }
     // The largest relative difference between the distances covered by `count` equal steps
@@ -67,7 +70,8 @@ protected:
 };
 
 // Unevenly spaced points, bunched and far apart, off a straight line.
-const std::vector<MkVector> UNEVEN = {{0, 0, 0}, {0.3f, 0, 0.2f}, {0.5f, 1, 0}, {6, 1, 3}, {6.2f, 0, 3}, {12, 2, -4}};
+const std::vector<MkVector> UNEVEN = {{0, 0, 0}, {0.3f, 0, 0.2f}, {0.5f, 1, 0},
+                                      {6, 1, 3}, {6.2f, 0, 3},    {12, 2, -4}};
 
 TEST_F(CurveTest, EqualProgressionStepsCoverEqualDistances)
 {
@@ -128,7 +132,10 @@ TEST_F(CurveTest, StraightPiecesStayOnTheirLines)
     const Case cases[] = {
         {"two points make a line", {{1, 0, 0}, {5, 2, 0}}, false, 0.0f},
         {"collinear points make a line", {{0, 0, 0}, {1, 1, 1}, {5, 5, 5}}, false, 0.0f},
-        {"a linear point makes its segment straight", {{0, 0, 0}, {2, 0, 0}, {2, 0, 2}, {5, 3, 2}}, true, 0.0f},
+        {"a linear point makes its segment straight",
+         {{0, 0, 0}, {2, 0, 0}, {2, 0, 2}, {5, 3, 2}},
+         true,
+         0.0f},
         {"fitting 1 makes every segment straight", {{0, 0, 0}, {2, 0, 0}, {2, 0, 2}, {5, 3, 2}}, false, 1.0f},
     };
     for (const Case& c : cases) {
@@ -154,7 +161,8 @@ TEST_F(CurveTest, StraightPiecesStayOnTheirLines)
     }
     // Without the linear point the same segment bulges.
     curve->SetFittingCoef(0.0f);
-    float from = curve->GetLengthAtPoint(1) / curve->GetLength(), to = curve->GetLengthAtPoint(2) / curve->GetLength();
+    float from = curve->GetLengthAtPoint(1) / curve->GetLength(),
+          to = curve->GetLengthAtPoint(2) / curve->GetLength();
     MkVector middle = At((from + to) * 0.5f);
     EXPECT_GT(Magnitude(middle - MkVector(2, 0, 1)), 0.05f);
 }
