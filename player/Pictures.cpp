@@ -20,8 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 const Rgb BACKGROUND{26, 30, 38};
 const Rgb GRID{52, 58, 70};
@@ -32,8 +31,8 @@ const Rgb AXIS_RIGHT{232, 76, 76};
 const Rgb AXIS_UP{96, 210, 96};
 const Rgb AXIS_DIR{88, 140, 255};
 const Rgb CURVE_COLOR{64, 214, 200};
-const Rgb PALETTE[] = {{86, 180, 233}, {230, 159, 0}, {0, 158, 115},   {204, 121, 167},
-                       {240, 228, 66}, {213, 94, 0},  {160, 160, 255}, {170, 220, 120}};
+const Rgb PALETTE[] = {{86, 180, 233}, {230, 159, 0}, {0, 158, 115}, {204, 121, 167},
+                       {240, 228, 66},  {213, 94, 0},  {160, 160, 255}, {170, 220, 120}};
 
 // Light for flat shading, from above and a little to the side (world frame, toward the light).
 const MkVector LIGHT_DIRECTION = Normalize(MkVector(0.35f, 0.85f, -0.4f));
@@ -126,15 +125,13 @@ Rgb FlatShade(Rgb color, const MkVector& a, const MkVector& b, const MkVector& c
 }
 
 // Names beside their objects, each moved down until it no longer covers one already written.
-class LabelPlacer
-{
-  public:
+class LabelPlacer {
+public:
     explicit LabelPlacer(Canvas& canvas) : Target(canvas) {}
 
     void Place(float x, float y, const char* text, Rgb color)
     {
-        float width = static_cast<float>(Canvas::TextWidth(text)),
-              height = static_cast<float>(Canvas::TextHeight());
+        float width = static_cast<float>(Canvas::TextWidth(text)), height = static_cast<float>(Canvas::TextHeight());
         for (int attempt = 0; attempt < 8 && Covers(x, y, width, height); ++attempt)
             y += height + 1.0f;
         Placed.push_back({x, y, width, height});
@@ -142,7 +139,7 @@ class LabelPlacer
         Target.DrawText(x, y, text, color);
     }
 
-  private:
+private:
     struct Box {
         float X, Y, W, H;
     };
@@ -227,13 +224,9 @@ MkBbox SceneBounds(const std::vector<Drawable>& drawables)
 // World to screen through a view projection, with triangles and lines clipped against the
 // near and far planes (clip z from 0 to w); the sides need no clipping, the rasterizer keeps
 // to the picture.
-class PerspectiveView
-{
-  public:
-    PerspectiveView(Canvas& canvas, const MkMatrix& viewProjection)
-        : Target(canvas), ViewProjection(viewProjection)
-    {
-    }
+class PerspectiveView {
+public:
+    PerspectiveView(Canvas& canvas, const MkMatrix& viewProjection) : Target(canvas), ViewProjection(viewProjection) {}
 
     bool Project(const MkVector& world, MkVector& screen) const
     {
@@ -271,7 +264,7 @@ class PerspectiveView
         Target.DrawLine(ToScreen(p), ToScreen(q), color, width);
     }
 
-  private:
+private:
     MkVector ToScreen(const MkVector4& clip) const
     {
         float inverse = 1.0f / clip.w;
@@ -284,8 +277,7 @@ class PerspectiveView
 
     static MkVector4 Lerp(const MkVector4& a, const MkVector4& b, float t)
     {
-        return MkVector4(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
-                         a.w + (b.w - a.w) * t);
+        return MkVector4(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t);
     }
 
     // Sutherland-Hodgman against one plane; a triangle clipped by two planes has at most 5
@@ -339,8 +331,7 @@ void DrawGizmo(PerspectiveView& view, const CK3dEntity* entity, float size, Rgb 
 
 } // namespace
 
-bool WriteSnapshot(CKContext& context, const Scene& scene, FILE* file, int& width, int& height,
-                   std::string& error)
+bool WriteSnapshot(CKContext& context, const Scene& scene, FILE* file, int& width, int& height, std::string& error)
 {
     CKRenderContext* renderContext = scene.RenderContext;
     if (!renderContext) {
@@ -365,11 +356,9 @@ bool WriteSnapshot(CKContext& context, const Scene& scene, FILE* file, int& widt
     float z0 = std::floor((bounds.Min.z - extent * 0.25f) / step) * step;
     float z1 = std::ceil((bounds.Max.z + extent * 0.25f) / step) * step;
     for (float x = x0; x <= x1 + step * 0.5f; x += step)
-        view.Line(MkVector(x, 0.0f, z0), MkVector(x, 0.0f, z1), std::fabs(x) < step * 0.5f ? GRID_AXIS : GRID,
-                  1.0f);
+        view.Line(MkVector(x, 0.0f, z0), MkVector(x, 0.0f, z1), std::fabs(x) < step * 0.5f ? GRID_AXIS : GRID, 1.0f);
     for (float z = z0; z <= z1 + step * 0.5f; z += step)
-        view.Line(MkVector(x0, 0.0f, z), MkVector(x1, 0.0f, z), std::fabs(z) < step * 0.5f ? GRID_AXIS : GRID,
-                  1.0f);
+        view.Line(MkVector(x0, 0.0f, z), MkVector(x1, 0.0f, z), std::fabs(z) < step * 0.5f ? GRID_AXIS : GRID, 1.0f);
 
     std::vector<MkVector> corners;
     for (const CKCurve* curve : GatherCurves(drawables)) {
@@ -391,8 +380,7 @@ bool WriteSnapshot(CKContext& context, const Scene& scene, FILE* file, int& widt
             continue;
         }
         if (corners.empty()) {
-            DrawGizmo(view, d.Entity, gizmo,
-                      CKIsChildClassOf(d.Entity, CKCID_CAMERA) ? CAMERA_COLOR : d.Color);
+            DrawGizmo(view, d.Entity, gizmo, CKIsChildClassOf(d.Entity, CKCID_CAMERA) ? CAMERA_COLOR : d.Color);
             continue;
         }
         for (size_t i = 0; i + 2 < corners.size(); i += 3) {
@@ -421,8 +409,7 @@ bool WriteSnapshot(CKContext& context, const Scene& scene, FILE* file, int& widt
 
 // --- Map ------------------------------------------------------------------------------------------
 
-namespace
-{
+namespace {
 
 // World to map: x to the right, z up the picture, higher y nearer the viewer.
 struct MapFrame {
@@ -431,8 +418,7 @@ struct MapFrame {
     MkVector ToScreen(const MkVector& p) const
     {
         float depth = MaxY > MinY ? (MaxY - p.y) / (MaxY - MinY) : 0.5f;
-        return MkVector(Left + (p.x - MinX) * Scale, Top + (MaxZ - p.z) * Scale,
-                        std::clamp(depth, 0.0f, 1.0f));
+        return MkVector(Left + (p.x - MinX) * Scale, Top + (MaxZ - p.z) * Scale, std::clamp(depth, 0.0f, 1.0f));
     }
 };
 
@@ -450,8 +436,7 @@ void DrawViewCone(Canvas& canvas, const MapFrame& frame, const CKCamera* camera,
     MkVector o = frame.ToScreen(origin);
     std::vector<MkVector2> points{MkVector2(o.x, o.y)};
     for (const auto& sign : signs) {
-        MkVector corner =
-            frame.ToScreen(origin + (dir + right * (tanX * sign[0]) + up * (tanY * sign[1])) * distance);
+        MkVector corner = frame.ToScreen(origin + (dir + right * (tanX * sign[0]) + up * (tanY * sign[1])) * distance);
         points.emplace_back(corner.x, corner.y);
     }
     // Convex hull of the five points (monotone chain), counter-clockwise on the picture.
@@ -523,8 +508,7 @@ bool WriteMap(CKContext& context, const Scene& scene, FILE* file, int& width, in
         canvas.DrawFlatLine(s.x, frame.Top, s.x, frame.Top + (maxZ - minZ) * scale,
                             std::fabs(x) < step * 0.5f ? GRID_AXIS : GRID, 1.0f, 0.6f);
         if (s.x > frame.Left + 24.0f)
-            canvas.DrawText(s.x + 2, frame.Top + (maxZ - minZ) * scale - 10, FormatCoordinate(x).c_str(),
-                            GRID_AXIS);
+            canvas.DrawText(s.x + 2, frame.Top + (maxZ - minZ) * scale - 10, FormatCoordinate(x).c_str(), GRID_AXIS);
     }
     for (float z = std::ceil(minZ / step) * step; z <= maxZ; z += step) {
         MkVector s = frame.ToScreen(MkVector(0, 0, z));

@@ -23,8 +23,7 @@
 #include <set>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr int SCENE_FORMAT_VERSION = 1;
 constexpr int MAX_RENDER_SIZE = 16384;
@@ -74,7 +73,7 @@ struct ObjectEntry {
     std::string Name;
     CK_CLASSID Class = CKCID_3DENTITY;
     CKObject* Object = nullptr;
-    std::string ParentName;                 // empty: none
+    std::string ParentName; // empty: none
     std::vector<CKCurvePoint*> CurvePoints; // a curve's points, made with it
 };
 
@@ -87,9 +86,8 @@ struct PendingSource {
     bool Share = false; // shares another input's value rather than reading an output
 };
 
-class SceneLoader
-{
-  public:
+class SceneLoader {
+public:
     SceneLoader(CKContext& context, const LoadedModule& module, const std::string& fileName, Scene& scene)
         : Context(context), Module(module), Reader(fileName), Out(scene)
     {
@@ -98,7 +96,7 @@ class SceneLoader
 
     void Load(const Json& root);
 
-  private:
+private:
     void LoadSettings(const Json& root);
     void LoadObjects(const Json& list);
     void CreateObject(ObjectEntry& entry);
@@ -111,11 +109,9 @@ class SceneLoader
 
     void LoadBehaviors(const Json& list);
     void LoadBehavior(const Json& fields, const std::string& path);
-    void ApplyInputLayout(CKBehavior* beh, CKBehaviorPrototype* prototype, const Json& layout,
-                          const std::string& path);
+    void ApplyInputLayout(CKBehavior* beh, CKBehaviorPrototype* prototype, const Json& layout, const std::string& path);
     void SetInputValue(CKParameterIn* input, const Json& value, const std::string& path);
-    void ReadActivations(const Json& list, const std::string& path, int behavior,
-                         std::vector<SceneActivation>& out);
+    void ReadActivations(const Json& list, const std::string& path, int behavior, std::vector<SceneActivation>& out);
     void BindPendingSources();
 
     void LoadLinks(const Json& list);
@@ -148,8 +144,8 @@ class SceneLoader
 void SceneLoader::Load(const Json& root)
 {
     Reader.CheckFields(root, "",
-                       {"kinemora_scene", "description", "frames", "frame_ms", "frame_times_ms", "playing",
-                        "objects", "behaviors", "links", "portals", "render"},
+                       {"kinemora_scene", "description", "frames", "frame_ms", "frame_times_ms", "playing", "objects",
+                        "behaviors", "links", "portals", "render"},
                        "a scene");
     LoadSettings(root);
     Context.SetPlaying(Out.Playing ? TRUE : FALSE);
@@ -255,8 +251,8 @@ void SceneLoader::CreateObject(ObjectEntry& entry)
         std::vector<std::string> names;
         for (const SceneClass& c : SCENE_CLASSES)
             names.push_back(c.Name);
-        Reader.Fail(PathField(entry.Path, "class"),
-                    "unknown class \"" + className + "\" (classes: " + QuoteList(names) + ")");
+        Reader.Fail(PathField(entry.Path, "class"), "unknown class \"" + className + "\" (classes: " +
+                                                        QuoteList(names) + ")");
     }
     if (!sceneClass->Supported)
         Reader.Fail(PathField(entry.Path, "class"), "class " + className + " is not supported by this build");
@@ -269,20 +265,20 @@ void SceneLoader::CreateObject(ObjectEntry& entry)
         break;
     case CKCID_3DOBJECT:
         Reader.CheckFields(fields, entry.Path,
-                           {"name", "class", "parent", "position", "dir", "up", "euler", "quaternion",
-                            "scale", "visible", "active", "attributes", "mesh"},
+                           {"name", "class", "parent", "position", "dir", "up", "euler", "quaternion", "scale",
+                            "visible", "active", "attributes", "mesh"},
                            owner);
         break;
     case CKCID_FLATENTITY:
         Reader.CheckFields(fields, entry.Path,
-                           {"name", "class", "parent", "position", "dir", "up", "euler", "quaternion",
-                            "scale", "visible", "active", "attributes", "size", "material"},
+                           {"name", "class", "parent", "position", "dir", "up", "euler", "quaternion", "scale",
+                            "visible", "active", "attributes", "size", "material"},
                            owner);
         break;
     case CKCID_CAMERA:
         Reader.CheckFields(fields, entry.Path,
-                           {"name", "class", "parent", "position", "dir", "up", "euler", "quaternion",
-                            "scale", "visible", "active", "attributes", "fov", "near", "far", "aspect"},
+                           {"name", "class", "parent", "position", "dir", "up", "euler", "quaternion", "scale",
+                            "visible", "active", "attributes", "fov", "near", "far", "aspect"},
                            owner);
         break;
     case CKCID_CURVE:
@@ -293,8 +289,8 @@ void SceneLoader::CreateObject(ObjectEntry& entry)
         break;
     default:
         Reader.CheckFields(fields, entry.Path,
-                           {"name", "class", "parent", "position", "dir", "up", "euler", "quaternion",
-                            "scale", "visible", "active", "attributes"},
+                           {"name", "class", "parent", "position", "dir", "up", "euler", "quaternion", "scale",
+                            "visible", "active", "attributes"},
                            owner);
         break;
     }
@@ -303,8 +299,7 @@ void SceneLoader::CreateObject(ObjectEntry& entry)
         std::string path = PathField(entry.Path, "attributes");
         Reader.ExpectObject(attributes, path);
         if (!attributes.empty())
-            Reader.Fail(PathField(path, attributes.begin().key()),
-                        "attributes are not supported by this build");
+            Reader.Fail(PathField(path, attributes.begin().key()), "attributes are not supported by this build");
     }
     if (fields.contains("parent"))
         entry.ParentName = Reader.ReadName(fields["parent"], PathField(entry.Path, "parent"));
@@ -412,8 +407,7 @@ void SceneLoader::ResolveParents()
         auto* child = static_cast<CK3dEntity*>(entry.Object);
         auto* parent = static_cast<CK3dEntity*>(byName[entry.ParentName]->Object);
         if (!child->SetParent(parent, FALSE))
-            Reader.Fail(PathField(entry.Path, "parent"),
-                        "the host refused \"" + entry.ParentName + "\" as parent");
+            Reader.Fail(PathField(entry.Path, "parent"), "the host refused \"" + entry.ParentName + "\" as parent");
     }
 }
 
@@ -426,9 +420,9 @@ MkMatrix SceneLoader::ReadLocalMatrix(const Json& fields, const std::string& pat
     if (orientations > 1)
         Reader.Fail(path, "give one orientation: \"dir\" and \"up\", \"euler\" or \"quaternion\"");
     if (hasDir != hasUp)
-        Reader.Fail(PathField(path, hasDir ? "up" : "dir"), std::string("missing: \"") +
-                                                                (hasDir ? "dir" : "up") + "\" needs \"" +
-                                                                (hasDir ? "up" : "dir") + "\" too");
+        Reader.Fail(PathField(path, hasDir ? "up" : "dir"),
+                    std::string("missing: \"") + (hasDir ? "dir" : "up") + "\" needs \"" + (hasDir ? "up" : "dir") +
+                        "\" too");
     if (hasDir) {
         MkVector dir = Reader.ReadVector(fields["dir"], PathField(path, "dir"));
         MkVector up = Reader.ReadVector(fields["up"], PathField(path, "up"));
@@ -488,8 +482,7 @@ void SceneLoader::LoadClassFields(const ObjectEntry& entry)
     switch (entry.Class) {
     case CKCID_3DOBJECT:
         if (fields.contains("mesh")) {
-            CKMesh* mesh =
-                LoadSceneMesh(Context, Reader, fields["mesh"], PathField(path, "mesh"), entry.Name + ".mesh");
+            CKMesh* mesh = LoadSceneMesh(Context, Reader, fields["mesh"], PathField(path, "mesh"), entry.Name + ".mesh");
             static_cast<CK3dEntity*>(entry.Object)->SetMesh(mesh);
         }
         break;
@@ -503,8 +496,8 @@ void SceneLoader::LoadClassFields(const ObjectEntry& entry)
             flat->SetSize(MkVector2(size[0], size[1]));
         }
         if (fields.contains("material"))
-            flat->SetMaterial(LoadSceneMaterial(Context, Reader, fields["material"],
-                                                PathField(path, "material"), entry.Name + ".material"));
+            flat->SetMaterial(LoadSceneMaterial(Context, Reader, fields["material"], PathField(path, "material"),
+                                                entry.Name + ".material"));
         break;
     }
     case CKCID_CAMERA: {
@@ -512,9 +505,8 @@ void SceneLoader::LoadClassFields(const ObjectEntry& entry)
         if (fields.contains("fov")) {
             float fov = Reader.ReadFloat(fields["fov"], PathField(path, "fov"));
             if (!(fov > 0.0f && fov < 3.14f))
-                Reader.Fail(PathField(path, "fov"),
-                            fields["fov"].dump() +
-                                " is out of range (radians, more than 0 and less than pi)");
+                Reader.Fail(PathField(path, "fov"), fields["fov"].dump() +
+                                                        " is out of range (radians, more than 0 and less than pi)");
             camera->SetFieldOfView(fov);
         }
         float nearPlane = camera->GetNearDistance(), farPlane = camera->GetFarDistance();
@@ -538,12 +530,10 @@ void SceneLoader::LoadClassFields(const ObjectEntry& entry)
             const Json& aspect = fields["aspect"];
             std::string aspectPath = PathField(path, "aspect");
             if (!aspect.is_array() || aspect.size() != 2)
-                Reader.Fail(aspectPath,
-                            "expected 2 numbers, got " +
-                                (aspect.is_array() ? std::to_string(aspect.size()) : DescribeJson(aspect)));
+                Reader.Fail(aspectPath, "expected 2 numbers, got " + (aspect.is_array() ? std::to_string(aspect.size())
+                                                                                        : DescribeJson(aspect)));
             int width = static_cast<int>(Reader.ReadInteger(aspect[0], PathIndex(aspectPath, 0), 1, INT_MAX));
-            int height =
-                static_cast<int>(Reader.ReadInteger(aspect[1], PathIndex(aspectPath, 1), 1, INT_MAX));
+            int height = static_cast<int>(Reader.ReadInteger(aspect[1], PathIndex(aspectPath, 1), 1, INT_MAX));
             camera->SetAspectRatio(width, height);
         }
         break;
@@ -643,8 +633,8 @@ void SceneLoader::LoadBehavior(const Json& fields, const std::string& path)
 {
     Reader.ExpectObject(fields, path);
     Reader.CheckFields(fields, path,
-                       {"name", "behavior", "owner", "inputs", "settings", "locals", "version",
-                        "input_layout", "start", "every_frame"},
+                       {"name", "behavior", "owner", "inputs", "settings", "locals", "version", "input_layout", "start",
+                        "every_frame"},
                        "a behaviour");
     if (!fields.contains("name"))
         Reader.Fail(path, "missing \"name\"");
@@ -671,9 +661,8 @@ void SceneLoader::LoadBehavior(const Json& fields, const std::string& path)
             Reader.Fail(ownerPath, "no object named \"" + ownerName + "\"");
         CK_CLASSID compatible = declaration->GetCompatibleClassId();
         if (!CKIsChildClassOf(it->second, CKCID_BEOBJECT) || !CKIsChildClassOf(it->second, compatible))
-            Reader.Fail(ownerPath, "\"" + ownerName + "\" is a " + ClassName(it->second->GetClassID()) +
-                                       ", but \"" + declarationName + "\" attaches to a " +
-                                       ClassName(compatible));
+            Reader.Fail(ownerPath, "\"" + ownerName + "\" is a " + ClassName(it->second->GetClassID()) + ", but \"" +
+                                       declarationName + "\" attaches to a " + ClassName(compatible));
         owner = static_cast<CKBeObject*>(it->second);
     }
 
@@ -688,11 +677,10 @@ void SceneLoader::LoadBehavior(const Json& fields, const std::string& path)
     BehaviorIndex[name] = index;
 
     if (fields.contains("version"))
-        beh->SetVersion(static_cast<CKDWORD>(
-            Reader.ReadInteger(fields["version"], PathField(path, "version"), 0, UINT32_MAX)));
+        beh->SetVersion(static_cast<CKDWORD>(Reader.ReadInteger(fields["version"], PathField(path, "version"), 0,
+                                                                UINT32_MAX)));
     if (fields.contains("input_layout"))
-        ApplyInputLayout(beh, declaration->GetPrototype(), fields["input_layout"],
-                         PathField(path, "input_layout"));
+        ApplyInputLayout(beh, declaration->GetPrototype(), fields["input_layout"], PathField(path, "input_layout"));
 
     static const Json EMPTY_OBJECT = Json::object();
     const Json& inputs = fields.contains("inputs") ? fields["inputs"] : EMPTY_OBJECT;
@@ -709,9 +697,8 @@ void SceneLoader::LoadBehavior(const Json& fields, const std::string& path)
                                                PathField(inputPath, "type"));
         int at = FindInputParameter(beh, it.key());
         if (at < 0)
-            Reader.Fail(inputPath,
-                        "\"" + declarationName + "\" has no input parameter \"" + it.key() +
-                            "\" (input parameters: " + QuoteList(ItemNames(beh, "input parameter")) + ")");
+            Reader.Fail(inputPath, "\"" + declarationName + "\" has no input parameter \"" + it.key() +
+                                       "\" (input parameters: " + QuoteList(ItemNames(beh, "input parameter")) + ")");
         CKParameterIn* input = beh->GetInputParameter(at);
         input->SetGUID(type->Guid, TRUE);
         input->EnsureOwnSource();
@@ -727,8 +714,7 @@ void SceneLoader::LoadBehavior(const Json& fields, const std::string& path)
             std::string settingPath = PathField(settingsPath, it.key());
             CKParameterLocal* setting = nullptr;
             for (int i = 0; i < beh->GetLocalParameterCount() && !setting; ++i)
-                if (beh->GetLocalParameter(i)->IsSetting() &&
-                    it.key() == beh->GetLocalParameter(i)->GetName())
+                if (beh->GetLocalParameter(i)->IsSetting() && it.key() == beh->GetLocalParameter(i)->GetName())
                     setting = beh->GetLocalParameter(i);
             if (!setting)
                 Reader.Fail(settingPath, "\"" + declarationName + "\" has no setting \"" + it.key() +
@@ -745,14 +731,12 @@ void SceneLoader::LoadBehavior(const Json& fields, const std::string& path)
         for (auto it = locals.begin(); it != locals.end(); ++it) {
             std::string localPath = PathField(localsPath, it.key());
             const std::string& key = it.key();
-            bool digits =
-                !key.empty() && key.size() < 10 && key.find_first_not_of("0123456789") == std::string::npos;
+            bool digits = !key.empty() && key.size() < 10 && key.find_first_not_of("0123456789") == std::string::npos;
             int localIndex = digits ? std::stoi(key) : -1;
             if (localIndex < 0 || localIndex >= beh->GetLocalParameterCount())
-                Reader.Fail(localPath,
-                            "\"" + declarationName + "\" has " +
-                                std::to_string(beh->GetLocalParameterCount()) +
-                                " local parameters: \"locals\" is keyed by their index, from \"0\"");
+                Reader.Fail(localPath, "\"" + declarationName + "\" has " +
+                                           std::to_string(beh->GetLocalParameterCount()) +
+                                           " local parameters: \"locals\" is keyed by their index, from \"0\"");
             if (it.value().is_null())
                 Reader.Fail(localPath, "a local parameter needs a value");
             SetParameterFromJson(Reader, *beh->GetLocalParameter(localIndex), it.value(), localPath, Objects);
@@ -782,8 +766,8 @@ void SceneLoader::LoadBehavior(const Json& fields, const std::string& path)
             int at = FindInputParameter(beh, it.key());
             if (at < 0)
                 Reader.Fail(inputPath, "\"" + declarationName + "\" has no input parameter \"" + it.key() +
-                                           "\" (input parameters: " +
-                                           QuoteList(ItemNames(beh, "input parameter")) + ")");
+                                           "\" (input parameters: " + QuoteList(ItemNames(beh, "input parameter")) +
+                                           ")");
             input = beh->GetInputParameter(at);
         }
         SetInputValue(input, *value, inputPath);
@@ -862,14 +846,14 @@ void SceneLoader::ReadActivations(const Json& list, const std::string& path, int
         std::string name = Reader.ReadName(list[i], itemPath);
         int input = FindItem(beh, "input", name);
         if (input < 0)
-            Reader.Fail(itemPath, "\"" + Out.Behaviors[behavior].Name + "\" has no input \"" + name +
-                                      "\" (inputs: " + QuoteList(ItemNames(beh, "input")) + ")");
+            Reader.Fail(itemPath, "\"" + Out.Behaviors[behavior].Name + "\" has no input \"" + name + "\" (inputs: " +
+                                      QuoteList(ItemNames(beh, "input")) + ")");
         out.push_back({behavior, input});
     }
 }
 
-void SceneLoader::ResolveReference(const std::string& text, const std::string& path, const char* kind,
-                                   int& behavior, int& item) const
+void SceneLoader::ResolveReference(const std::string& text, const std::string& path, const char* kind, int& behavior,
+                                   int& item) const
 {
     // Every dot may end the behaviour's name; the first split naming both a behaviour and one
     // of its items wins. Failing that, the message speaks of the longest behaviour name found.
@@ -888,13 +872,13 @@ void SceneLoader::ResolveReference(const std::string& text, const std::string& p
     }
     size_t lastDot = text.rfind('.');
     if (lastDot == std::string::npos)
-        Reader.Fail(path, std::string("expected \"behaviour.") + (kind[0] == 'i' ? "Input" : "Output") +
-                              "\", got \"" + text + "\"");
+        Reader.Fail(path, std::string("expected \"behaviour.") + (kind[0] == 'i' ? "Input" : "Output") + "\", got \"" +
+                              text + "\"");
     if (foundBehavior < 0)
         Reader.Fail(path, "no behaviour named \"" + text.substr(0, lastDot) + "\"");
     const SceneBehavior& found = Out.Behaviors[foundBehavior];
-    Reader.Fail(path, "\"" + found.Name + "\" has no " + kind + " \"" + text.substr(found.Name.size() + 1) +
-                          "\" (" + kind + "s: " + QuoteList(ItemNames(found.Behavior, kind)) + ")");
+    Reader.Fail(path, "\"" + found.Name + "\" has no " + kind + " \"" + text.substr(found.Name.size() + 1) + "\" (" +
+                          kind + "s: " + QuoteList(ItemNames(found.Behavior, kind)) + ")");
 }
 
 void SceneLoader::BindPendingSources()
@@ -909,9 +893,8 @@ void SceneLoader::BindPendingSources()
                 Reader.Fail(pending.Path, "an input cannot share its own value");
             // The share is kept whatever the two types: a read converts as it does from a source.
             if (input->ShareSourceWith(other) != CK_OK)
-                Reader.Fail(pending.Path, "\"" + pending.Reference +
-                                              "\" shares this input's value already: the "
-                                              "shares would go round in a loop");
+                Reader.Fail(pending.Path, "\"" + pending.Reference + "\" shares this input's value already: the "
+                                                                    "shares would go round in a loop");
             continue;
         }
         ResolveReference(pending.Reference, pending.Path, "output parameter", behavior, item);
@@ -920,10 +903,9 @@ void SceneLoader::BindPendingSources()
         const CKParameterTypeDesc* to = input->GetTypeDesc();
         const CKParameterTypeDesc* from = output->GetTypeDesc();
         // The host reads across types only between plain values and between objects.
-        bool compatible =
-            to && from &&
-            (to == from || (to->Kind == CKPARAMETERKIND_PLAIN && from->Kind == CKPARAMETERKIND_PLAIN) ||
-             (to->Kind == CKPARAMETERKIND_OBJECT && from->Kind == CKPARAMETERKIND_OBJECT));
+        bool compatible = to && from &&
+                          (to == from || (to->Kind == CKPARAMETERKIND_PLAIN && from->Kind == CKPARAMETERKIND_PLAIN) ||
+                           (to->Kind == CKPARAMETERKIND_OBJECT && from->Kind == CKPARAMETERKIND_OBJECT));
         if (!compatible)
             Reader.Fail(pending.Path, "a " + (to ? to->TypeName : std::string("untyped")) +
                                           " input cannot read \"" + pending.Reference + "\", a " +
@@ -946,13 +928,12 @@ void SceneLoader::LoadLinks(const Json& list)
             if (!fields.contains(side))
                 Reader.Fail(path, std::string("missing \"") + side + "\"");
         SceneLink link;
-        ResolveReference(Reader.ReadName(fields["from"], PathField(path, "from")), PathField(path, "from"),
-                         "output", link.FromBehavior, link.FromOutput);
+        ResolveReference(Reader.ReadName(fields["from"], PathField(path, "from")), PathField(path, "from"), "output",
+                         link.FromBehavior, link.FromOutput);
         ResolveReference(Reader.ReadName(fields["to"], PathField(path, "to")), PathField(path, "to"), "input",
                          link.ToBehavior, link.ToInput);
         if (fields.contains("delay"))
-            link.Delay =
-                static_cast<int>(Reader.ReadInteger(fields["delay"], PathField(path, "delay"), 0, INT_MAX));
+            link.Delay = static_cast<int>(Reader.ReadInteger(fields["delay"], PathField(path, "delay"), 0, INT_MAX));
         Out.Links.push_back(link);
     }
 }
@@ -973,8 +954,8 @@ void SceneLoader::LoadRender(const Json& render)
         if (it == Objects.end())
             Reader.Fail("render.camera", "no object named \"" + name + "\"");
         if (!CKIsChildClassOf(it->second, CKCID_CAMERA))
-            Reader.Fail("render.camera",
-                        "\"" + name + "\" is a " + ClassName(it->second->GetClassID()) + ", not a Camera");
+            Reader.Fail("render.camera", "\"" + name + "\" is a " + ClassName(it->second->GetClassID()) +
+                                             ", not a Camera");
         camera = static_cast<CKCamera*>(it->second);
     }
     auto* renderContext = static_cast<CKRenderContext*>(Context.CreateObject(CKCID_RENDERCONTEXT));
@@ -986,8 +967,8 @@ void SceneLoader::LoadRender(const Json& render)
 
 } // namespace
 
-bool LoadScene(CKContext& context, const LoadedModule& module, const Json& document,
-               const std::string& fileName, Scene& scene, std::string& error)
+bool LoadScene(CKContext& context, const LoadedModule& module, const Json& document, const std::string& fileName,
+               Scene& scene, std::string& error)
 {
     SceneLoader loader(context, module, fileName, scene);
     try {

@@ -18,8 +18,7 @@
 #include <cstring>
 #include <set>
 
-namespace
-{
+namespace {
 
 // Length of the valid UTF-8 sequence at `s` (1 to 4), or 0 when the bytes there are not one.
 int Utf8Length(const unsigned char* s)
@@ -94,10 +93,7 @@ TraceWriter::TraceWriter(CKContext& context, const Scene& scene, const FramePlay
     Line.reserve(64 * 1024);
 }
 
-void TraceWriter::Raw(const char* text)
-{
-    Line += text;
-}
+void TraceWriter::Raw(const char* text) { Line += text; }
 
 void TraceWriter::Key(const char* key)
 {
@@ -105,10 +101,7 @@ void TraceWriter::Key(const char* key)
     Line.push_back(':');
 }
 
-void TraceWriter::String(const char* text)
-{
-    AppendJsonString(Line, text);
-}
+void TraceWriter::String(const char* text) { AppendJsonString(Line, text); }
 
 // Scene time: nine significant digits (a microsecond after more than an hour).
 void TraceWriter::Number(double value)

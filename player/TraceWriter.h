@@ -19,20 +19,19 @@ class FramePlayer;
 struct MkVector;
 struct Scene;
 
-class TraceWriter
-{
-  public:
+class TraceWriter {
+public:
     // Writes to `file` when it is not null, otherwise appends to `memory`. `objects`, when not
     // null, narrows the objects to those ids (in that order).
-    TraceWriter(CKContext& context, const Scene& scene, const FramePlayer& player, FILE* file,
-                std::string* memory, const std::vector<CK_ID>* objects);
+    TraceWriter(CKContext& context, const Scene& scene, const FramePlayer& player, FILE* file, std::string* memory,
+                const std::vector<CK_ID>* objects);
 
     // The record of the frame the player has just played.
     void WriteFrame();
     // false once a write to the file failed.
     bool IsGood() const { return Good; }
 
-  private:
+private:
     void WriteBehaviors();
     void WriteObjects();
     // `key` is the object's name in the record (its name when null).
