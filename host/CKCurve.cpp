@@ -159,7 +159,8 @@ void CKCurve::Rebuild() const
     const MkMatrix& world = GetWorldMatrix();
     MetricOf(world, Metric);
     Segments.clear();
-    ParameterByLength.clear();
+    LengthAt.clear();
+    PieceByLength.clear();
     LengthAtPoint.assign(Points.size(), 0.0f);
     Length = 0.0f;
 
@@ -199,12 +200,18 @@ void CKCurve::Rebuild() const
         MkVector after = (j + 1 < n || !OpenCurve) ? p[(j + 1) % n] : p1 * 2.0f - p0;
         float t0 = from->GetTension(), c0 = from->GetContinuity(), b0 = from->GetBias();
         float t1 = to->GetTension(), c1 = to->GetContinuity(), b1 = to->GetBias();
+        // A tangent spans two segments; one that is much longer than this one would make the
+        // curve overshoot and loop where points bunch up. Each tangent is therefore scaled by
+        // this segment's share of the two (1 with even spacing).
+        float here = Magnitude(p1 - p0), previous = Magnitude(p0 - before), next = Magnitude(after - p1);
+        float leavingShare = previous + here > 0.0f ? 2.0f * here / (previous + here) : 1.0f;
+        float arrivingShare = here + next > 0.0f ? 2.0f * here / (here + next) : 1.0f;
         MkVector leaving = ((p0 - before) * ((1 - t0) * (1 + b0) * (1 + c0) * 0.5f) +
                             (p1 - p0) * ((1 - t0) * (1 - b0) * (1 - c0) * 0.5f)) *
-                           tightness;
+                           (tightness * leavingShare);
         MkVector arriving = ((p1 - p0) * ((1 - t1) * (1 + b1) * (1 - c1) * 0.5f) +
                              (after - p1) * ((1 - t1) * (1 - b1) * (1 + c1) * 0.5f)) *
-                            tightness;
+                            (tightness * arrivingShare);
         s.A = p0 * 2.0f - p1 * 2.0f + leaving + arriving;
         s.B = p1 * 3.0f - p0 * 3.0f - leaving * 2.0f - arriving;
         s.C = leaving;
@@ -214,8 +221,10 @@ void CKCurve::Rebuild() const
     // Measure each segment along straight pieces, in world lengths.
     int pieces = std::max(1, std::min(Steps, MAX_CURVE_SAMPLES / segmentCount));
     int sampleCount = segmentCount * pieces;
-    std::vector<float>& lengthAt = LengthScratch;
+    std::vector<float>& lengthAt = LengthAt;
     lengthAt.assign(sampleCount + 1, 0.0f);
+    PieceCount = sampleCount;
+    InversePieces = 1.0f / static_cast<float>(pieces);
     MkVector previous = Segments[0].D;
     for (int k = 1; k <= sampleCount; ++k) {
         const Segment& s = Segments[(k - 1) / pieces];
@@ -231,20 +240,17 @@ void CKCurve::Rebuild() const
     for (int i = 0; i < n; ++i)
         LengthAtPoint[i] = lengthAt[i * pieces];
 
-    // Invert the measure: the curve parameter at evenly spread lengths. Pieces of no length are
-    // stepped over, so a progression never stalls on them.
-    ParameterByLength.resize(sampleCount + 1);
+    // To find the piece a length falls in at once: the lengths are cut into as many even
+    // stretches as there are pieces, and each stretch knows the first piece that reaches into it.
+    // Pieces of no length are stepped over, so a progression never stalls on them.
+    PieceByLength.resize(sampleCount + 1);
     int k = 0;
     for (int m = 0; m <= sampleCount; ++m) {
-        float target = Length * static_cast<float>(m) / static_cast<float>(sampleCount);
-        while (k < sampleCount - 1 && lengthAt[k + 1] < target)
+        float from = Length * static_cast<float>(m) / static_cast<float>(sampleCount);
+        while (k < sampleCount - 1 && lengthAt[k + 1] <= from)
             ++k;
-        float piece = lengthAt[k + 1] - lengthAt[k];
-        float within = piece > 0.0f ? std::clamp((target - lengthAt[k]) / piece, 0.0f, 1.0f) : 0.0f;
-        ParameterByLength[m] = (static_cast<float>(k) + within) / static_cast<float>(pieces);
+        PieceByLength[m] = k;
     }
-    if (Length > 0.0f)
-        ParameterByLength[sampleCount] = static_cast<float>(segmentCount); // exactly the end
 }
 
 // --- Measures and positions -------------------------------------------------------------------------
@@ -283,11 +289,14 @@ CKERROR CKCurve::GetLocalPositionAt(float progression, MkVector* position, MkVec
     if (!(p >= 0.0f && p <= 1.0f))
         p = 0.0f; // an infinite progression on a closed curve has no place: the start
 
-    int last = static_cast<int>(ParameterByLength.size()) - 1;
-    float x = p * static_cast<float>(last);
-    int k = std::min(static_cast<int>(x), last - 1);
-    float u = ParameterByLength[k] +
-              (x - static_cast<float>(k)) * (ParameterByLength[k + 1] - ParameterByLength[k]);
+    // The piece that holds the length p * Length, and how far into it.
+    float length = p * Length;
+    int k = PieceByLength[std::min(static_cast<int>(p * static_cast<float>(PieceCount)), PieceCount - 1)];
+    while (k < PieceCount - 1 && LengthAt[k + 1] < length)
+        ++k;
+    float piece = LengthAt[k + 1] - LengthAt[k];
+    float within = piece > 0.0f ? std::clamp((length - LengthAt[k]) / piece, 0.0f, 1.0f) : 0.0f;
+    float u = (static_cast<float>(k) + within) * InversePieces;
     int segment = std::min(static_cast<int>(u), static_cast<int>(Segments.size()) - 1);
     float t = u - static_cast<float>(segment);
     const Segment& s = Segments[segment];

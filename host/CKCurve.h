@@ -1,7 +1,9 @@
 // CKCurve: a 3D curve through an ordered list of control points (CKCurvePoint, the curve's
 // children). Between two points it is a cubic Hermite segment whose tangents follow the
 // Kochanek-Bartels rule from the points' tension, continuity and bias (all 0: Catmull-Rom); a
-// point marked linear makes the segment that leaves it straight. An open curve runs from the
+// point marked linear makes the segment that leaves it straight. Tangents are scaled by each
+// segment's share of the segments around it, as for keys unevenly spaced in time, so the curve
+// does not overshoot into loops where its points bunch up. An open curve runs from the
 // first point to the last; a closed one goes on from the last back to the first. At the ends
 // of an open curve the missing neighbour is the mirror image of the inner one, so a curve of
 // two points is a straight line.
@@ -16,7 +18,8 @@
 //
 // Steps: each segment is measured along `steps` straight pieces (1 to MAX_CURVE_STEPS, 100 for
 // a new curve); the length approaches the true length from below as steps grow, and the spread
-// of progressions by length is exact at the ends of the pieces and interpolated between them.
+// of progressions by length is exact at the ends of the pieces and linear in the curve
+// parameter within them.
 // At most MAX_CURVE_SAMPLES pieces are used for the whole curve: a curve with very many points
 // uses fewer per segment.
 //
@@ -116,12 +119,16 @@ class CKCurve : public CK3dEntity
     mutable uint64_t MeasuredStamp = 0; // the curve's world stamp when its metric was last compared
     mutable float Metric[6] = {};       // the world matrix's axes' dot products, which fix lengths
     mutable std::vector<Segment> Segments;
-    // The curve parameter (segment index + t) at lengths k * Length / (size - 1), k = 0..size-1.
-    mutable std::vector<float> ParameterByLength;
+    // The length from the start at the end of each piece (0 first): piece k is part k % pieces
+    // of segment k / pieces.
+    mutable std::vector<float> LengthAt;
+    // The first piece that reaches past the length m * Length / PieceCount, m = 0..PieceCount.
+    mutable std::vector<int> PieceByLength;
+    mutable int PieceCount = 0;
+    mutable float InversePieces = 1.0f;       // 1 / pieces per segment
     mutable std::vector<float> LengthAtPoint; // one per control point
     mutable float Length = 0.0f;
     mutable MkVector SinglePoint; // the whole curve when it has one point
     // Kept between rebuilds so that a curve reshaped every frame allocates nothing once warm.
     mutable std::vector<MkVector> PositionScratch;
-    mutable std::vector<float> LengthScratch;
 };

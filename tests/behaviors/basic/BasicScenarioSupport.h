@@ -104,12 +104,18 @@ inline std::vector<std::string> ReportedInputNames(const Json& objects, Json beh
         ADD_FAILURE() << "the loader did not list the input parameters: " << s.Error();
         return {};
     }
+    // "a", "b (ms)", "c"): names may hold parentheses, so the list ends at the first quote
+    // followed by the closing parenthesis.
     std::vector<std::string> names;
-    size_t end = s.Error().find(')', at);
-    for (size_t open = s.Error().find('"', at); open < end; open = s.Error().find('"', open)) {
-        size_t close = s.Error().find('"', open + 1);
-        names.push_back(s.Error().substr(open + 1, close - open - 1));
-        open = close + 1;
+    const std::string& text = s.Error();
+    for (size_t open = text.find('"', at); open != std::string::npos;) {
+        size_t close = text.find('"', open + 1);
+        if (close == std::string::npos)
+            break;
+        names.push_back(text.substr(open + 1, close - open - 1));
+        if (close + 1 >= text.size() || text[close + 1] == ')')
+            break;
+        open = text.find('"', close + 1);
     }
     return names;
 }
