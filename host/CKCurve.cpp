@@ -159,7 +159,7 @@ void CKCurve::Rebuild() const
     const MkMatrix& world = GetWorldMatrix();
     MetricOf(world, Metric);
     Segments.clear();
-    LengthAt.clear();
+    Pieces.clear();
     PieceByLength.clear();
     LengthAtPoint.assign(Points.size(), 0.0f);
     Length = 0.0f;
@@ -221,7 +221,7 @@ void CKCurve::Rebuild() const
     // Measure each segment along straight pieces, in world lengths.
     int pieces = std::max(1, std::min(Steps, MAX_CURVE_SAMPLES / segmentCount));
     int sampleCount = segmentCount * pieces;
-    std::vector<float>& lengthAt = LengthAt;
+    std::vector<float>& lengthAt = LengthScratch;
     lengthAt.assign(sampleCount + 1, 0.0f);
     PieceCount = sampleCount;
     InversePieces = 1.0f / static_cast<float>(pieces);
@@ -239,6 +239,12 @@ void CKCurve::Rebuild() const
     Length = lengthAt[sampleCount];
     for (int i = 0; i < n; ++i)
         LengthAtPoint[i] = lengthAt[i * pieces];
+
+    Pieces.resize(sampleCount + 1);
+    for (int k = 0; k <= sampleCount; ++k) {
+        float piece = k < sampleCount ? lengthAt[k + 1] - lengthAt[k] : 0.0f;
+        Pieces[k] = {lengthAt[k], piece > 0.0f ? 1.0f / piece : 0.0f};
+    }
 
     // To find the piece a length falls in at once: the lengths are cut into as many even
     // stretches as there are pieces, and each stretch knows the first piece that reaches into it.
@@ -292,10 +298,9 @@ CKERROR CKCurve::GetLocalPositionAt(float progression, MkVector* position, MkVec
     // The piece that holds the length p * Length, and how far into it.
     float length = p * Length;
     int k = PieceByLength[std::min(static_cast<int>(p * static_cast<float>(PieceCount)), PieceCount - 1)];
-    while (k < PieceCount - 1 && LengthAt[k + 1] < length)
+    while (k < PieceCount - 1 && Pieces[k + 1].Start < length)
         ++k;
-    float piece = LengthAt[k + 1] - LengthAt[k];
-    float within = piece > 0.0f ? std::clamp((length - LengthAt[k]) / piece, 0.0f, 1.0f) : 0.0f;
+    float within = std::clamp((length - Pieces[k].Start) * Pieces[k].InverseLength, 0.0f, 1.0f);
     float u = (static_cast<float>(k) + within) * InversePieces;
     int segment = std::min(static_cast<int>(u), static_cast<int>(Segments.size()) - 1);
     float t = u - static_cast<float>(segment);

@@ -119,9 +119,12 @@ class CKCurve : public CK3dEntity
     mutable uint64_t MeasuredStamp = 0; // the curve's world stamp when its metric was last compared
     mutable float Metric[6] = {};       // the world matrix's axes' dot products, which fix lengths
     mutable std::vector<Segment> Segments;
-    // The length from the start at the end of each piece (0 first): piece k is part k % pieces
-    // of segment k / pieces.
-    mutable std::vector<float> LengthAt;
+    // Where each piece starts along the curve, and 1 / its length (0 for a piece of no length);
+    // piece k is part k % pieces of segment k / pieces. One more entry starts at the end.
+    struct Piece {
+        float Start, InverseLength;
+    };
+    mutable std::vector<Piece> Pieces;
     // The first piece that reaches past the length m * Length / PieceCount, m = 0..PieceCount.
     mutable std::vector<int> PieceByLength;
     mutable int PieceCount = 0;
@@ -131,4 +134,5 @@ class CKCurve : public CK3dEntity
     mutable MkVector SinglePoint; // the whole curve when it has one point
     // Kept between rebuilds so that a curve reshaped every frame allocates nothing once warm.
     mutable std::vector<MkVector> PositionScratch;
+    mutable std::vector<float> LengthScratch;
 };
