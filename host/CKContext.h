@@ -31,7 +31,8 @@ public:
 
     // --- Objects -------------------------------------------------------------------------
     // Creates an object of a class this host can instantiate (3D entities, objects, flat
-    // entities, cameras, groups, render contexts, ...). Unknown or abstract class: null.
+    // entities, cameras, groups, render contexts, animations, characters and their parts, ...).
+    // Unknown or abstract class: null.
     // `options` and `loadMode` are accepted for the host's signature and ignored.
     CKObject* CreateObject(CK_CLASSID cid, const char* name = nullptr, int options = 0, int* loadMode = nullptr);
     template <class T> T* CreateObjectOfClass(const char* name = nullptr)
