@@ -14,7 +14,9 @@ bool IsFinite(const MkQuaternion& q)
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
 
-MkVector Lerp(float t, const MkVector& a, const MkVector& b) { return a + (b - a) * t; }
+// The blends, as lambdas so that each sampling inlines its own.
+const auto LERP = [](float t, const MkVector& a, const MkVector& b) { return a + (b - a) * t; };
+const auto SLERP = [](float t, const MkQuaternion& a, const MkQuaternion& b) { return Slerp(t, a, b); };
 
 // The value of a track at a frame: held before the first key and after the last, and between
 // two keys blended by `blend(t, a, b)` with t the share of the way from one to the other. The
@@ -36,8 +38,9 @@ template <class Track, class Blend> auto Sample(const Track& track, float frame,
 
 CK3dEntity* CKEntityAnimation::GetEntity() const
 {
-    CKObject* object = GetCKContext()->GetObject(Entity);
-    return CKIsChildClassOf(object, CKCID_3DENTITY) ? static_cast<CK3dEntity*>(object) : nullptr;
+    // The id was a 3D entity's when it was set, and ids are never given again: the object is
+    // that entity or, once it is deleted, nothing.
+    return static_cast<CK3dEntity*>(GetCKContext()->GetObject(Entity));
 }
 
 void CKEntityAnimation::SetEntity(CK3dEntity* entity) { Entity = entity ? entity->GetID() : 0; }
@@ -96,17 +99,17 @@ CKDWORD CKEntityAnimation::GetPose(float frame, MkVector* position, MkQuaternion
     if (!Positions.empty()) {
         parts |= POSE_POSITION;
         if (position)
-            *position = Sample(Positions, frame, Lerp);
+            *position = Sample(Positions, frame, LERP);
     }
     if (!Rotations.empty()) {
         parts |= POSE_ROTATION;
         if (rotation)
-            *rotation = Sample(Rotations, frame, Slerp);
+            *rotation = Sample(Rotations, frame, SLERP);
     }
     if (!Scales.empty()) {
         parts |= POSE_SCALE;
         if (scale)
-            *scale = Sample(Scales, frame, Lerp);
+            *scale = Sample(Scales, frame, LERP);
     }
     return parts;
 }
