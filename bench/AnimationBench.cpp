@@ -5,16 +5,14 @@
 //                             and local reads, the step, the progression curve, the output and
 //                             the animation's SetStep, which poses the entity;
 //   BM_EntityAnimationSteps   the animations' SetStep alone, at the steps the behaviour gives.
-// Each reports its cost per call, the hand loop's, and their ratio. Times are the thread's CPU
-// time: the machine may be shared, and time spent preempted is nobody's cost.
+// Each reports its cost per call, the hand loop's, and their ratio, in the thread's CPU time
+// (bench/HandLoopTiming.h). "On" starts every player in the first warm-up frame.
 #include "behaviors/animation/AnimationBehaviors.h"
+#include "bench/HandLoopTiming.h"
 #include "host/CKEntityAnimation.h"
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -22,16 +20,9 @@
 namespace {
 
 constexpr float FRAME_MS = 16.0f;
-constexpr int KEYS = 5;               // per track, as a hand-made animation has
-constexpr float LENGTH = 40.0f;       // frames of each timeline
+constexpr int KEYS = 5;         // per track, as a hand-made animation has
+constexpr float LENGTH = 40.0f; // frames of each timeline
 constexpr int PARAM_ANIMATION = 0, PARAM_DURATION = 1;
-
-double Now()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // The same interpolation as the host's, on one track of KEYS keys at evenly spread frames.
 template <class T, class Blend> T Sample(const float* frames, const T* values, float frame, Blend blend)
@@ -101,7 +92,7 @@ struct AnimationWorld {
             CK_ID id = Animations[i]->GetID();
             beh->GetInputParameter(PARAM_ANIMATION)->EnsureOwnSource()->SetValue(&id);
             beh->GetInputParameter(PARAM_DURATION)->EnsureOwnSource()->SetValue(&Durations[i]);
-            beh->ActivateInput(0, TRUE); // "On" for the first frame
+            beh->ActivateInput(0, TRUE); // "On", for the first frame
             Behaviors.push_back(beh);
         }
     }
@@ -144,34 +135,13 @@ struct AnimationWorld {
     }
 };
 
-// One iteration is one frame of the measured calls and one of the hand loop; the iteration
-// time reported is the measured calls' frame.
+// Every frame is alike: the steps advance by the frame time.
 template <void (AnimationWorld::*Measured)()> void RunFrames(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     AnimationWorld world(count);
-    // Warm up: "On" starts every player; the first frames settle caches.
-    for (int frame = 0; frame < 3; ++frame) {
-        (world.*Measured)();
-        world.RunHandLoop();
-    }
-    double measuredSeconds = 0.0, handSeconds = 0.0;
-    for (auto _ : state) {
-        double t0 = Now();
-        (world.*Measured)();
-        double t1 = Now();
-        world.RunHandLoop();
-        double t2 = Now();
-        benchmark::DoNotOptimize(world.Matrices.data());
-        benchmark::ClobberMemory();
-        measuredSeconds += t1 - t0;
-        handSeconds += t2 - t1;
-        state.SetIterationTime(t1 - t0);
-    }
-    double calls = static_cast<double>(count) * static_cast<double>(state.iterations());
-    state.counters["ns_per_call"] = measuredSeconds * 1e9 / calls;
-    state.counters["hand_ns_per_call"] = handSeconds * 1e9 / calls;
-    state.counters["ratio"] = measuredSeconds / handSeconds;
+    TimeBesideHandLoop(
+        state, count, [&](int) { (world.*Measured)(); }, [&](int) { world.RunHandLoop(); }, world.Matrices.data());
 }
 
 void BM_PlayAnimationBehavior(benchmark::State& state) { RunFrames<&AnimationWorld::RunBehaviors>(state); }
