@@ -46,6 +46,22 @@ CKERROR CreateAnimationPlayerPrototype(CKBehaviorPrototype** prototype, const ch
     return CK_OK;
 }
 
+CKERROR CreateAnimationStepPrototype(CKBehaviorPrototype** prototype, const char* name, CKGUID animationType,
+                                     CKBEHAVIORFCT function)
+{
+    CKBehaviorPrototype* proto = CreateCKBehaviorPrototype(name);
+    if (!proto)
+        return PROTOTYPE_CREATION_FAILED;
+    proto->DeclareInput("In");
+    proto->DeclareOutput("Out");
+    proto->DeclareInputParameter("Animation", animationType, "0");
+    proto->DeclareInputParameter("Step", CKPGUID_PERCENTAGE, "0");
+    proto->SetFlags(PROTOTYPE_FLAG_NORMAL);
+    proto->SetFunction(function);
+    *prototype = proto;
+    return CK_OK;
+}
+
 PlaybackCall AdvancePlayback(const CKBehaviorContext& behContext)
 {
     CKBehavior* beh = behContext.Behavior;

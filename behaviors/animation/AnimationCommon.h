@@ -52,6 +52,12 @@ inline CKGlobalAnimation* InputGlobalAnimation(const CKBehavior* beh, int index)
 CKERROR CreateAnimationPlayerPrototype(CKBehaviorPrototype** prototype, const char* name, CKGUID animationType,
                                        CKBEHAVIORFCT function);
 
+// The step behaviours' layout and prototype: "In" and "Out", the animation (of type
+// `animationType`, default none) and the step (a Percentage, default 0).
+enum { STEP_PARAM_ANIMATION, STEP_PARAM_STEP };
+CKERROR CreateAnimationStepPrototype(CKBehaviorPrototype** prototype, const char* name, CKGUID animationType,
+                                     CKBEHAVIORFCT function);
+
 // What one call of a player does, decided by AdvancePlayback; the player then applies `Step`
 // to its animation when `Apply` says so (first resetting its characters when `Restart` does)
 // and returns `Result`.

@@ -3,30 +3,18 @@
 #include "behaviors/animation/AnimationBehaviors.h"
 #include "behaviors/animation/AnimationCommon.h"
 
-namespace {
-enum { PARAM_ANIMATION, PARAM_STEP };
-}
-
 CKObjectDeclaration* DeclareSetAnimationStepEntity()
 {
-    return DeclareBehavior("Set Animation Step Entity", "Sets the advancement in percentage of the character's animation.",
-                           CATEGORY_ANIMATION, CKGUID(0x14782B1D, 0x52692E21), BEHAVIOR_VERSION,
-                           CreateSetAnimationStepEntityPrototype, CKCID_3DENTITY);
+    return DeclareBehavior("Set Animation Step Entity",
+                           "Sets the advancement in percentage of the character's animation.", CATEGORY_ANIMATION,
+                           CKGUID(0x14782B1D, 0x52692E21), BEHAVIOR_VERSION, CreateSetAnimationStepEntityPrototype,
+                           CKCID_3DENTITY);
 }
 
 CKERROR CreateSetAnimationStepEntityPrototype(CKBehaviorPrototype** prototype)
 {
-    CKBehaviorPrototype* proto = CreateCKBehaviorPrototype("Set Animation Step Entity");
-    if (!proto)
-        return PROTOTYPE_CREATION_FAILED;
-    proto->DeclareInput("In");
-    proto->DeclareOutput("Out");
-    proto->DeclareInputParameter("Animation", CKPGUID_ENTITYANIMATION, "0");
-    proto->DeclareInputParameter("Step", CKPGUID_PERCENTAGE, "0");
-    proto->SetFlags(PROTOTYPE_FLAG_NORMAL);
-    proto->SetFunction(RunSetAnimationStepEntity);
-    *prototype = proto;
-    return CK_OK;
+    return CreateAnimationStepPrototype(prototype, "Set Animation Step Entity", CKPGUID_ENTITYANIMATION,
+                                        RunSetAnimationStepEntity);
 }
 
 int RunSetAnimationStepEntity(const CKBehaviorContext& behContext)
@@ -34,10 +22,10 @@ int RunSetAnimationStepEntity(const CKBehaviorContext& behContext)
     CKBehavior* beh = behContext.Behavior;
     beh->ActivateInput(0, FALSE);
     beh->ActivateOutput(0, TRUE);
-    CKEntityAnimation* animation = InputEntityAnimation(beh, PARAM_ANIMATION);
+    CKEntityAnimation* animation = InputEntityAnimation(beh, STEP_PARAM_ANIMATION);
     if (animation) {
         float step = 0.0f; // a fraction; outside [0, 1] the animation shows the nearest end
-        ReadInputValue(beh, PARAM_STEP, step);
+        ReadInputValue(beh, STEP_PARAM_STEP, step);
         animation->SetStep(step, 0);
     }
     return BEHAVIOR_OK;

@@ -3,10 +3,6 @@
 #include "behaviors/animation/AnimationBehaviors.h"
 #include "behaviors/animation/AnimationCommon.h"
 
-namespace {
-enum { PARAM_ANIMATION, PARAM_STEP };
-}
-
 CKObjectDeclaration* DeclareSetGlobalAnimationStep()
 {
     return DeclareBehavior("Set Global Animation Step", "Sets the advancement in percentage of the global animation.",
@@ -16,17 +12,8 @@ CKObjectDeclaration* DeclareSetGlobalAnimationStep()
 
 CKERROR CreateSetGlobalAnimationStepPrototype(CKBehaviorPrototype** prototype)
 {
-    CKBehaviorPrototype* proto = CreateCKBehaviorPrototype("Set Global Animation Step");
-    if (!proto)
-        return PROTOTYPE_CREATION_FAILED;
-    proto->DeclareInput("In");
-    proto->DeclareOutput("Out");
-    proto->DeclareInputParameter("Animation", CKPGUID_GLOBALANIMATION, "0");
-    proto->DeclareInputParameter("Step", CKPGUID_PERCENTAGE, "0");
-    proto->SetFlags(PROTOTYPE_FLAG_NORMAL);
-    proto->SetFunction(RunSetGlobalAnimationStep);
-    *prototype = proto;
-    return CK_OK;
+    return CreateAnimationStepPrototype(prototype, "Set Global Animation Step", CKPGUID_GLOBALANIMATION,
+                                        RunSetGlobalAnimationStep);
 }
 
 int RunSetGlobalAnimationStep(const CKBehaviorContext& behContext)
@@ -34,9 +21,9 @@ int RunSetGlobalAnimationStep(const CKBehaviorContext& behContext)
     CKBehavior* beh = behContext.Behavior;
     beh->ActivateInput(0, FALSE);
     beh->ActivateOutput(0, TRUE);
-    CKGlobalAnimation* animation = InputGlobalAnimation(beh, PARAM_ANIMATION);
+    CKGlobalAnimation* animation = InputGlobalAnimation(beh, STEP_PARAM_ANIMATION);
     float step = 0.0f;
-    ReadInputValue(beh, PARAM_STEP, step);
+    ReadInputValue(beh, STEP_PARAM_STEP, step);
     // Unlike "On" of Play Global Animation this readies nothing, and it happens on every step.
     ResetCharacters(animation, false);
     if (animation)
