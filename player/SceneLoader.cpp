@@ -113,6 +113,9 @@ private:
     void LoadEntityAnimation(const ObjectEntry& entry);
     void LoadAnimationKeys(CKEntityAnimation* animation, const Json& keys, const std::string& path);
     void LoadCompositeAnimation(const ObjectEntry& entry);
+    // The object of that name, which must be of class `cid` ("not <what>" otherwise).
+    CKObject* FindObjectOfClass(const std::string& name, const std::string& path, CK_CLASSID cid,
+                                const char* what) const;
     MkMatrix ReadLocalMatrix(const Json& fields, const std::string& path) const;
 
     void LoadBehaviors(const Json& list);
@@ -338,13 +341,7 @@ void SceneLoader::ResolveCharacters()
     for (ObjectEntry& entry : Entries) {
         if (entry.Class != CKCID_CHARACTERPART)
             continue;
-        std::string path = PathField(entry.Path, "character");
-        auto it = Objects.find(entry.CharacterName);
-        if (it == Objects.end())
-            Reader.Fail(path, "no object named \"" + entry.CharacterName + "\"");
-        if (!CKIsChildClassOf(it->second, CKCID_CHARACTER))
-            Reader.Fail(path, "\"" + entry.CharacterName + "\" is a " + ClassName(it->second->GetClassID()) +
-                                  ", not a Character");
+        FindObjectOfClass(entry.CharacterName, PathField(entry.Path, "character"), CKCID_CHARACTER, "a Character");
         // A part hangs from its character unless the scene hangs it elsewhere (from another part).
         if (entry.ParentName.empty())
             entry.ParentName = entry.CharacterName;
@@ -560,13 +557,8 @@ void SceneLoader::LoadEntityAnimation(const ObjectEntry& entry)
     if (!fields.contains("entity"))
         Reader.Fail(entry.Path, "missing \"entity\": the 3D entity the animation poses");
     std::string entityName = Reader.ReadName(fields["entity"], entityPath);
-    auto it = Objects.find(entityName);
-    if (it == Objects.end())
-        Reader.Fail(entityPath, "no object named \"" + entityName + "\"");
-    if (!CKIsChildClassOf(it->second, CKCID_3DENTITY))
-        Reader.Fail(entityPath, "\"" + entityName + "\" is a " + ClassName(it->second->GetClassID()) +
-                                    ", not a 3D entity");
-    animation->SetEntity(static_cast<CK3dEntity*>(it->second));
+    animation->SetEntity(
+        static_cast<CK3dEntity*>(FindObjectOfClass(entityName, entityPath, CKCID_3DENTITY, "a 3D entity")));
 
     std::string lengthPath = PathField(entry.Path, "length");
     if (!fields.contains("length"))
@@ -629,15 +621,21 @@ void SceneLoader::LoadCompositeAnimation(const ObjectEntry& entry)
     for (size_t i = 0; i < list.size(); ++i) {
         std::string itemPath = PathIndex(path, i);
         std::string name = Reader.ReadName(list[i], itemPath);
-        auto it = Objects.find(name);
-        if (it == Objects.end())
-            Reader.Fail(itemPath, "no object named \"" + name + "\"");
-        if (!CKIsChildClassOf(it->second, CKCID_ENTITYANIMATION))
-            Reader.Fail(itemPath, "\"" + name + "\" is a " + ClassName(it->second->GetClassID()) +
-                                      ", not an EntityAnimation");
-        if (!composite->AddAnimation(static_cast<CKEntityAnimation*>(it->second)))
+        CKObject* animation = FindObjectOfClass(name, itemPath, CKCID_ENTITYANIMATION, "an EntityAnimation");
+        if (!composite->AddAnimation(static_cast<CKEntityAnimation*>(animation)))
             Reader.Fail(itemPath, "\"" + name + "\" is listed twice");
     }
+}
+
+CKObject* SceneLoader::FindObjectOfClass(const std::string& name, const std::string& path, CK_CLASSID cid,
+                                         const char* what) const
+{
+    auto it = Objects.find(name);
+    if (it == Objects.end())
+        Reader.Fail(path, "no object named \"" + name + "\"");
+    if (!CKIsChildClassOf(it->second, cid))
+        Reader.Fail(path, "\"" + name + "\" is a " + ClassName(it->second->GetClassID()) + ", not " + what);
+    return it->second;
 }
 
 // --- Behaviours -------------------------------------------------------------------------------------
