@@ -4,18 +4,15 @@
 //                         and setting reads, the target's placement calls, input and output;
 //   BM_LookAtEntityCalls  the placement calls Look At makes on its target (position read, then
 //                         OrientTowards: scale read, orientation read and write, scale write).
-// Each reports its cost per call, the hand loop's, and their ratio. Times are the thread's CPU
-// time: the machine may be shared, and time spent preempted is nobody's cost. The behaviour also
-// runs on 1,000 entities, whose objects stay in cache: set beside the larger runs, it shows how
-// much of the behaviour's cost is memory traffic (every input and setting is an object of its
-// own) rather than work.
+// Each reports its cost per call, the hand loop's, and their ratio, in the thread's CPU time
+// (bench/HandLoopTiming.h). The behaviour also runs on 1,000 entities, whose objects stay in
+// cache: set beside the larger runs, it shows how much of the behaviour's cost is memory
+// traffic (every input and setting is an object of its own) rather than work.
 #include "behaviors/constraint/ConstraintBehaviors.h"
 #include "behaviors/constraint/OrientTowards.h"
-
-#include <benchmark/benchmark.h>
+#include "bench/HandLoopTiming.h"
 
 #include <cmath>
-#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -30,13 +27,6 @@ MkVector PointAt(int frame)
 {
     float t = static_cast<float>(frame) * 0.05f;
     return MkVector(40.0f * std::cos(t), 10.0f * std::sin(t * 0.7f), 40.0f * std::sin(t));
-}
-
-double Now()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // Entities scattered in a cube, turned at random and scaled, each with its own Look At fed by
@@ -146,36 +136,14 @@ struct LookAtWorld {
     }
 };
 
-// One iteration is one frame of the measured calls and one of the hand loop; the iteration
-// time reported is the measured calls' frame.
+// The frame number moves the looked-at point.
 template <void (LookAtWorld::*Measured)(int)> void RunFrames(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     LookAtWorld world(count);
-    // Warm up: the first frames settle caches and the host's scratch storage.
-    for (int frame = 0; frame < 3; ++frame) {
-        (world.*Measured)(frame);
-        world.RunHandLoop(frame);
-    }
-    double measuredSeconds = 0.0, handSeconds = 0.0;
-    int frame = 3;
-    for (auto _ : state) {
-        double t0 = Now();
-        (world.*Measured)(frame);
-        double t1 = Now();
-        world.RunHandLoop(frame);
-        double t2 = Now();
-        benchmark::DoNotOptimize(world.Matrices.data());
-        benchmark::ClobberMemory();
-        measuredSeconds += t1 - t0;
-        handSeconds += t2 - t1;
-        state.SetIterationTime(t1 - t0);
-        ++frame;
-    }
-    double calls = static_cast<double>(count) * static_cast<double>(state.iterations());
-    state.counters["ns_per_call"] = measuredSeconds * 1e9 / calls;
-    state.counters["hand_ns_per_call"] = handSeconds * 1e9 / calls;
-    state.counters["ratio"] = measuredSeconds / handSeconds;
+    TimeBesideHandLoop(
+        state, count, [&](int frame) { (world.*Measured)(frame); }, [&](int frame) { world.RunHandLoop(frame); },
+        world.Matrices.data());
 }
 
 void BM_LookAtBehavior(benchmark::State& state) { RunFrames<&LookAtWorld::RunBehaviors>(state); }

@@ -2,6 +2,7 @@
 // order is part of the module's contract with its hosts and never changes.
 #include "entry/DeclarationTable.h"
 
+#include "behaviors/animation/AnimationBehaviors.h"
 #include "behaviors/basic/BasicBehaviors.h"
 #include "behaviors/constraint/ConstraintBehaviors.h"
 #include "behaviors/curve/CurveBehaviors.h"
@@ -40,6 +41,10 @@ const DeclareFunction DECLARATION_TABLE[] = {
     DeclareSetControlPointProperties,
     DeclareSetCurveProperties,
     DeclarePositionOnCurve,
+    DeclarePlayAnimation3dEntity,
+    DeclarePlayGlobalAnimation,
+    DeclareSetAnimationStepEntity,
+    DeclareSetGlobalAnimationStep,
 };
 
 } // namespace

@@ -5,8 +5,12 @@
 #include "host/CKBaseManager.h"
 #include "host/CKBehavior.h"
 #include "host/CKCamera.h"
+#include "host/CKCharacter.h"
+#include "host/CKCharacterPart.h"
+#include "host/CKCompositeAnimation.h"
 #include "host/CKCurve.h"
 #include "host/CKCurvePoint.h"
+#include "host/CKEntityAnimation.h"
 #include "host/CKGroup.h"
 #include "host/CKMaterial.h"
 #include "host/CKMesh.h"
@@ -101,6 +105,21 @@ CKObject* CKContext::CreateObject(CK_CLASSID cid, const char* name, int options,
         break;
     case CKCID_TEXTURE:
         object = new CKTexture(this, name);
+        break;
+    case CKCID_ENTITYANIMATION:
+        object = new CKEntityAnimation(this, name);
+        break;
+    case CKCID_GLOBALANIMATION:
+        object = new CKGlobalAnimation(this, name);
+        break;
+    case CKCID_COMPOSITEANIMATION:
+        object = new CKCompositeAnimation(this, name);
+        break;
+    case CKCID_CHARACTER:
+        object = new CKCharacter(this, name);
+        break;
+    case CKCID_CHARACTERPART:
+        object = new CKCharacterPart(this, name);
         break;
     default:
         return nullptr;

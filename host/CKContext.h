@@ -31,10 +31,11 @@ public:
 
     // --- Objects -------------------------------------------------------------------------
     // Creates an object of a class this host can instantiate (3D entities, objects, flat
-    // entities, cameras, curves and their points, groups, render contexts, ...). Unknown or
-    // abstract class: null. `options` are CK_OBJECTCREATION_OPTIONS (CREATION_OPTION_DYNAMIC
-    // marks the object IsDynamic); `loadMode`, when not null, receives CKLOAD_OK, or
-    // CKLOAD_INVALID when nothing was made. Names need not be unique.
+    // entities, cameras, curves and their points, groups, render contexts, animations,
+    // characters and their parts, ...). Unknown or abstract class: null. `options` are
+    // CK_OBJECTCREATION_OPTIONS (CREATION_OPTION_DYNAMIC marks the object IsDynamic);
+    // `loadMode`, when not null, receives CKLOAD_OK, or CKLOAD_INVALID when nothing was made.
+    // Names need not be unique.
     CKObject* CreateObject(CK_CLASSID cid, const char* name = nullptr, int options = CREATION_OPTION_NONE,
                            int* loadMode = nullptr);
     template <class T> T* CreateObjectOfClass(const char* name = nullptr)

@@ -23,6 +23,16 @@ bool XObjectArray::Check(CKContext* context)
     return Items.size() != before;
 }
 
+void XObjectArray::CheckAfterDeletions(CKContext* context, uint64_t& checkedEpoch)
+{
+    // The context's source epoch moves with every deletion (and with source changes, which
+    // only cost a needless check).
+    if (checkedEpoch == context->SourceEpoch)
+        return;
+    Check(context);
+    checkedEpoch = context->SourceEpoch;
+}
+
 bool XObjectPointerArray::Check()
 {
     size_t before = Items.size();

@@ -65,6 +65,9 @@ public:
     bool AddIfNotHere(CKObject* object);
     // Drops ids of objects that no longer exist; returns whether anything was dropped.
     bool Check(CKContext* context);
+    // Check, done only when an object has been deleted since the call that last updated
+    // `checkedEpoch`: lists read in loops stay O(1) per read while nothing is deleted.
+    void CheckAfterDeletions(CKContext* context, uint64_t& checkedEpoch);
 };
 
 class XObjectPointerArray : public XArray<CKObject*> {

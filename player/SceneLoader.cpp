@@ -4,9 +4,13 @@
 #include "host/CK3dEntity.h"
 #include "host/CKBehavior.h"
 #include "host/CKCamera.h"
+#include "host/CKCharacter.h"
+#include "host/CKCharacterPart.h"
+#include "host/CKCompositeAnimation.h"
 #include "host/CKContext.h"
 #include "host/CKCurve.h"
 #include "host/CKCurvePoint.h"
+#include "host/CKEntityAnimation.h"
 #include "host/CKGroup.h"
 #include "host/CKParameter.h"
 #include "host/CKParameterManager.h"
@@ -19,6 +23,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <vector>
@@ -28,6 +33,10 @@ namespace {
 constexpr int SCENE_FORMAT_VERSION = 1;
 constexpr int MAX_RENDER_SIZE = 16384;
 constexpr size_t MAX_CURVE_POINTS = 10000;
+// An entity animation's timeline and keys: far beyond any hand-made animation, small enough that
+// a scene cannot ask for unbounded memory.
+constexpr float MAX_ANIMATION_FRAMES = 1e6f;
+constexpr size_t MAX_ANIMATION_KEYS = 100000;
 
 // The classes a scene may name. Those not yet supported by this build's host are known by name
 // so that a scene using them gets a clear message; each one becomes supported here when the
@@ -46,10 +55,10 @@ const SceneClass SCENE_CLASSES[] = {
     {"Group", CKCID_GROUP, true},
     {"Place", CKCID_PLACE, false},
     {"Curve", CKCID_CURVE, true},
-    {"Character", CKCID_CHARACTER, false},
-    {"CharacterPart", CKCID_CHARACTERPART, false},
-    {"EntityAnimation", CKCID_ENTITYANIMATION, false},
-    {"GlobalAnimation", CKCID_GLOBALANIMATION, false},
+    {"Character", CKCID_CHARACTER, true},
+    {"CharacterPart", CKCID_CHARACTERPART, true},
+    {"EntityAnimation", CKCID_ENTITYANIMATION, true},
+    {"GlobalAnimation", CKCID_GLOBALANIMATION, true},
 };
 
 std::string QuoteList(const std::vector<std::string>& names)
@@ -75,6 +84,7 @@ struct ObjectEntry {
     CKObject* Object = nullptr;
     std::string ParentName; // empty: none
     std::vector<CKCurvePoint*> CurvePoints; // a curve's points, made with it
+    std::string CharacterName; // a character part's character
 };
 
 // A `{"from": "behaviour.Output"}` or `{"share": "behaviour.Input"}` input, bound once every
@@ -100,11 +110,18 @@ private:
     void LoadSettings(const Json& root);
     void LoadObjects(const Json& list);
     void CreateObject(ObjectEntry& entry);
+    void ResolveCharacters();
     void ResolveParents();
     void PlaceObject(const ObjectEntry& entry);
     void LoadClassFields(const ObjectEntry& entry);
     void CreateCurvePoints(ObjectEntry& entry);
     void LoadCurve(const ObjectEntry& entry);
+    void LoadEntityAnimation(const ObjectEntry& entry);
+    void LoadAnimationKeys(CKEntityAnimation* animation, const Json& keys, const std::string& path);
+    void LoadCompositeAnimation(const ObjectEntry& entry);
+    // The object of that name, which must be of class `cid` ("not <what>" otherwise).
+    CKObject* FindObjectOfClass(const std::string& name, const std::string& path, CK_CLASSID cid,
+                                const char* what) const;
     MkMatrix ReadLocalMatrix(const Json& fields, const std::string& path) const;
 
     void LoadBehaviors(const Json& list);
@@ -223,6 +240,7 @@ void SceneLoader::LoadObjects(const Json& list)
         CreateObject(entry);
     }
     // Parents and members may name objects further down the list, so they come once all exist.
+    ResolveCharacters();
     ResolveParents();
     for (const ObjectEntry& entry : Entries) {
         if (CKIsChildClassOf(entry.Object, CKCID_3DENTITY))
@@ -258,7 +276,8 @@ void SceneLoader::CreateObject(ObjectEntry& entry)
         Reader.Fail(PathField(entry.Path, "class"), "class " + className + " is not supported by this build");
     entry.Class = sceneClass->Id;
 
-    std::string owner = "a " + className;
+    bool vowel = std::string("AEIOU").find(className[0]) != std::string::npos;
+    std::string owner = (vowel ? "an " : "a ") + className;
     switch (entry.Class) {
     case CKCID_GROUP:
         Reader.CheckFields(fields, entry.Path, {"name", "class", "members", "active", "attributes"}, owner);
@@ -286,6 +305,25 @@ void SceneLoader::CreateObject(ObjectEntry& entry)
                            {"name", "class", "parent", "position", "dir", "up", "euler", "quaternion",
                             "scale", "visible", "active", "attributes", "open", "steps", "fitting", "points"},
                            owner);
+        break;
+    case CKCID_CHARACTERPART:
+        Reader.CheckFields(fields, entry.Path,
+                           {"name", "class", "parent", "position", "dir", "up", "euler", "quaternion", "scale",
+                            "visible", "active", "attributes", "character", "mesh"},
+                           owner);
+        if (!fields.contains("character"))
+            Reader.Fail(entry.Path, "missing \"character\": the Character it is a part of");
+        entry.CharacterName = Reader.ReadName(fields["character"], PathField(entry.Path, "character"));
+        break;
+    case CKCID_ENTITYANIMATION:
+        Reader.CheckFields(fields, entry.Path, {"name", "class", "entity", "length", "keys", "active", "attributes"},
+                           owner);
+        break;
+    case CKCID_GLOBALANIMATION:
+        Reader.CheckFields(fields, entry.Path, {"name", "class", "animations", "active", "attributes"}, owner);
+        // Made of entity animations, it is a composite animation.
+        if (fields.contains("animations"))
+            entry.Class = CKCID_COMPOSITEANIMATION;
         break;
     default:
         Reader.CheckFields(fields, entry.Path,
@@ -370,6 +408,18 @@ void SceneLoader::LoadCurve(const ObjectEntry& entry)
             p->SetBias(Reader.ReadFloat(point["bias"], PathField(path, "bias")));
         if (point.contains("linear"))
             p->SetLinear(Reader.ReadBool(point["linear"], PathField(path, "linear")) ? TRUE : FALSE);
+    }
+}
+
+void SceneLoader::ResolveCharacters()
+{
+    for (ObjectEntry& entry : Entries) {
+        if (entry.Class != CKCID_CHARACTERPART)
+            continue;
+        FindObjectOfClass(entry.CharacterName, PathField(entry.Path, "character"), CKCID_CHARACTER, "a Character");
+        // A part hangs from its character unless the scene hangs it elsewhere (from another part).
+        if (entry.ParentName.empty())
+            entry.ParentName = entry.CharacterName;
     }
 }
 
@@ -481,10 +531,21 @@ void SceneLoader::LoadClassFields(const ObjectEntry& entry)
     }
     switch (entry.Class) {
     case CKCID_3DOBJECT:
+    case CKCID_CHARACTERPART:
         if (fields.contains("mesh")) {
             CKMesh* mesh = LoadSceneMesh(Context, Reader, fields["mesh"], PathField(path, "mesh"), entry.Name + ".mesh");
             static_cast<CK3dEntity*>(entry.Object)->SetMesh(mesh);
         }
+        // Placed already: the part's placement now is its rest placement.
+        if (entry.Class == CKCID_CHARACTERPART)
+            static_cast<CKCharacter*>(Objects[entry.CharacterName])
+                ->AddPart(static_cast<CKCharacterPart*>(entry.Object));
+        break;
+    case CKCID_ENTITYANIMATION:
+        LoadEntityAnimation(entry);
+        break;
+    case CKCID_COMPOSITEANIMATION:
+        LoadCompositeAnimation(entry);
         break;
     case CKCID_FLATENTITY: {
         auto* flat = static_cast<CKFlatEntity*>(entry.Object);
@@ -564,6 +625,95 @@ void SceneLoader::LoadClassFields(const ObjectEntry& entry)
     default:
         break;
     }
+}
+
+void SceneLoader::LoadEntityAnimation(const ObjectEntry& entry)
+{
+    const Json& fields = *entry.Fields;
+    auto* animation = static_cast<CKEntityAnimation*>(entry.Object);
+    std::string entityPath = PathField(entry.Path, "entity");
+    if (!fields.contains("entity"))
+        Reader.Fail(entry.Path, "missing \"entity\": the 3D entity the animation poses");
+    std::string entityName = Reader.ReadName(fields["entity"], entityPath);
+    animation->SetEntity(
+        static_cast<CK3dEntity*>(FindObjectOfClass(entityName, entityPath, CKCID_3DENTITY, "a 3D entity")));
+
+    std::string lengthPath = PathField(entry.Path, "length");
+    if (!fields.contains("length"))
+        Reader.Fail(entry.Path, "missing \"length\": the number of frames of the timeline");
+    float length = Reader.ReadFloat(fields["length"], lengthPath);
+    if (!(length > 0.0f && length <= MAX_ANIMATION_FRAMES))
+        Reader.Fail(lengthPath, fields["length"].dump() + " is out of range (more than 0, at most " +
+                                    std::to_string(static_cast<long>(MAX_ANIMATION_FRAMES)) + " frames)");
+    animation->SetLength(length);
+    if (fields.contains("keys"))
+        LoadAnimationKeys(animation, fields["keys"], PathField(entry.Path, "keys"));
+}
+
+void SceneLoader::LoadAnimationKeys(CKEntityAnimation* animation, const Json& keys, const std::string& path)
+{
+    Reader.ExpectArray(keys, path);
+    if (keys.size() > MAX_ANIMATION_KEYS)
+        Reader.Fail(path, std::to_string(keys.size()) + " keys: at most " + std::to_string(MAX_ANIMATION_KEYS) +
+                              " are allowed");
+    float length = animation->GetLength();
+    char lengthText[32];
+    std::snprintf(lengthText, sizeof lengthText, "%g", length);
+    float previous = 0.0f;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        std::string keyPath = PathIndex(path, i);
+        const Json& key = keys[i];
+        Reader.ExpectObject(key, keyPath);
+        Reader.CheckFields(key, keyPath, {"frame", "position", "quaternion", "scale"}, "an animation key");
+        std::string framePath = PathField(keyPath, "frame");
+        if (!key.contains("frame"))
+            Reader.Fail(keyPath, "missing \"frame\"");
+        float frame = Reader.ReadFloat(key["frame"], framePath);
+        if (!(frame >= 0.0f && frame <= length))
+            Reader.Fail(framePath, key["frame"].dump() + " is out of range (0 to the length, " + lengthText + ")");
+        if (i > 0 && !(frame > previous))
+            Reader.Fail(framePath, "frames must rise from key to key");
+        previous = frame;
+        if (!key.contains("position") && !key.contains("quaternion") && !key.contains("scale"))
+            Reader.Fail(keyPath, "a key gives at least one of \"position\", \"quaternion\" and \"scale\"");
+        if (key.contains("position"))
+            animation->SetPositionKey(frame, Reader.ReadVector(key["position"], PathField(keyPath, "position")));
+        if (key.contains("quaternion")) {
+            std::string quaternionPath = PathField(keyPath, "quaternion");
+            float q[4];
+            Reader.ReadFloats(key["quaternion"], quaternionPath, q, 4);
+            if (!animation->SetRotationKey(frame, MkQuaternion(q[0], q[1], q[2], q[3])))
+                Reader.Fail(quaternionPath, "a rotation quaternion must not be zero");
+        }
+        if (key.contains("scale"))
+            animation->SetScaleKey(frame, Reader.ReadVector(key["scale"], PathField(keyPath, "scale")));
+    }
+}
+
+void SceneLoader::LoadCompositeAnimation(const ObjectEntry& entry)
+{
+    auto* composite = static_cast<CKCompositeAnimation*>(entry.Object);
+    const Json& list = (*entry.Fields)["animations"];
+    std::string path = PathField(entry.Path, "animations");
+    Reader.ExpectArray(list, path);
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::string itemPath = PathIndex(path, i);
+        std::string name = Reader.ReadName(list[i], itemPath);
+        CKObject* animation = FindObjectOfClass(name, itemPath, CKCID_ENTITYANIMATION, "an EntityAnimation");
+        if (!composite->AddAnimation(static_cast<CKEntityAnimation*>(animation)))
+            Reader.Fail(itemPath, "\"" + name + "\" is listed twice");
+    }
+}
+
+CKObject* SceneLoader::FindObjectOfClass(const std::string& name, const std::string& path, CK_CLASSID cid,
+                                         const char* what) const
+{
+    auto it = Objects.find(name);
+    if (it == Objects.end())
+        Reader.Fail(path, "no object named \"" + name + "\"");
+    if (!CKIsChildClassOf(it->second, cid))
+        Reader.Fail(path, "\"" + name + "\" is a " + ClassName(it->second->GetClassID()) + ", not " + what);
+    return it->second;
 }
 
 // --- Behaviours -------------------------------------------------------------------------------------

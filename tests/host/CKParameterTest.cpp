@@ -45,6 +45,7 @@ const TextCase GOOD_TEXTS[] = {
     {"Z", CKPGUID_DIRECTION, {5}, true},
     {"-X", CKPGUID_DIRECTION, {2}, true},
     {"-y", CKPGUID_DIRECTION, {4}, true},
+    {"0", CKPGUID_ENTITYANIMATION, {0}, true}, // no object, as the animation defaults write it
 };
 
 std::vector<float> Read(const CKParameter* p, bool asInts)

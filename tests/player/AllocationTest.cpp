@@ -56,16 +56,35 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 TEST(Allocation, FramesAllocateNothingOnceLoaded)
 {
     // Behaviours running every frame, one started by a delayed link each frame, entities in a
-    // hierarchy with a referential.
+    // hierarchy with a referential; animations played through a curve, and a global animation
+    // of a character's parts restarted every frame (its characters readied and reset) and
+    // stepped.
     const char* text = R"({"kinemora_scene": 1,
-        "objects": [{"name": "Frame", "euler": [0, 0.5, 0]}, {"name": "A"}, {"name": "B", "parent": "A"}],
+        "objects": [{"name": "Frame", "euler": [0, 0.5, 0]}, {"name": "A"}, {"name": "B", "parent": "A"},
+                    {"name": "Slide", "class": "EntityAnimation", "entity": "B", "length": 10,
+                     "keys": [{"frame": 0, "position": [0, 0, 0], "quaternion": [0, 0, 0, 1]},
+                              {"frame": 10, "position": [1, 0, 0], "quaternion": [0, 1, 0, 0], "scale": [2, 2, 2]}]},
+                    {"name": "Dancer", "class": "Character"},
+                    {"name": "Arm", "class": "CharacterPart", "character": "Dancer"},
+                    {"name": "Wave", "class": "EntityAnimation", "entity": "Arm", "length": 4,
+                     "keys": [{"frame": 0, "position": [1, 0, 0]}, {"frame": 4, "position": [1, 1, 0]}]},
+                    {"name": "Dance", "class": "GlobalAnimation", "animations": ["Wave"]}],
         "behaviors": [
             {"name": "move", "behavior": "Translate", "owner": "A",
              "inputs": {"Translate Vector": [0.1, 0, 0], "Referential": "Frame"}, "every_frame": ["In"]},
             {"name": "echo", "behavior": "Translate", "owner": "B", "inputs": {"Hierarchy": false}},
-            {"name": "place", "behavior": "Set Position", "owner": "B", "inputs": {"Position": [0, 1, 0]}}
+            {"name": "place", "behavior": "Set Position", "owner": "B", "inputs": {"Position": [0, 1, 0]}},
+            {"name": "play", "behavior": "Play Animation 3D Entity", "owner": "B",
+             "inputs": {"Animation": "Slide", "Duration": 100,
+                        "Progression Curve": {"points": [[0, 0], [0.5, 0.8], [1, 1]], "smooth": true}},
+             "start": ["On"]},
+            {"name": "dance", "behavior": "Play Global Animation", "owner": "Dancer",
+             "inputs": {"Animation": "Dance", "Duration": 50}},
+            {"name": "pose", "behavior": "Set Global Animation Step", "owner": "Dancer",
+             "inputs": {"Animation": "Dance", "Step": 0.5}, "every_frame": ["In"]}
         ],
-        "links": [{"from": "move.Out", "to": "echo.In", "delay": 2}, {"from": "echo.Out", "to": "place.In", "delay": 0}],
+        "links": [{"from": "move.Out", "to": "echo.In", "delay": 2}, {"from": "echo.Out", "to": "place.In", "delay": 0},
+                  {"from": "move.Out", "to": "dance.On", "delay": 1}],
         "render": {}})";
     PlayerHost host;
     std::string error;
