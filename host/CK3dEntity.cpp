@@ -107,12 +107,10 @@ void CK3dEntity::MarkChanged()
         PlacementChanged();
 }
 
-void CK3dEntity::UpdateWorld() const
+void CK3dEntity::RefreshAncestry() const
 {
     CKContext* context = GetCKContext();
     uint64_t epoch = context->TransformEpoch;
-    if (CheckedEpoch == epoch)
-        return;
     // Validate from the topmost unchecked ancestor down, without recursion (chains can be deep).
     std::vector<const CK3dEntity*>& chain = context->EntityChainScratch;
     size_t base = chain.size();

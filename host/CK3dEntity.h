@@ -23,6 +23,7 @@
 // nothing has changed since its last query, is a plain read.
 #pragma once
 
+#include "host/CKContext.h"
 #include "host/CKObject.h"
 #include "math/MkBbox.h"
 #include "math/MkMatrix.h"
@@ -197,8 +198,14 @@ private:
     // Applies a new world matrix by converting it to the parent's frame.
     bool ApplyWorld(const MkMatrix& world, CKBOOL keepChildren);
     void MarkChanged();
-    // Brings the cached world matrices of this entity and its ancestors up to date.
-    void UpdateWorld() const;
+    // Brings the cached world matrices of this entity and its ancestors up to date. Nothing has
+    // moved since the last check when the context's epoch is the one seen then.
+    void UpdateWorld() const
+    {
+        if (CheckedEpoch != ChangeContext->TransformEpoch)
+            RefreshAncestry();
+    }
+    void RefreshAncestry() const;
     // The world matrix as cached: the local matrix for a root (kept current by MarkChanged).
     const MkMatrix& World() const { return Parent ? WorldMatrix : LocalMatrix; }
     void RefreshWorld(uint64_t epoch) const;

@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
+namespace {
+
+// Entries of the table of curve parameters by length per measured piece, and their bound.
+constexpr int TABLE_PER_PIECE = 4;
+constexpr int MAX_TABLE_ENTRIES = 1 << 22;
 
 // Lengths are compared through these dot products of the world axes: two frames whose axes
 // have the same lengths and angles measure every vector alike.
@@ -23,10 +26,6 @@ void MetricOf(const MkMatrix& world, float metric[6])
     metric[5] = DotProduct(z, x);
 }
 
-MkVector Evaluate(const MkVector& a, const MkVector& b, const MkVector& c, const MkVector& d, float t)
-{
-    return ((a * t + b) * t + c) * t + d;
-}
 
 } // namespace
 
@@ -143,7 +142,7 @@ bool CKCurve::SameMetric(const MkMatrix& world) const
 
 void CKCurve::Prepare() const
 {
-    uint64_t stamp = GetWorldStamp();
+    uint64_t stamp = GetWorldStamp(); // the curve's frame may have changed its lengths
     if (stamp != MeasuredStamp) {
         MeasuredStamp = stamp;
         if (ShapeValid && !SameMetric(GetWorldMatrix()))
@@ -159,8 +158,8 @@ void CKCurve::Rebuild() const
     const MkMatrix& world = GetWorldMatrix();
     MetricOf(world, Metric);
     Segments.clear();
-    Pieces.clear();
-    PieceByLength.clear();
+    SegmentCount = 0;
+    ParameterByLength.clear();
     LengthAtPoint.assign(Points.size(), 0.0f);
     Length = 0.0f;
 
@@ -218,18 +217,18 @@ void CKCurve::Rebuild() const
         s.D = p0;
     }
 
+    SegmentCount = segmentCount;
+
     // Measure each segment along straight pieces, in world lengths.
     int pieces = std::max(1, std::min(Steps, MAX_CURVE_SAMPLES / segmentCount));
     int sampleCount = segmentCount * pieces;
     std::vector<float>& lengthAt = LengthScratch;
     lengthAt.assign(sampleCount + 1, 0.0f);
-    PieceCount = sampleCount;
-    InversePieces = 1.0f / static_cast<float>(pieces);
     MkVector previous = Segments[0].D;
     for (int k = 1; k <= sampleCount; ++k) {
         const Segment& s = Segments[(k - 1) / pieces];
         float t = static_cast<float>(k - (k - 1) / pieces * pieces) / static_cast<float>(pieces);
-        MkVector at = Evaluate(s.A, s.B, s.C, s.D, t);
+        MkVector at = s.At(t);
         MkVector step;
         Mk3DRotateVector(step, world, at - previous);
         float piece = step.Magnitude();
@@ -240,23 +239,24 @@ void CKCurve::Rebuild() const
     for (int i = 0; i < n; ++i)
         LengthAtPoint[i] = lengthAt[i * pieces];
 
-    Pieces.resize(sampleCount + 1);
-    for (int k = 0; k <= sampleCount; ++k) {
-        float piece = k < sampleCount ? lengthAt[k + 1] - lengthAt[k] : 0.0f;
-        Pieces[k] = {lengthAt[k], piece > 0.0f ? 1.0f / piece : 0.0f};
-    }
-
-    // To find the piece a length falls in at once: the lengths are cut into as many even
-    // stretches as there are pieces, and each stretch knows the first piece that reaches into it.
-    // Pieces of no length are stepped over, so a progression never stalls on them.
-    PieceByLength.resize(sampleCount + 1);
+    // Invert the measure: the curve parameter at evenly spread lengths, TABLE_PER_PIECE times as
+    // many as there are pieces, so that a position costs one lookup and the interpolation
+    // between two entries stays close to the measure where short segments crowd many pieces
+    // into little length. Pieces of no length are stepped over: a progression never stalls.
+    int entries = std::max(1, std::min(sampleCount * TABLE_PER_PIECE, MAX_TABLE_ENTRIES));
+    ParameterByLength.resize(entries + 1);
+    TableLast = entries;
     int k = 0;
-    for (int m = 0; m <= sampleCount; ++m) {
-        float from = Length * static_cast<float>(m) / static_cast<float>(sampleCount);
-        while (k < sampleCount - 1 && lengthAt[k + 1] <= from)
+    for (int m = 0; m <= entries; ++m) {
+        float target = Length * static_cast<float>(m) / static_cast<float>(entries);
+        while (k < sampleCount - 1 && lengthAt[k + 1] < target)
             ++k;
-        PieceByLength[m] = k;
+        float piece = lengthAt[k + 1] - lengthAt[k];
+        float within = piece > 0.0f ? std::clamp((target - lengthAt[k]) / piece, 0.0f, 1.0f) : 0.0f;
+        ParameterByLength[m] = (static_cast<float>(k) + within) / static_cast<float>(pieces);
     }
+    if (Length > 0.0f)
+        ParameterByLength[entries] = static_cast<float>(segmentCount); // exactly the end
 }
 
 // --- Measures and positions -------------------------------------------------------------------------
@@ -273,60 +273,21 @@ float CKCurve::GetLengthAtPoint(int index) const
     return index >= 0 && index < static_cast<int>(LengthAtPoint.size()) ? LengthAtPoint[index] : 0.0f;
 }
 
-CKERROR CKCurve::GetLocalPositionAt(float progression, MkVector* position, MkVector* direction) const
+CKERROR CKCurve::GetPositionOfFewPoints(MkVector* position, MkVector* direction) const
 {
-    Prepare();
-    if (Segments.empty()) {
-        if (Points.empty())
-            return CKERR_NOTINITIALIZED;
-        if (position)
-            *position = SinglePoint;
-        if (direction)
-            *direction = MkVector();
-        return CK_OK;
-    }
-    float p = progression;
-    if (!(p == p))
-        p = 0.0f;
-    if (OpenCurve)
-        p = std::clamp(p, 0.0f, 1.0f);
-    else if (p < 0.0f || p >= 1.0f)
-        p -= std::floor(p);
-    if (!(p >= 0.0f && p <= 1.0f))
-        p = 0.0f; // an infinite progression on a closed curve has no place: the start
-
-    // The piece that holds the length p * Length, and how far into it.
-    float length = p * Length;
-    int k = PieceByLength[std::min(static_cast<int>(p * static_cast<float>(PieceCount)), PieceCount - 1)];
-    while (k < PieceCount - 1 && Pieces[k + 1].Start < length)
-        ++k;
-    float within = std::clamp((length - Pieces[k].Start) * Pieces[k].InverseLength, 0.0f, 1.0f);
-    float u = (static_cast<float>(k) + within) * InversePieces;
-    int segment = std::min(static_cast<int>(u), static_cast<int>(Segments.size()) - 1);
-    float t = u - static_cast<float>(segment);
-    const Segment& s = Segments[segment];
+    if (Points.empty())
+        return CKERR_NOTINITIALIZED;
     if (position)
-        *position = Evaluate(s.A, s.B, s.C, s.D, t);
-    if (direction) {
-        MkVector tangent = (s.A * (3.0f * t) + s.B * 2.0f) * t + s.C;
-        *direction = MkUnitVector(tangent, tangent) ? tangent : MkVector();
-    }
+        *position = SinglePoint;
+    if (direction)
+        *direction = MkVector();
     return CK_OK;
 }
 
-CKERROR CKCurve::GetPositionAt(float progression, MkVector* position, MkVector* direction) const
+void CKCurve::DirectionAt(const Segment& s, float t, const MkMatrix* world, MkVector* direction)
 {
-    MkVector local, localDirection;
-    CKERROR error = GetLocalPositionAt(progression, &local, direction ? &localDirection : nullptr);
-    if (error != CK_OK)
-        return error;
-    const MkMatrix& world = GetWorldMatrix();
-    if (position)
-        Mk3DMultiplyMatrixVector(*position, world, local);
-    if (direction) {
-        MkVector worldDirection;
-        Mk3DRotateVector(worldDirection, world, localDirection);
-        *direction = MkUnitVector(worldDirection, worldDirection) ? worldDirection : MkVector();
-    }
-    return CK_OK;
+    MkVector tangent = (s.A * (3.0f * t) + s.B * 2.0f) * t + s.C;
+    if (world)
+        Mk3DRotateVector(tangent, *world, MkVector(tangent));
+    *direction = MkUnitVector(tangent, tangent) ? tangent : MkVector();
 }

@@ -17,9 +17,9 @@
 // is not a number counts as 0.
 //
 // Steps: each segment is measured along `steps` straight pieces (1 to MAX_CURVE_STEPS, 100 for
-// a new curve); the length approaches the true length from below as steps grow, and the spread
-// of progressions by length is exact at the ends of the pieces and linear in the curve
-// parameter within them.
+// a new curve); the length approaches the true length from below as steps grow. Progressions
+// are spread by length through a table of curve parameters at evenly spaced lengths, four per
+// piece, interpolated between its entries.
 // At most MAX_CURVE_SAMPLES pieces are used for the whole curve: a curve with very many points
 // uses fewer per segment.
 //
@@ -36,6 +36,7 @@
 
 #include "host/CK3dEntity.h"
 
+#include <cmath>
 #include <vector>
 
 class CKCurvePoint;
@@ -88,8 +89,14 @@ class CKCurve : public CK3dEntity
     // (GetLocalPositionAt), and when direction is not null the unit direction of travel there
     // (zero where the curve stands still). A curve without points answers CKERR_NOTINITIALIZED
     // and writes nothing; a curve of one point is that point everywhere.
-    CKERROR GetPositionAt(float progression, MkVector* position, MkVector* direction = nullptr) const;
-    CKERROR GetLocalPositionAt(float progression, MkVector* position, MkVector* direction = nullptr) const;
+    CKERROR GetPositionAt(float progression, MkVector* position, MkVector* direction = nullptr) const
+    {
+        return PositionAt(progression, position, direction, true);
+    }
+    CKERROR GetLocalPositionAt(float progression, MkVector* position, MkVector* direction = nullptr) const
+    {
+        return PositionAt(progression, position, direction, false);
+    }
 
   protected:
     friend class CKContext;
@@ -101,12 +108,59 @@ class CKCurve : public CK3dEntity
     // P(t) = ((A t + B) t + C) t + D for t in 0..1, in the curve's frame.
     struct Segment {
         MkVector A, B, C, D;
+        MkVector At(float t) const { return ((A * t + B) * t + C) * t + D; }
     };
+
+    // Positions are asked for once per follower per frame: the usual case (the table is
+    // current, a progression within the curve) is inline, the rest out of line.
+    [[gnu::always_inline]] CKERROR PositionAt(float progression, MkVector* position, MkVector* direction,
+                                              bool world) const
+    {
+        if (!ShapeValid || GetWorldStamp() != MeasuredStamp)
+            Prepare();
+        if (SegmentCount == 0)
+            return GetPositionOfFewPoints(position, direction);
+        // Open curves hold the progression within 0..1, closed ones wrap it; no number is 0.
+        float p = progression > 0.0f ? progression : 0.0f;
+        if (p >= 1.0f)
+            p = OpenCurve ? 1.0f : WrapProgression(p);
+        if (progression < 0.0f && !OpenCurve)
+            p = WrapProgression(progression);
+        float x = p * static_cast<float>(TableLast);
+        int k = static_cast<int>(x);
+        k = k < TableLast ? k : TableLast - 1;
+        const float* table = ParameterByLength.data();
+        float u = table[k] + (x - static_cast<float>(k)) * (table[k + 1] - table[k]);
+        int segment = static_cast<int>(u);
+        segment = segment < SegmentCount ? segment : SegmentCount - 1;
+        float t = u - static_cast<float>(segment);
+        const Segment& s = Segments[segment];
+        const MkMatrix* frame = world ? &GetWorldMatrix() : nullptr;
+        if (position) {
+            MkVector local = s.At(t);
+            if (frame)
+                Mk3DMultiplyMatrixVector(*position, *frame, local);
+            else
+                *position = local;
+        }
+        if (direction)
+            DirectionAt(s, t, frame, direction);
+        return CK_OK;
+    }
+    // A progression wrapped into 0..1 on a closed curve; one that is infinite is the start.
+    static float WrapProgression(float p)
+    {
+        p -= std::floor(p);
+        return p >= 0.0f && p < 1.0f ? p : 0.0f;
+    }
+    static void DirectionAt(const Segment& s, float t, const MkMatrix* world, MkVector* direction);
+    // A curve of no segment: none at all, or one point.
+    CKERROR GetPositionOfFewPoints(MkVector* position, MkVector* direction) const;
 
     void ShapeChanged() { ShapeValid = false; }
     void ForgetPoint(const CKCurvePoint* point);
     // Rebuilds the segments and the table when the shape or the curve's lengths changed.
-    void Prepare() const;
+    [[gnu::noinline]] void Prepare() const;
     void Rebuild() const;
     bool SameMetric(const MkMatrix& world) const;
 
@@ -119,16 +173,10 @@ class CKCurve : public CK3dEntity
     mutable uint64_t MeasuredStamp = 0; // the curve's world stamp when its metric was last compared
     mutable float Metric[6] = {};       // the world matrix's axes' dot products, which fix lengths
     mutable std::vector<Segment> Segments;
-    // Where each piece starts along the curve, and 1 / its length (0 for a piece of no length);
-    // piece k is part k % pieces of segment k / pieces. One more entry starts at the end.
-    struct Piece {
-        float Start, InverseLength;
-    };
-    mutable std::vector<Piece> Pieces;
-    // The first piece that reaches past the length m * Length / PieceCount, m = 0..PieceCount.
-    mutable std::vector<int> PieceByLength;
-    mutable int PieceCount = 0;
-    mutable float InversePieces = 1.0f;       // 1 / pieces per segment
+    mutable int SegmentCount = 0;
+    // The curve parameter (segment index + t) at lengths m * Length / (size - 1).
+    mutable std::vector<float> ParameterByLength;
+    mutable int TableLast = 0; // its size - 1
     mutable std::vector<float> LengthAtPoint; // one per control point
     mutable float Length = 0.0f;
     mutable MkVector SinglePoint; // the whole curve when it has one point

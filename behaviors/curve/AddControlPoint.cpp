@@ -3,8 +3,7 @@
 // the new point and, if asked, its share of the curve's length.
 #include "behaviors/curve/CurveBehaviors.h"
 
-namespace
-{
+namespace {
 enum { PARAM_POSITION, PARAM_REFERENTIAL, PARAM_PRIOR_POINT_INDEX };
 enum { SETTING_DYNAMIC, SETTING_UPDATE_PERCENTAGE };
 enum { OUTPARAM_CURVE_POINT, OUTPARAM_PERCENTAGE };

@@ -8,8 +8,7 @@
 #include <climits>
 #include <cmath>
 
-namespace
-{
+namespace {
 // Input parameter 1 is "Duration" (Time), "Duration (ms)" (Integer) or "Velocity" (Float, the
 // number of frames the run lasts), as the clock callback makes it.
 enum { PARAM_CURVE, PARAM_DURATION, PARAM_PROGRESSION_CURVE, PARAM_HIERARCHY };

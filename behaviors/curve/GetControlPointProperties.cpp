@@ -2,8 +2,7 @@
 // linear flag.
 #include "behaviors/curve/CurveBehaviors.h"
 
-namespace
-{
+namespace {
 enum { OUTPARAM_BIAS, OUTPARAM_TENSION, OUTPARAM_CONTINUITY, OUTPARAM_LINEAR };
 } // namespace
 

@@ -2,8 +2,7 @@
 // coefficient and length.
 #include "behaviors/curve/CurveBehaviors.h"
 
-namespace
-{
+namespace {
 enum { OUTPARAM_OPEN, OUTPARAM_NUMBER_OF_STEPS, OUTPARAM_FITTING_COEF, OUTPARAM_LENGTH };
 } // namespace
 

@@ -7,8 +7,7 @@
 
 #include <cmath>
 
-namespace
-{
+namespace {
 enum {
     PARAM_CURVE,
     PARAM_PROGRESSION,

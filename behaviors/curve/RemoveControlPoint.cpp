@@ -2,8 +2,7 @@
 // world where it stands, as a free entity.
 #include "behaviors/curve/CurveBehaviors.h"
 
-namespace
-{
+namespace {
 enum { PARAM_CURVE_POINT };
 } // namespace
 

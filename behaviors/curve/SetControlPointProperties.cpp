@@ -2,8 +2,7 @@
 // linear flag, which reshape its curve.
 #include "behaviors/curve/CurveBehaviors.h"
 
-namespace
-{
+namespace {
 enum { PARAM_BIAS, PARAM_TENSION, PARAM_CONTINUITY, PARAM_LINEAR };
 } // namespace
 

@@ -2,8 +2,7 @@
 // fitting coefficient.
 #include "behaviors/curve/CurveBehaviors.h"
 
-namespace
-{
+namespace {
 enum { PARAM_OPEN, PARAM_NUMBER_OF_STEPS, PARAM_FITTING_COEF };
 } // namespace
 

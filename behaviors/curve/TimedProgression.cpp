@@ -3,8 +3,7 @@
 
 #include <climits>
 
-namespace
-{
+namespace {
 
 // Whole milliseconds of a frame, truncated toward zero, saturated rather than overflowing.
 int WholeMilliseconds(float deltaTime)

@@ -7,8 +7,7 @@
 
 #include <climits>
 
-namespace
-{
+namespace {
 // The current input layout. An older one has no referential: the inputs after the destination
 // point come one place earlier. `Layout` tells them apart by the type of input parameter 1.
 enum { PARAM_DESTINATION_POINT, PARAM_DESTINATION_REFERENTIAL };

@@ -9,8 +9,7 @@
 #include <cmath>
 #include <vector>
 
-namespace
-{
+namespace {
 
 class CurveTest : public ::testing::Test
 {

@@ -5,8 +5,7 @@
 #include "tests/support/MathExpect.h"
 #include "tests/support/TestScene.h"
 
-namespace
-{
+namespace {
 
 class CurveBehaviorTest : public ::testing::Test
 {

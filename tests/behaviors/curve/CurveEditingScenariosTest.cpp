@@ -2,8 +2,7 @@
 // properties read back after they are set, and Out on every call, even the failing ones.
 #include "tests/behaviors/curve/CurveScenarioSupport.h"
 
-namespace
-{
+namespace {
 
 // A straight track of three points, 10 apart along +x: lengths are easy to tell.
 Json Track()

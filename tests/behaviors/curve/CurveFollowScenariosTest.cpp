@@ -2,8 +2,7 @@
 // follower as it moves, children kept or carried, and even speed along a curve of any shape.
 #include "tests/behaviors/curve/CurveScenarioSupport.h"
 
-namespace
-{
+namespace {
 
 Json StraightTrack()
 {

@@ -3,8 +3,7 @@
 // is not finite in any object or output.
 #include "tests/behaviors/curve/CurveScenarioSupport.h"
 
-namespace
-{
+namespace {
 
 struct DegenerateCurve {
     const char* name;

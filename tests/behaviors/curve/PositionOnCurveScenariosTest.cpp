@@ -3,8 +3,7 @@
 #include "tests/behaviors/constraint/ConstraintScenarioSupport.h"
 #include "tests/behaviors/curve/CurveScenarioSupport.h"
 
-namespace
-{
+namespace {
 
 const MkVector X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1);
 

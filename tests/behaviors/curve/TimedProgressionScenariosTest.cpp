@@ -2,8 +2,7 @@
 // protocol of the time and millisecond clocks, restarts, and the clock each saved layout gets.
 #include "tests/behaviors/curve/CurveScenarioSupport.h"
 
-namespace
-{
+namespace {
 
 // A straight track 9 long along +x, so that a value v puts a follower at x = 9 v.
 Json StraightTrack()

@@ -2,8 +2,7 @@
 // layout without a referential, and the frame clock's relative steps.
 #include "tests/behaviors/curve/CurveScenarioSupport.h"
 
-namespace
-{
+namespace {
 
 Json MoveTo(const Json& inputs, bool timeBased = true)
 {
