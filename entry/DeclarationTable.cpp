@@ -4,6 +4,7 @@
 
 #include "behaviors/basic/BasicBehaviors.h"
 #include "behaviors/constraint/ConstraintBehaviors.h"
+#include "behaviors/portals/PortalBehaviors.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ const DeclareFunction DECLARATION_TABLE[] = {
     DeclareLookAt,
     DeclareLookAtPos,
     DeclareMimic,
+    DeclarePortalManagement,
+    DeclareSetPortal,
 };
 
 } // namespace
