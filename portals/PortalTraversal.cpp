@@ -143,7 +143,6 @@ void PortalsManager::RunPortalPass()
     PlacePath.clear();
     BuildPlaceGraph();
     InOrder = RenderedPlaces || RenderedTransPlace || TransPlaceGroup;
-    PlacesAreTargets = RenderedPlaces != nullptr;
 
     if (DebugCameras) {
         // Members that are not cameras have no view to traverse from.
@@ -308,7 +307,7 @@ void PortalsManager::TraverseFromCamera(CKCamera* camera)
         if (InOrder) {
             TargetsLeft = 0;
             for (const PlaceNode& node : Places)
-                TargetsLeft += node.Reachable && PlacesAreTargets && !node.Rendered;
+                TargetsLeft += node.Reachable && !node.Rendered;
             for (const TransNode& node : Trans)
                 TargetsLeft += node.Reachable && !node.Object->IsVisible();
             for (size_t r = 0; r < Roots.size() && TargetsLeft > 0; ++r)
@@ -360,13 +359,9 @@ void PortalsManager::SeedReach(int place, int depth, const MkRect& rect)
     ReachHead[place] = static_cast<int>(Reach.size()) - 1;
 }
 
-bool PortalsManager::IsNewPlace(const PlaceNode& node) const
-{
-    if (PlacesAreTargets && !node.Rendered)
-        return true;
-    // A place that is also a TransPlace object shows that object when it is visited.
-    return node.TransIndex >= 0 && Trans[node.TransIndex].Reachable && !node.Place->IsVisible();
-}
+// A place not yet visited in this pass. Visiting one may also show it as a TransPlace object,
+// which is why places count even when the outputs have no "Rendered Places".
+bool PortalsManager::IsNewPlace(const PlaceNode& node) const { return !node.Rendered; }
 
 bool PortalsManager::IsNewTrans(int t) const { return Trans[t].Reachable && !Trans[t].Object->IsVisible(); }
 
@@ -425,8 +420,7 @@ void PortalsManager::ShowPlace(int place)
     node.Rendered = true;
     if (RenderedPlaces)
         RenderedPlaces->PushBack(node.Place->GetID()); // not there yet: Rendered says so
-    if (PlacesAreTargets)
-        --TargetsLeft;
+    --TargetsLeft;
 }
 
 void PortalsManager::TestTransPlace(int place, const MkRect& rect)

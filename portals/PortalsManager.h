@@ -93,7 +93,7 @@ private:
         int FirstTrans = 0, TransCount = 0; // its overlapping TransPlace objects, in group order
         int TransIndex = -1;                // its own index among the TransPlace objects, or -1
         bool HasPortals = false;
-        bool Rendered = false;    // in "Rendered Places" (or shown, without that output)
+        bool Rendered = false;    // visited (and so in "Rendered Places") in this pass
         bool Reachable = false;   // reached by the current camera's walk
         bool OnPath = false;      // on the route being walked
         bool ClipSet = false;     // its clip rectangle was written in this pass
@@ -162,5 +162,4 @@ private:
     uint32_t CameraStamp = 0;
     int TargetsLeft = 0;          // reachable places and objects not shown yet
     bool InOrder = false;         // the outputs want the order of first visits
-    bool PlacesAreTargets = false;
 };
