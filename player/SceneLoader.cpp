@@ -2,19 +2,23 @@
 #include "player/SceneLoader.h"
 
 #include "host/CK3dEntity.h"
+#include "host/CKAttributeManager.h"
 #include "host/CKBehavior.h"
 #include "host/CKCamera.h"
 #include "host/CKContext.h"
 #include "host/CKGroup.h"
 #include "host/CKParameter.h"
 #include "host/CKParameterManager.h"
+#include "host/CKPlace.h"
 #include "host/CKRenderContext.h"
+#include "host/CKScene.h"
 #include "math/MkMatrix.h"
 #include "math/MkQuaternion.h"
 #include "player/ModuleLoader.h"
 #include "player/ParameterValues.h"
 #include "player/SceneMeshes.h"
 
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -41,7 +45,7 @@ const SceneClass SCENE_CLASSES[] = {
     {"FlatEntity", CKCID_FLATENTITY, true},
     {"Camera", CKCID_CAMERA, true},
     {"Group", CKCID_GROUP, true},
-    {"Place", CKCID_PLACE, false},
+    {"Place", CKCID_PLACE, true},
     {"Curve", CKCID_CURVE, false},
     {"Character", CKCID_CHARACTER, false},
     {"CharacterPart", CKCID_CHARACTERPART, false},
@@ -99,6 +103,9 @@ private:
     void ResolveParents();
     void PlaceObject(const ObjectEntry& entry);
     void LoadClassFields(const ObjectEntry& entry);
+    void LoadAttributes(const ObjectEntry& entry);
+    void SetAttributeValue(CKParameter* parameter, const Json& value, const std::string& path);
+    void LoadPortals(const Json& list);
     MkMatrix ReadLocalMatrix(const Json& fields, const std::string& path) const;
 
     void LoadBehaviors(const Json& list);
@@ -146,14 +153,9 @@ void SceneLoader::Load(const Json& root)
 
     static const Json EMPTY_LIST = Json::array();
     LoadObjects(root.contains("objects") ? root["objects"] : EMPTY_LIST);
+    LoadPortals(root.contains("portals") ? root["portals"] : EMPTY_LIST);
     LoadBehaviors(root.contains("behaviors") ? root["behaviors"] : EMPTY_LIST);
     LoadLinks(root.contains("links") ? root["links"] : EMPTY_LIST);
-    if (root.contains("portals")) {
-        const Json& portals = root["portals"];
-        Reader.ExpectArray(portals, "portals");
-        if (!portals.empty())
-            Reader.Fail("portals[0]", "portals link places, and places are not supported by this build");
-    }
     if (root.contains("render"))
         LoadRender(root["render"]);
 }
@@ -223,6 +225,15 @@ void SceneLoader::LoadObjects(const Json& list)
             PlaceObject(entry);
         LoadClassFields(entry);
     }
+    // Attribute values may name any object's mesh, so they come once all meshes exist. Every
+    // object belongs to the level and takes part in its scene.
+    CKLevel* level = Context.GetCurrentLevel();
+    CKScene* scene = Context.GetCurrentScene();
+    for (const ObjectEntry& entry : Entries) {
+        LoadAttributes(entry);
+        level->AddObject(entry.Object);
+        scene->AddObjectToScene(static_cast<CKSceneObject*>(entry.Object), TRUE);
+    }
 }
 
 void SceneLoader::CreateObject(ObjectEntry& entry)
@@ -275,19 +286,18 @@ void SceneLoader::CreateObject(ObjectEntry& entry)
                             "visible", "active", "attributes", "fov", "near", "far", "aspect"},
                            owner);
         break;
+    case CKCID_PLACE:
+        Reader.CheckFields(fields, entry.Path,
+                           {"name", "class", "parent", "position", "dir", "up", "euler", "quaternion", "scale",
+                            "visible", "active", "attributes", "mesh"},
+                           owner);
+        break;
     default:
         Reader.CheckFields(fields, entry.Path,
                            {"name", "class", "parent", "position", "dir", "up", "euler", "quaternion", "scale",
                             "visible", "active", "attributes"},
                            owner);
         break;
-    }
-    if (fields.contains("attributes")) {
-        const Json& attributes = fields["attributes"];
-        std::string path = PathField(entry.Path, "attributes");
-        Reader.ExpectObject(attributes, path);
-        if (!attributes.empty())
-            Reader.Fail(PathField(path, attributes.begin().key()), "attributes are not supported by this build");
     }
     if (fields.contains("parent"))
         entry.ParentName = Reader.ReadName(fields["parent"], PathField(entry.Path, "parent"));
@@ -406,6 +416,7 @@ void SceneLoader::LoadClassFields(const ObjectEntry& entry)
     }
     switch (entry.Class) {
     case CKCID_3DOBJECT:
+    case CKCID_PLACE:
         if (fields.contains("mesh")) {
             CKMesh* mesh = LoadSceneMesh(Context, Reader, fields["mesh"], PathField(path, "mesh"), entry.Name + ".mesh");
             static_cast<CK3dEntity*>(entry.Object)->SetMesh(mesh);
@@ -485,6 +496,127 @@ void SceneLoader::LoadClassFields(const ObjectEntry& entry)
     }
     default:
         break;
+    }
+}
+
+// --- Attributes and portals --------------------------------------------------------------------------
+
+// The member of a structure a scene key names: "mesh" for "Mesh", "active" for "Active?" (case
+// and a trailing question mark do not count).
+bool SameMemberName(const std::string& key, std::string member)
+{
+    if (!member.empty() && member.back() == '?')
+        member.pop_back();
+    if (key.size() != member.size())
+        return false;
+    for (size_t i = 0; i < key.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(key[i])) != std::tolower(static_cast<unsigned char>(member[i])))
+            return false;
+    return true;
+}
+
+void SceneLoader::LoadAttributes(const ObjectEntry& entry)
+{
+    const Json& fields = *entry.Fields;
+    if (!fields.contains("attributes"))
+        return;
+    const Json& attributes = fields["attributes"];
+    std::string path = PathField(entry.Path, "attributes");
+    Reader.ExpectObject(attributes, path);
+    CKAttributeManager* manager = Context.GetAttributeManager();
+    auto* object = static_cast<CKBeObject*>(entry.Object);
+    for (auto it = attributes.begin(); it != attributes.end(); ++it) {
+        std::string attributePath = PathField(path, it.key());
+        int type = manager->GetAttributeTypeByName(it.key().c_str());
+        if (type < 0) {
+            std::vector<std::string> names;
+            for (int t = 0; t < manager->GetAttributeCount(); ++t)
+                if (manager->IsRegistered(t))
+                    names.push_back(manager->GetAttributeNameByType(t));
+            Reader.Fail(attributePath, "unknown attribute \"" + it.key() + "\" (attributes: " + QuoteList(names) + ")");
+        }
+        if (!object->SetAttribute(type))
+            Reader.Fail(attributePath, "the attribute \"" + it.key() + "\" does not suit a " + ClassName(entry.Class));
+        if (!it.value().is_null())
+            SetAttributeValue(object->GetAttributeParameter(type), it.value(), attributePath);
+    }
+}
+
+// An attribute's value: `{}` members by name for a structure, or a value of the attribute's
+// type as a parameter takes it. Member values that are objects name any object of the scene,
+// or a mesh as the player names them ("Wall.mesh").
+void SceneLoader::SetAttributeValue(CKParameter* parameter, const Json& value, const std::string& path)
+{
+    SceneObjectNames names = Objects;
+    for (CK_ID id : Context.GetObjectsListByClassID(CKCID_MESH))
+        if (CKObject* mesh = Context.GetObject(id); mesh && mesh->GetName()[0])
+            names.emplace(mesh->GetName(), mesh);
+    const CKParameterTypeDesc* type = parameter->GetTypeDesc();
+    if (!type || type->Kind != CKPARAMETERKIND_STRUCTURE || !value.is_object()) {
+        SetParameterFromJson(Reader, *parameter, value, path, names);
+        return;
+    }
+    const CK_ID* members = static_cast<const CK_ID*>(parameter->GetReadDataPtr());
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        size_t member = 0;
+        while (member < type->MemberNames.size() && !SameMemberName(it.key(), type->MemberNames[member]))
+            ++member;
+        if (member == type->MemberNames.size())
+            Reader.Fail(PathField(path, it.key()), "\"" + type->TypeName + "\" has no member \"" + it.key() +
+                                                       "\" (members: " + QuoteList(type->MemberNames) + ")");
+        auto* memberParameter = static_cast<CKParameter*>(Context.GetObject(members[member]));
+        if (it.value().is_null()) {
+            CK_ID none = 0; // no object
+            if (memberParameter->GetTypeDesc()->Kind != CKPARAMETERKIND_OBJECT)
+                Reader.Fail(PathField(path, it.key()), "a value is needed here");
+            memberParameter->SetValue(&none);
+            continue;
+        }
+        SetParameterFromJson(Reader, *memberParameter, it.value(), PathField(path, it.key()), names);
+    }
+}
+
+void SceneLoader::LoadPortals(const Json& list)
+{
+    Reader.ExpectArray(list, "portals");
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::string path = PathIndex("portals", i);
+        const Json& fields = list[i];
+        Reader.ExpectObject(fields, path);
+        Reader.CheckFields(fields, path, {"from", "to", "entity", "both_ways"}, "a portal");
+        CKPlace* places[2] = {};
+        const char* sides[2] = {"from", "to"};
+        for (int side = 0; side < 2; ++side) {
+            std::string sidePath = PathField(path, sides[side]);
+            if (!fields.contains(sides[side]))
+                Reader.Fail(path, std::string("missing \"") + sides[side] + "\"");
+            std::string name = Reader.ReadName(fields[sides[side]], sidePath);
+            auto it = Objects.find(name);
+            if (it == Objects.end())
+                Reader.Fail(sidePath, "no object named \"" + name + "\"");
+            if (!CKIsChildClassOf(it->second, CKCID_PLACE))
+                Reader.Fail(sidePath, "\"" + name + "\" is a " + ClassName(it->second->GetClassID()) + ", not a Place");
+            places[side] = static_cast<CKPlace*>(it->second);
+        }
+        if (places[0] == places[1])
+            Reader.Fail(PathField(path, "to"), "a portal links two different places");
+        CK3dEntity* entity = nullptr;
+        if (fields.contains("entity")) {
+            std::string entityPath = PathField(path, "entity");
+            std::string name = Reader.ReadName(fields["entity"], entityPath);
+            auto it = Objects.find(name);
+            if (it == Objects.end())
+                Reader.Fail(entityPath, "no object named \"" + name + "\"");
+            if (!CKIsChildClassOf(it->second, CKCID_3DENTITY))
+                Reader.Fail(entityPath, "\"" + name + "\" is a " + ClassName(it->second->GetClassID()) +
+                                            ", not a 3D entity");
+            entity = static_cast<CK3dEntity*>(it->second);
+            entity->SetEntityFlags(entity->GetEntityFlags() | ENTITY_FLAG_PORTAL);
+        }
+        bool bothWays = true;
+        if (fields.contains("both_ways"))
+            bothWays = Reader.ReadBool(fields["both_ways"], PathField(path, "both_ways"));
+        places[0]->LinkPortal(places[1], entity, bothWays ? TRUE : FALSE);
     }
 }
 
