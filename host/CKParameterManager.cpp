@@ -360,7 +360,7 @@ void DirectionToText(CKContext*, const CKParameterTypeDesc&, const void* data, s
 bool ObjectFromText(CKContext* context, const CKParameterTypeDesc& type, const char* text, void* data)
 {
     std::string t = Trim(text);
-    if (t.empty() || t == "NULL") {
+    if (t.empty() || t == "NULL" || t == "0") {
         As<CK_ID>(data) = 0;
         return true;
     }

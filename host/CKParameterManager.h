@@ -16,7 +16,7 @@
 //               about x, y, z ("0:0" is no rotation)                       -> MkQuaternion
 //   Matrix      16 numbers, row by row; "" or "Identity"                   -> MkMatrix
 //   Direction   "X", "-X", "Y", "-Y", "Z", "-Z" (or 1..6)                  -> int 1..6
-//   objects     an object's name; "" or "NULL" for none                    -> CK_ID
+//   objects     an object's name; "", "0" or "NULL" for none               -> CK_ID
 //   2D Curve    "x,y; x,y; ..." points with x rising                       -> CK2dCurve*
 //   Object Array names separated by commas                                 -> XObjectArray*
 #pragma once

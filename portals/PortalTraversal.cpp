@@ -225,6 +225,20 @@ void PortalsManager::BuildPlaceGraph()
         ReachHead.resize(Places.size(), -1);
         ReachStamp.resize(Places.size(), 0);
     }
+    // Room for what a pass usually fills, so that a camera walking into a part of the scene it
+    // has not seen yet does not make the arrays grow (they only ever grow, once, past this).
+    size_t cameras = DebugCameras ? static_cast<size_t>(DebugCameras->GetObjectCount()) : 1;
+    Reach.reserve(2 * (Places.size() + Links.size()));
+    Stack.reserve(Places.size());
+    PlacePath.reserve(Places.size());
+    Roots.reserve(Places.size());
+    if (RenderedPlaces)
+        RenderedPlaces->Reserve(static_cast<int>(Places.size() * cameras));
+    if (RenderedTransPlace)
+        RenderedTransPlace->Reserve(static_cast<int>(Trans.size() * cameras));
+    if (ControllingBehavior)
+        if (XObjectArray* current = OutputArray(ControllingBehavior, OUTPUT_CURRENT_PLACES, false))
+            current->Reserve(static_cast<int>(Places.size() * cameras));
 }
 
 // Whether a route standing in `rect` goes on through the link; `next` receives its rectangle.

@@ -53,20 +53,10 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
-TEST(Allocation, FramesAllocateNothingOnceLoaded)
+// Plays `text` for 50 frames, with and without the trace, and counts allocations after a
+// warm-up of 5 frames.
+void ExpectFramesAllocateNothing(const char* text)
 {
-    // Behaviours running every frame, one started by a delayed link each frame, entities in a
-    // hierarchy with a referential.
-    const char* text = R"({"kinemora_scene": 1,
-        "objects": [{"name": "Frame", "euler": [0, 0.5, 0]}, {"name": "A"}, {"name": "B", "parent": "A"}],
-        "behaviors": [
-            {"name": "move", "behavior": "Translate", "owner": "A",
-             "inputs": {"Translate Vector": [0.1, 0, 0], "Referential": "Frame"}, "every_frame": ["In"]},
-            {"name": "echo", "behavior": "Translate", "owner": "B", "inputs": {"Hierarchy": false}},
-            {"name": "place", "behavior": "Set Position", "owner": "B", "inputs": {"Position": [0, 1, 0]}}
-        ],
-        "links": [{"from": "move.Out", "to": "echo.In", "delay": 2}, {"from": "echo.Out", "to": "place.In", "delay": 0}],
-        "render": {}})";
     PlayerHost host;
     std::string error;
     ASSERT_TRUE(host.Start(Scenario::ModulePath(), error)) << error;
@@ -101,4 +91,48 @@ TEST(Allocation, FramesAllocateNothingOnceLoaded)
         EXPECT_GT(player.GetCounters().Calls, 3 * FRAMES / 2) << "the scene did run";
     }
     std::fclose(sink);
+}
+
+TEST(Allocation, FramesAllocateNothingOnceLoaded)
+{
+    // Behaviours running every frame, one started by a delayed link each frame, entities in a
+    // hierarchy with a referential.
+    ExpectFramesAllocateNothing(R"({"kinemora_scene": 1,
+        "objects": [{"name": "Frame", "euler": [0, 0.5, 0]}, {"name": "A"}, {"name": "B", "parent": "A"}],
+        "behaviors": [
+            {"name": "move", "behavior": "Translate", "owner": "A",
+             "inputs": {"Translate Vector": [0.1, 0, 0], "Referential": "Frame"}, "every_frame": ["In"]},
+            {"name": "echo", "behavior": "Translate", "owner": "B", "inputs": {"Hierarchy": false}},
+            {"name": "place", "behavior": "Set Position", "owner": "B", "inputs": {"Position": [0, 1, 0]}}
+        ],
+        "links": [{"from": "move.Out", "to": "echo.In", "delay": 2}, {"from": "echo.Out", "to": "place.In", "delay": 0}],
+        "render": {}})");
+}
+
+TEST(Allocation, ThePortalPassAllocatesNothingOnceWarm)
+{
+    // A camera walking through a ring of rooms with doors (one shut), an open archway and a
+    // lamp among the TransPlace objects: the pass walks in order and searches ahead each frame.
+    ExpectFramesAllocateNothing(R"({"kinemora_scene": 1,
+        "objects": [
+            {"name": "A", "class": "Place", "mesh": "box", "position": [0, 1.5, 2], "scale": [2, 1.5, 2]},
+            {"name": "B", "class": "Place", "mesh": "box", "position": [0, 1.5, 6], "scale": [2, 1.5, 2]},
+            {"name": "C", "class": "Place", "mesh": "box", "position": [4, 1.5, 6], "scale": [2, 1.5, 2]},
+            {"name": "D", "class": "Place", "mesh": "box", "position": [4, 1.5, 2], "scale": [2, 1.5, 2]},
+            {"name": "AB", "position": [0, 1, 4], "scale": [0.5, 1, 0.05]},
+            {"name": "BC", "position": [2, 1, 6], "scale": [0.05, 1, 0.5]},
+            {"name": "DA", "position": [2, 1, 2], "scale": [0.05, 1, 0.5], "active": false},
+            {"name": "Lamp", "class": "3dObject", "mesh": "box", "position": [2, 2.5, 6], "scale": [0.3, 0.2, 0.3]},
+            {"name": "Lamps", "class": "Group", "members": ["Lamp"]},
+            {"name": "Eye", "class": "Camera", "position": [0, 1, 0.5], "dir": [0.3, 0, 1], "up": [0, 1, 0]}
+        ],
+        "portals": [{"from": "A", "to": "B", "entity": "AB"}, {"from": "B", "to": "C", "entity": "BC"},
+                    {"from": "C", "to": "D"}, {"from": "D", "to": "A", "entity": "DA"}],
+        "behaviors": [
+            {"name": "portals", "behavior": "Portal Management", "inputs": {"TransPlace Objects": "Lamps"},
+             "start": ["On"]},
+            {"name": "walk", "behavior": "Translate", "owner": "Eye", "inputs": {"Translate Vector": [0, 0, 0.1]},
+             "every_frame": ["In"]}
+        ],
+        "render": {"camera": "Eye"}})");
 }
