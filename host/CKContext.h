@@ -122,6 +122,8 @@ public:
     std::vector<MkMatrix> MatrixScratch;
     // Counts deletions: holders of object ids that compact lazily (CKPlace's links) check it.
     uint64_t DeletionEpoch = 0;
+    // Changes whenever a place's portal links are made or undone.
+    uint64_t PortalLinkEpoch = 1;
     // Scratch for walking a hierarchy (CK3dEntity::GetHierarchyBox).
     std::vector<const CK3dEntity*> HierarchyScratch;
 

@@ -12,6 +12,7 @@ void CKPlace::AddLink(CKPlace* other, CK3dEntity* portal)
         if (link.Place == place && link.Portal == entity)
             return;
     Links.push_back({place, entity});
+    ++GetCKContext()->PortalLinkEpoch;
 }
 
 CKERROR CKPlace::LinkPortal(CKPlace* other, CK3dEntity* portal, CKBOOL bothWays)
@@ -29,6 +30,7 @@ CKERROR CKPlace::LinkPortal(CKPlace* other, CK3dEntity* portal, CKBOOL bothWays)
 
 void CKPlace::RemoveLinks(CK_ID place, CK_ID portal, bool anyPortal)
 {
+    ++GetCKContext()->PortalLinkEpoch;
     Links.erase(std::remove_if(Links.begin(), Links.end(),
                                [&](const Link& link) {
                                    return link.Place == place && (anyPortal || link.Portal == portal);

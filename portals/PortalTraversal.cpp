@@ -130,18 +130,17 @@ void PortalsManager::RunPortalPass()
             }
     }
 
-    for (CK_ID id : Context->GetObjectsListByClassID(CKCID_PLACE)) {
-        auto* place = static_cast<CKPlace*>(CKGetObject(id));
-        if (place && place->GetPortalCount() != 0) {
-            place->SetVisibility(VISIBILITY_HIDE_HIERARCHY);
-            place->GetClipRect() = MkRect();
-        }
-    }
-    if (TransPlaceGroup)
-        for (int i = 0; i < TransPlaceGroup->GetObjectCount(); ++i)
-            static_cast<CK3dEntity*>(TransPlaceGroup->GetObjectA(i))->SetVisibility(VISIBILITY_HIDE_HIERARCHY);
-    PlacePath.clear();
+    // The places with portals lead the graph's places, in the host's order.
     BuildPlaceGraph();
+    for (const PlaceNode& node : Places) {
+        if (!node.HasPortals)
+            break;
+        node.Place->SetVisibility(VISIBILITY_HIDE_HIERARCHY);
+        node.Place->GetClipRect() = MkRect();
+    }
+    for (const TransNode& node : Trans)
+        node.Object->SetVisibility(VISIBILITY_HIDE_HIERARCHY);
+    PlacePath.clear();
     InOrder = RenderedPlaces || RenderedTransPlace || TransPlaceGroup;
 
     if (DebugCameras) {
@@ -176,33 +175,48 @@ int PortalsManager::PlaceIndex(CKPlace* place)
 
 void PortalsManager::BuildPlaceGraph()
 {
-    NextStamp(PassStamp, IdStamp);
-    Places.clear();
-    Links.clear();
+    // The places and their links change only when a link is made or undone or an object is
+    // deleted: until then the last pass's graph is kept, and only what a pass writes is reset.
+    if (GraphLinkEpoch != Context->PortalLinkEpoch || GraphDeletionEpoch != Context->DeletionEpoch) {
+        GraphLinkEpoch = Context->PortalLinkEpoch;
+        GraphDeletionEpoch = Context->DeletionEpoch;
+        NextStamp(PassStamp, IdStamp);
+        Places.clear();
+        Links.clear();
+        // Places with portals first, in the host's order; the places their links lead to
+        // follow (a link can lead to a place that has none of its own).
+        for (CK_ID id : Context->GetObjectsListByClassID(CKCID_PLACE)) {
+            auto* place = static_cast<CKPlace*>(CKGetObject(id));
+            if (place && place->GetPortalCount() != 0)
+                PlaceIndex(place);
+        }
+        for (size_t i = 0; i < Places.size(); ++i) {
+            CKPlace* place = Places[i].Place;
+            int count = place->GetPortalCount();
+            int first = static_cast<int>(Links.size());
+            for (int k = 0; k < count; ++k) {
+                LinkNode link;
+                CKPlace* to = place->GetPortal(k, &link.Portal);
+                link.To = to ? PlaceIndex(to) : -1;
+                Links.push_back(link);
+            }
+            Places[i].FirstLink = first; // after PlaceIndex, which may have grown Places
+            Places[i].LinkCount = count;
+        }
+    } else {
+        for (PlaceNode& node : Places) {
+            node.Rendered = node.Reachable = node.OnPath = node.ClipSet = false;
+            node.TransIndex = -1;
+            node.FirstTrans = node.TransCount = 0;
+        }
+    }
+    // Boxes move with their places, and TransPlace objects come from the behaviour: both are
+    // taken afresh at every pass.
+    PlaceBoxes.clear();
+    for (const PlaceNode& node : Places)
+        PlaceBoxes.push_back(node.Place->GetHierarchyBox(FALSE));
     Trans.clear();
     TransOfPlace.clear();
-    PlaceBoxes.clear();
-    // Places with portals first, in the host's order; the places their links lead to follow
-    // (a link can lead to a place that has none of its own).
-    for (CK_ID id : Context->GetObjectsListByClassID(CKCID_PLACE)) {
-        auto* place = static_cast<CKPlace*>(CKGetObject(id));
-        if (place && place->GetPortalCount() != 0)
-            PlaceIndex(place);
-    }
-    for (size_t i = 0; i < Places.size(); ++i) {
-        CKPlace* place = Places[i].Place;
-        int count = place->GetPortalCount();
-        int first = static_cast<int>(Links.size());
-        for (int k = 0; k < count; ++k) {
-            LinkNode link;
-            CKPlace* to = place->GetPortal(k, &link.Portal);
-            link.To = to ? PlaceIndex(to) : -1;
-            Links.push_back(link);
-        }
-        Places[i].FirstLink = first; // after PlaceIndex, which may have grown Places
-        Places[i].LinkCount = count;
-        PlaceBoxes.push_back(place->GetHierarchyBox(FALSE));
-    }
     if (TransPlaceGroup) {
         for (int i = 0; i < TransPlaceGroup->GetObjectCount(); ++i) {
             TransNode node;
@@ -285,9 +299,13 @@ PortalsManager::TransNode& PortalsManager::TransInView(int t)
 
 void PortalsManager::TraverseFromCamera(CKCamera* camera)
 {
-    // Links and TransPlace objects are built afresh with stamp 0 at every pass, and a pass has
-    // few cameras: skipping 0 is all the wrapping needs.
-    CameraStamp = CameraStamp == UINT32_MAX ? 1 : CameraStamp + 1;
+    // Links keep the stamp of the camera they were last seen from; on wrapping round they are
+    // all cleared, so that none can match by chance.
+    if (++CameraStamp == 0) {
+        for (LinkNode& link : Links)
+            link.CameraStamp = 0;
+        CameraStamp = 1;
+    }
     MkVector eye;
     camera->Transform(&eye, MkVector(0.0f, 0.0f, camera->GetNearDistance()), nullptr);
     MkMatrix projection;

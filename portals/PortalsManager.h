@@ -84,9 +84,9 @@ public:
 
 private:
     // --- The pass's view of the scene (PortalTraversal.cpp) ---------------------------------
-    // Rebuilt at every pass in arrays kept from pass to pass, so that a warm pass allocates
-    // nothing: places by index, their links, the TransPlace objects and which places they
-    // overlap.
+    // Places by index and their links (kept while no link changes and nothing is deleted),
+    // the TransPlace objects and which places they overlap (taken at every pass), in arrays
+    // kept from pass to pass, so that a warm pass allocates nothing.
     struct PlaceNode {
         CKPlace* Place = nullptr;
         int FirstLink = 0, LinkCount = 0;
@@ -156,6 +156,8 @@ private:
     uint32_t ReachRound = 0;
     std::vector<Frame> Stack;
     std::vector<int> Roots;       // places holding the camera point
+    uint64_t GraphLinkEpoch = 0;  // the context's epochs when the graph was built
+    uint64_t GraphDeletionEpoch = 0;
     std::vector<int> IdToPlace;   // place index by object id, valid where IdStamp matches
     std::vector<uint32_t> IdStamp;
     uint32_t PassStamp = 0;

@@ -11,8 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
 
 namespace {
@@ -212,11 +210,13 @@ TEST(PortalPassDifferential, MatchesTheWalkOverEveryRouteOnRandomGraphs)
 
         world.Manager->RunPortalPass();
         PassResult actual = Capture(world);
-        if (std::getenv("PORTAL_STATS"))
-            std::printf("graph %d: %lld visits\n", graph, reference.Visits);
         ExpectSamePass(expected, actual);
         for (const auto& [id, mode] : actual.Visibility)
             shown += mode == VISIBILITY_SHOW;
+        // Again, on the place graph the first pass kept.
+        Restore(world, before);
+        world.Manager->RunPortalPass();
+        ExpectSamePass(expected, Capture(world));
         if (::testing::Test::HasFailure())
             break; // one graph's differences say enough
     }

@@ -101,7 +101,8 @@ private:
 
 // A w x h grid of rooms in the xz plane, each `size` wide and 3 high, linked to its neighbours
 // through doorways: portal entities the size of a door in the shared wall, or links without
-// an entity (always open). The camera stands in room (0, 0) looking along the grid's diagonal.
+// an entity (always open). The camera stands in the middle of room (0, 0) looking down the
+// first row, a little toward the second: through the row's doors, and the side doors beyond.
 inline std::vector<CKPlace*> BuildGrid(PortalWorld& world, int w, int h, bool doors, float size = 4.0f)
 {
     std::vector<CKPlace*> rooms;
@@ -131,7 +132,7 @@ inline std::vector<CKPlace*> BuildGrid(PortalWorld& world, int w, int h, bool do
             if (z + 1 < h)
                 link(room, rooms[(z + 1) * w + x], MkVector((x + 0.5f) * size, 1.0f, (z + 1) * size), false);
         }
-    world.View->AttachViewCamera(world.AddCamera("Eye", MkVector(size * 0.3f, 1.6f, size * 0.3f), MkVector(1, 0, 1)));
+    world.View->AttachViewCamera(world.AddCamera("Eye", MkVector(size * 0.5f, 1.2f, size * 0.5f), MkVector(1, 0, 0.2f)));
     return rooms;
 }
 

@@ -167,6 +167,16 @@ TEST_F(ManagedRooms, ResetPausesThenForgetsTheBehaviourAndItsSettings)
     EXPECT_EQ(World.Manager->TransPlaceGroup, nullptr);
 }
 
+TEST_F(ManagedRooms, ThePassSeesLinksMadeAndUndoneBetweenPasses)
+{
+    Rooms[0]->LinkPortal(Rooms[1]); // an archway beside the shut door
+    World.Manager->HandleBeforeRender(World.View);
+    EXPECT_TRUE(Rooms[1]->IsVisible());
+    Rooms[0]->UnLinkPortal(Rooms[1]);
+    World.Manager->HandleBeforeRender(World.View);
+    EXPECT_FALSE(Rooms[1]->IsVisible());
+}
+
 TEST_F(ManagedRooms, DeletedObjectsAreForgotten)
 {
     auto* occluded = World.Context.CreateObjectOfClass<CK3dEntity>("Hidden");
