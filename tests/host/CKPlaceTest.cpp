@@ -162,6 +162,8 @@ TEST(CKContext, ClearAllDeletesEveryObjectThenTellsTheManagers)
     ClearProbe probe(&context);
     CKPlace* a = AddPlace(context, "A", MkVector(), MkVector(1, 1, 1));
     context.CreateObjectOfClass<CK3dEntity>("Child")->SetParent(a);
+    // An input and the source it owns, made after it: the source goes with its input.
+    context.CreateCKParameterIn("In", CKPGUID_FLOAT)->EnsureOwnSource();
     context.GetCurrentScene();
     int objects = context.GetObjectsCount();
     context.ClearAll();
