@@ -106,6 +106,7 @@ private:
     void LoadAttributes(const ObjectEntry& entry);
     void SetAttributeValue(CKParameter* parameter, const Json& value, const std::string& path);
     void LoadPortals(const Json& list);
+    CKObject* NamedObject(const Json& value, const std::string& path, CK_CLASSID cid, const char* what) const;
     MkMatrix ReadLocalMatrix(const Json& fields, const std::string& path) const;
 
     void LoadBehaviors(const Json& list);
@@ -576,6 +577,19 @@ void SceneLoader::SetAttributeValue(CKParameter* parameter, const Json& value, c
     }
 }
 
+// The object a name in the scene refers to, which must be of class `cid` (`what` names the
+// class in the message).
+CKObject* SceneLoader::NamedObject(const Json& value, const std::string& path, CK_CLASSID cid, const char* what) const
+{
+    std::string name = Reader.ReadName(value, path);
+    auto it = Objects.find(name);
+    if (it == Objects.end())
+        Reader.Fail(path, "no object named \"" + name + "\"");
+    if (!CKIsChildClassOf(it->second, cid))
+        Reader.Fail(path, "\"" + name + "\" is a " + ClassName(it->second->GetClassID()) + ", not " + what);
+    return it->second;
+}
+
 void SceneLoader::LoadPortals(const Json& list)
 {
     Reader.ExpectArray(list, "portals");
@@ -584,39 +598,23 @@ void SceneLoader::LoadPortals(const Json& list)
         const Json& fields = list[i];
         Reader.ExpectObject(fields, path);
         Reader.CheckFields(fields, path, {"from", "to", "entity", "both_ways"}, "a portal");
-        CKPlace* places[2] = {};
-        const char* sides[2] = {"from", "to"};
-        for (int side = 0; side < 2; ++side) {
-            std::string sidePath = PathField(path, sides[side]);
-            if (!fields.contains(sides[side]))
-                Reader.Fail(path, std::string("missing \"") + sides[side] + "\"");
-            std::string name = Reader.ReadName(fields[sides[side]], sidePath);
-            auto it = Objects.find(name);
-            if (it == Objects.end())
-                Reader.Fail(sidePath, "no object named \"" + name + "\"");
-            if (!CKIsChildClassOf(it->second, CKCID_PLACE))
-                Reader.Fail(sidePath, "\"" + name + "\" is a " + ClassName(it->second->GetClassID()) + ", not a Place");
-            places[side] = static_cast<CKPlace*>(it->second);
-        }
-        if (places[0] == places[1])
+        for (const char* side : {"from", "to"})
+            if (!fields.contains(side))
+                Reader.Fail(path, std::string("missing \"") + side + "\"");
+        auto* from = static_cast<CKPlace*>(NamedObject(fields["from"], PathField(path, "from"), CKCID_PLACE, "a Place"));
+        auto* to = static_cast<CKPlace*>(NamedObject(fields["to"], PathField(path, "to"), CKCID_PLACE, "a Place"));
+        if (from == to)
             Reader.Fail(PathField(path, "to"), "a portal links two different places");
         CK3dEntity* entity = nullptr;
         if (fields.contains("entity")) {
-            std::string entityPath = PathField(path, "entity");
-            std::string name = Reader.ReadName(fields["entity"], entityPath);
-            auto it = Objects.find(name);
-            if (it == Objects.end())
-                Reader.Fail(entityPath, "no object named \"" + name + "\"");
-            if (!CKIsChildClassOf(it->second, CKCID_3DENTITY))
-                Reader.Fail(entityPath, "\"" + name + "\" is a " + ClassName(it->second->GetClassID()) +
-                                            ", not a 3D entity");
-            entity = static_cast<CK3dEntity*>(it->second);
+            entity = static_cast<CK3dEntity*>(
+                NamedObject(fields["entity"], PathField(path, "entity"), CKCID_3DENTITY, "a 3D entity"));
             entity->SetEntityFlags(entity->GetEntityFlags() | ENTITY_FLAG_PORTAL);
         }
         bool bothWays = true;
         if (fields.contains("both_ways"))
             bothWays = Reader.ReadBool(fields["both_ways"], PathField(path, "both_ways"));
-        places[0]->LinkPortal(places[1], entity, bothWays ? TRUE : FALSE);
+        from->LinkPortal(to, entity, bothWays ? TRUE : FALSE);
     }
 }
 
