@@ -56,7 +56,7 @@ public:
     CKDWORD GetCallbackMask() override;
 
     // Creates a portal entity between every two places whose boxes touch and that are not
-    // linked yet (from the first of the two in the host's list to the second).
+    // linked yet, named "Portal <first>-<second>" after their order in the host's list.
     virtual void AutoCreatePortals();
 
     // 1 switches portal visibility on; 0 switches it off and shows every place with portals.
@@ -66,9 +66,6 @@ public:
 
     // The portal pass: nothing unless active and playing.
     void RunPortalPass();
-    // One traversal from one camera: shows the places it sees from the places holding its
-    // camera point, and fills "Current Places".
-    void TraverseFromCamera(CKCamera* camera);
 
     int Active = 0;
     int TraversalDepth = 0;                   // 0 (or less): no limit
@@ -83,6 +80,10 @@ public:
     CKGroup* TransPlaceGroup = nullptr;        // not owned
 
 private:
+    // One traversal from one camera, within a pass (which has built the place graph): shows
+    // the places it sees from the places holding its camera point, and fills "Current Places".
+    void TraverseFromCamera(CKCamera* camera);
+
     // --- The pass's view of the scene (PortalTraversal.cpp) ---------------------------------
     // Places by index and their links (kept while no link changes and nothing is deleted),
     // the TransPlace objects and which places they overlap (taken at every pass), in arrays
