@@ -176,6 +176,49 @@ private:
     std::vector<CKPlace*> Places;
 };
 
+// A grid of rooms (up to 4 x 5) with doors of random widths in the walls between them, some
+// shut, some links without an entity, and cameras standing in random rooms looking anywhere:
+// many routes, much narrowing, and doors that line up.
+void BuildRandomGrid(PortalWorld& world, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    int w = std::uniform_int_distribution<int>(2, 4)(rng), h = std::uniform_int_distribution<int>(2, 5)(rng);
+    std::vector<CKPlace*> rooms = BuildGrid(world, w, h, false);
+    // BuildGrid linked every neighbour without an entity: redo the links with random doors.
+    for (CKPlace* room : rooms)
+        while (room->GetPortalCount() > 0)
+            room->UnLinkPortal(room->GetPortal(0));
+    for (int z = 0; z < h; ++z)
+        for (int x = 0; x < w; ++x)
+            for (int along = 0; along < 2; ++along) {
+                int nx = x + (along == 0), nz = z + (along == 1);
+                if (nx >= w || nz >= h || uniform(0, 1) < 0.1f)
+                    continue; // a wall without a door
+                CK3dEntity* door = nullptr;
+                if (uniform(0, 1) < 0.3f) {
+                    MkMatrix m = MkMatrix::Identity();
+                    float width = uniform(0.0f, 2.0f), height = uniform(0.5f, 1.5f); // half sizes
+                    m.SetRow(0, MkVector(along == 0 ? 0.05f : width, 0, 0));
+                    m.SetRow(1, MkVector(0, height, 0));
+                    m.SetRow(2, MkVector(0, 0, along == 0 ? width : 0.05f));
+                    m.SetRow(3, MkVector(along == 0 ? nx * 4.0f : x * 4.0f + uniform(1, 3), height,
+                                         along == 1 ? nz * 4.0f : z * 4.0f + uniform(1, 3)));
+                    door = world.AddPortal("Door", m);
+                    if (uniform(0, 1) < 0.1f)
+                        door->SetActiveInCurrentScene(FALSE);
+                }
+                rooms[z * w + x]->LinkPortal(rooms[nz * w + nx], door);
+            }
+    CKCamera* camera = world.View->GetViewCamera();
+    camera->SetPosition(MkVector(uniform(0.2f, w * 4.0f - 0.2f), uniform(0.5f, 2.5f), uniform(0.2f, h * 4.0f - 0.2f)));
+    camera->SetOrientation(MkVector(uniform(-1, 1), uniform(-0.2f, 0.2f), uniform(-1, 1)) + MkVector(0.01f, 0, 0),
+                           MkVector(0, 1, 0));
+    camera->SetFieldOfView(uniform(0.5f, 2.0f));
+    const int DEPTHS[] = {0, 0, 0, 3, 6};
+    world.Manager->TraversalDepth = DEPTHS[std::uniform_int_distribution<int>(0, 4)(rng)];
+}
+
 void ExpectSamePass(const PassResult& expected, const PassResult& actual)
 {
     ASSERT_EQ(expected.Visibility.size(), actual.Visibility.size());
@@ -192,6 +235,28 @@ void ExpectSamePass(const PassResult& expected, const PassResult& actual)
 }
 
 } // namespace
+
+TEST(PortalPassDifferential, MatchesTheWalkOverEveryRouteOnRandomGridsOfRooms)
+{
+    long long visits = 0;
+    const int GRIDS = 5000;
+    for (int graph = 0; graph < GRIDS; ++graph) {
+        SCOPED_TRACE("grid " + std::to_string(graph));
+        PortalWorld world;
+        BuildRandomGrid(world, 500000u + static_cast<unsigned>(graph));
+        PassResult before = Capture(world);
+        ReferencePortalPass reference(*world.Manager);
+        reference.Run();
+        PassResult expected = Capture(world);
+        visits += reference.Visits;
+        Restore(world, before);
+        world.Manager->RunPortalPass();
+        ExpectSamePass(expected, Capture(world));
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_GT(visits, 20 * GRIDS) << "the grids are walked deep";
+}
 
 TEST(PortalPassDifferential, MatchesTheWalkOverEveryRouteOnRandomGraphs)
 {
