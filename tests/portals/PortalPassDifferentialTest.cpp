@@ -236,24 +236,37 @@ void ExpectSamePass(const PassResult& expected, const PassResult& actual)
 
 } // namespace
 
+// Runs the walk over every route, then the manager's pass from the same start, twice (the
+// second time on the place graph the first kept), and expects the same of all three. Adds the
+// walk's visits and the objects the pass left shown to the counts.
+void ExpectPassMatchesWalk(PortalWorld& world, long long& visits, long long& shown)
+{
+    PassResult before = Capture(world);
+    ReferencePortalPass reference(*world.Manager);
+    reference.Run();
+    PassResult expected = Capture(world);
+    visits += reference.Visits;
+    for (int round = 0; round < 2; ++round) {
+        Restore(world, before);
+        world.Manager->RunPortalPass();
+        PassResult actual = Capture(world);
+        ExpectSamePass(expected, actual);
+        for (const auto& [id, mode] : actual.Visibility)
+            shown += round == 0 && mode == VISIBILITY_SHOW;
+    }
+}
+
 TEST(PortalPassDifferential, MatchesTheWalkOverEveryRouteOnRandomGridsOfRooms)
 {
-    long long visits = 0;
+    long long visits = 0, shown = 0;
     const int GRIDS = 5000;
     for (int graph = 0; graph < GRIDS; ++graph) {
         SCOPED_TRACE("grid " + std::to_string(graph));
         PortalWorld world;
         BuildRandomGrid(world, 500000u + static_cast<unsigned>(graph));
-        PassResult before = Capture(world);
-        ReferencePortalPass reference(*world.Manager);
-        reference.Run();
-        PassResult expected = Capture(world);
-        visits += reference.Visits;
-        Restore(world, before);
-        world.Manager->RunPortalPass();
-        ExpectSamePass(expected, Capture(world));
+        ExpectPassMatchesWalk(world, visits, shown);
         if (::testing::Test::HasFailure())
-            break;
+            break; // one graph's differences say enough
     }
     EXPECT_GT(visits, 20 * GRIDS) << "the grids are walked deep";
 }
@@ -265,25 +278,9 @@ TEST(PortalPassDifferential, MatchesTheWalkOverEveryRouteOnRandomGraphs)
         SCOPED_TRACE("graph " + std::to_string(graph));
         PortalWorld world;
         RandomScene scene(world, 1000u + static_cast<unsigned>(graph));
-        PassResult before = Capture(world);
-
-        ReferencePortalPass reference(*world.Manager);
-        reference.Run();
-        PassResult expected = Capture(world);
-        visits += reference.Visits;
-        Restore(world, before);
-
-        world.Manager->RunPortalPass();
-        PassResult actual = Capture(world);
-        ExpectSamePass(expected, actual);
-        for (const auto& [id, mode] : actual.Visibility)
-            shown += mode == VISIBILITY_SHOW;
-        // Again, on the place graph the first pass kept.
-        Restore(world, before);
-        world.Manager->RunPortalPass();
-        ExpectSamePass(expected, Capture(world));
+        ExpectPassMatchesWalk(world, visits, shown);
         if (::testing::Test::HasFailure())
-            break; // one graph's differences say enough
+            break;
     }
     // The graphs must exercise the walk: places visited and shown in numbers.
     EXPECT_GT(visits, 5 * GRAPHS);
