@@ -7,6 +7,7 @@
 #include "behaviors/constraint/ConstraintBehaviors.h"
 #include "behaviors/curve/CurveBehaviors.h"
 #include "behaviors/movement/MovementBehaviors.h"
+#include "behaviors/portals/PortalBehaviors.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ const DeclareFunction DECLARATION_TABLE[] = {
     DeclarePlayGlobalAnimation,
     DeclareSetAnimationStepEntity,
     DeclareSetGlobalAnimationStep,
+    DeclarePortalManagement,
+    DeclareSetPortal,
 };
 
 } // namespace

@@ -2,16 +2,18 @@
 // the Portals Manager.
 #include "entry/DeclarationTable.h"
 
+#include "host/CKContext.h"
 #include "host/CKPluginRecord.h"
+#include "portals/PortalsManager.h"
 
 #include <cstring>
+#include <new>
 
 #define KINEMORA_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
 constexpr CKGUID BEHAVIORS_PLUGIN_GUID(0x3C936933, 0x6A5B71C9);
-constexpr CKGUID PORTALS_MANAGER_GUID(0x2AF20FE2, 0x3C0570A7);
 
 // Built empty when the module is loaded; their texts are released when it is unloaded.
 CKPluginRecord PluginRecords[2];
@@ -21,6 +23,23 @@ void SetFixedText(CKPluginRecord& record, const char* text)
 {
     std::strncpy(record.FixedText, text, sizeof record.FixedText - 1);
     record.FixedText[sizeof record.FixedText - 1] = '\0';
+}
+
+// One Portals Manager per context; it registers itself. A context that has one already keeps
+// it: a second could not register, and nothing would ever delete it.
+int InitPortalsManager(CKContext* context)
+{
+    if (!context || context->GetManagerByGuid(PORTALS_MANAGER_GUID))
+        return 0;
+    new (std::nothrow) PortalsManager(context);
+    return 0;
+}
+
+int ExitPortalsManager(CKContext* context)
+{
+    if (context)
+        delete static_cast<PortalsManager*>(context->GetManagerByGuid(PORTALS_MANAGER_GUID));
+    return 0;
 }
 
 void FillRecords()
@@ -45,8 +64,8 @@ void FillRecords()
     manager.Reserved = 0;
     manager.Type = PLUGIN_TYPE_MANAGER;
     manager.Version = 1;
-    manager.InitFct = nullptr;
-    manager.ExitFct = nullptr;
+    manager.InitFct = InitPortalsManager;
+    manager.ExitFct = ExitPortalsManager;
     manager.Title = "Portals Manager";
 }
 

@@ -631,9 +631,12 @@ MkBbox CK3dEntity::GetOwnBox(CKBOOL local) const
 MkBbox CK3dEntity::GetHierarchyBox(CKBOOL) const
 {
     MkBbox box;
-    // Walk the subtree without recursion; hierarchies can be deep.
-    std::vector<const CK3dEntity*> pending{this};
-    while (!pending.empty()) {
+    // Walk the subtree without recursion (hierarchies can be deep), on the context's scratch
+    // stack above whatever is on it already, so that the walk allocates nothing once warm.
+    std::vector<const CK3dEntity*>& pending = GetCKContext()->HierarchyScratch;
+    size_t base = pending.size();
+    pending.push_back(this);
+    while (pending.size() > base) {
         const CK3dEntity* e = pending.back();
         pending.pop_back();
         MkBbox own = e->GetOwnBox(FALSE);

@@ -2,6 +2,7 @@
 #include "host/CKContext.h"
 
 #include "host/CK3dEntity.h"
+#include "host/CKAttributeManager.h"
 #include "host/CKBaseManager.h"
 #include "host/CKBehavior.h"
 #include "host/CKCamera.h"
@@ -16,7 +17,9 @@
 #include "host/CKMesh.h"
 #include "host/CKParameter.h"
 #include "host/CKParameterManager.h"
+#include "host/CKPlace.h"
 #include "host/CKRenderContext.h"
+#include "host/CKScene.h"
 #include "host/CKTexture.h"
 
 #include <algorithm>
@@ -29,6 +32,7 @@ CKContext::CKContext()
     Objects.emplace_back(); // id 0 is "no object"
     ClassLists.resize(CKCID_MAXCLASSID);
     ParameterManager = std::make_unique<CKParameterManager>(this);
+    AttributeManager = std::make_unique<CKAttributeManager>(this);
 }
 
 CKContext::~CKContext()
@@ -43,6 +47,7 @@ CKContext::~CKContext()
         if (object)
             object->ToBeDeleted = true;
     Objects.clear();
+    AttributeManager.reset();
     ParameterManager.reset();
 }
 
@@ -90,6 +95,15 @@ CKObject* CKContext::CreateObject(CK_CLASSID cid, const char* name, int options,
         break;
     case CKCID_CURVEPOINT:
         object = new CKCurvePoint(this, name);
+        break;
+    case CKCID_PLACE:
+        object = new CKPlace(this, name);
+        break;
+    case CKCID_SCENE:
+        object = new CKScene(this, name);
+        break;
+    case CKCID_LEVEL:
+        object = new CKLevel(this, name);
         break;
     case CKCID_GROUP:
         object = new CKGroup(this, name);
@@ -181,10 +195,14 @@ CKERROR CKContext::DestroyObject(CKObject* object)
     if (object->ToBeDeleted)
         return CK_OK; // already on its way out (a dependency destroying its owner)
     object->ToBeDeleted = true;
+    ++DeletionEpoch;
     CK_ID id = object->ID;
     for (CKBaseManager* manager : std::vector<CKBaseManager*>(Managers))
         if (manager->GetCallbackMask() & CKMANAGER_FUNC_ObjectsDeleting)
             manager->HandleObjectsDeleting(&id, 1);
+    // Its attributes' parameters are its own: they go first.
+    if (CKIsChildClassOf(object, CKCID_BEOBJECT))
+        AttributeManager->ForgetObject(static_cast<CKBeObject*>(object));
     object->PreDelete();
     if (object == static_cast<CKObject*>(PlayerRenderContext))
         PlayerRenderContext = nullptr;
@@ -194,6 +212,38 @@ CKERROR CKContext::DestroyObject(CKObject* object)
     Objects[id].reset();
     --LiveCount;
     return CK_OK;
+}
+
+void CKContext::ClearAll()
+{
+    // In the order they were made: what an object owns (a behaviour's parameters, an input's
+    // own source, an object's attribute values) is made after it and goes with it, through its
+    // owner, which is how such objects are always destroyed.
+    for (size_t id = 1; id < Objects.size(); ++id)
+        if (Objects[id] && !Objects[id]->ToBeDeleted)
+            DestroyObject(Objects[id].get());
+    CurrentLevel = CurrentScene = 0;
+    NotifyClearAllDone();
+}
+
+CKLevel* CKContext::GetCurrentLevel()
+{
+    CKObject* level = GetObject(CurrentLevel);
+    if (!level) {
+        level = CreateObject(CKCID_LEVEL);
+        CurrentLevel = level->GetID();
+    }
+    return static_cast<CKLevel*>(level);
+}
+
+CKScene* CKContext::GetCurrentScene()
+{
+    CKObject* scene = GetObject(CurrentScene);
+    if (!scene) {
+        scene = CreateObject(CKCID_SCENE);
+        CurrentScene = scene->GetID();
+    }
+    return static_cast<CKScene*>(scene);
 }
 
 CKObject* CKContext::GetObject(CK_ID id) const

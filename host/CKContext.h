@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class CKAttributeManager;
 class CKBaseManager;
 class CKBehavior;
 class CKBehaviorPrototype;
@@ -19,7 +20,9 @@ class CKParameterIn;
 class CKParameterLocal;
 class CKParameterManager;
 class CKParameterOut;
+class CKLevel;
 class CKRenderContext;
+class CKScene;
 class CK3dEntity;
 
 class CKContext {
@@ -56,6 +59,9 @@ public:
     // Objects it owns (a behaviour's parameters) go with it. Null or unknown: CKERR_INVALIDPARAMETER.
     CKERROR DestroyObject(CKObject* object);
     CKERROR DestroyObject(CK_ID id) { return DestroyObject(GetObject(id)); }
+    // Destroys every object of the context (each as DestroyObject does), then tells the managers
+    // (HandleClearAllDone). The current level and scene go too; new ones are made when next asked for.
+    void ClearAll();
 
     // Null for 0, for an id never given and for the id of a deleted object.
     CKObject* GetObject(CK_ID id) const;
@@ -67,8 +73,9 @@ public:
     int GetObjectsCountByClassID(CK_CLASSID cid) const { return GetObjectsListByClassID(cid).Size(); }
     int GetObjectsCount() const { return LiveCount; }
 
-    // --- Parameters and managers -----------------------------------------------------------
+    // --- Parameters, attributes and managers ------------------------------------------------
     CKParameterManager* GetParameterManager() const { return ParameterManager.get(); }
+    CKAttributeManager* GetAttributeManager() const { return AttributeManager.get(); }
 
     // The context takes the manager into its list (not its ownership: the creator deletes it,
     // and a manager's destructor unregisters it). A second manager with the same GUID is refused.
@@ -87,6 +94,11 @@ public:
     void NotifyBeforeSave();
     void NotifyClearAllDone();
     void NotifyBeforeRender(CKRenderContext* renderContext);
+
+    // --- Level and scene ---------------------------------------------------------------------
+    // The running level and its scene, made (unnamed) when first asked for.
+    CKLevel* GetCurrentLevel();
+    CKScene* GetCurrentScene();
 
     // --- Running state ---------------------------------------------------------------------
     CKBOOL IsPlaying() const { return Playing; }
@@ -112,6 +124,12 @@ public:
     // keep their resolved source while it stays the same (CKParameterIn::GetRealSource).
     uint64_t SourceEpoch = 1;
     std::vector<MkMatrix> MatrixScratch;
+    // Counts deletions: holders of object ids that compact lazily (CKPlace's links) check it.
+    uint64_t DeletionEpoch = 0;
+    // Changes whenever a place's portal links are made or undone.
+    uint64_t PortalLinkEpoch = 1;
+    // Scratch for walking a hierarchy (CK3dEntity::GetHierarchyBox).
+    std::vector<const CK3dEntity*> HierarchyScratch;
 
 private:
     CK_ID Register(CKObject* object);
@@ -121,6 +139,9 @@ private:
     mutable std::vector<XObjectArray> ClassLists;    // index = class id
     int LiveCount = 0;
     std::unique_ptr<CKParameterManager> ParameterManager;
+    std::unique_ptr<CKAttributeManager> AttributeManager;
+    CK_ID CurrentLevel = 0;
+    CK_ID CurrentScene = 0;
     std::vector<CKBaseManager*> Managers;
     std::vector<std::string> ConsoleLines;
     CKRenderContext* PlayerRenderContext = nullptr; // cleared when it is deleted

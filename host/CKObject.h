@@ -4,8 +4,11 @@
 #include "host/CKDefines.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 class CKContext;
+class CKParameterOut;
 
 class CKObject {
 public:
@@ -65,8 +68,24 @@ public:
     static constexpr CK_CLASSID ClassId = CKCID_BEOBJECT;
     CK_CLASSID GetClassID() const override { return ClassId; }
 
+    // Attributes (CKAttributeManager.h). SetAttribute gives the object its own parameter of the
+    // attribute's type holding the type's default value; FALSE for a type that is not
+    // registered, that does not suit the object's class, or that the object already carries.
+    CKBOOL SetAttribute(int type, CK_ID parameter = 0);
+    CKBOOL RemoveAttribute(int type);
+    CKBOOL HasAttribute(int type) const;
+    // The object's parameter of that attribute, or null.
+    CKParameterOut* GetAttributeParameter(int type) const;
+    int GetAttributeCount() const { return static_cast<int>(Attributes.size()); }
+    // The type of the object's attribute i, or -1.
+    int GetAttributeType(int i) const;
+
 protected:
     using CKSceneObject::CKSceneObject;
+
+private:
+    friend class CKAttributeManager;
+    std::vector<std::pair<int, CK_ID>> Attributes; // type, parameter
 };
 
 // Class hierarchy queries. A null object is a child of nothing.

@@ -7,6 +7,7 @@
 #include "host/CKCurve.h"
 #include "host/CKCurvePoint.h"
 #include "host/CKMesh.h"
+#include "host/CKPlace.h"
 #include "host/CKRenderContext.h"
 #include "math/MkMatrix.h"
 #include "player/Raster.h"
@@ -31,6 +32,10 @@ const Rgb AXIS_RIGHT{232, 76, 76};
 const Rgb AXIS_UP{96, 210, 96};
 const Rgb AXIS_DIR{88, 140, 255};
 const Rgb CURVE_COLOR{64, 214, 200};
+const Rgb PLACE_SHOWN{120, 200, 140};
+const Rgb PLACE_HIDDEN{120, 124, 132};
+const Rgb PORTAL_OPEN{250, 160, 60};
+const Rgb PORTAL_CLOSED{200, 70, 70};
 const Rgb PALETTE[] = {{86, 180, 233}, {230, 159, 0}, {0, 158, 115}, {204, 121, 167},
                        {240, 228, 66},  {213, 94, 0},  {160, 160, 255}, {170, 220, 120}};
 
@@ -471,10 +476,104 @@ void DrawViewCone(Canvas& canvas, const MapFrame& frame, const CKCamera* camera,
 
 } // namespace
 
+// Places and portals on the map: each place's box outline (solid when shown, faint when the
+// portal pass hid it), each link as a line between the places' centres with its portal's box
+// (red when the portal is inactive), and in a corner the render view with the clip rectangle
+// of every place the pass saw.
+void DrawPlaces(Canvas& canvas, const MapFrame& frame, CKContext& context, const Scene& scene, LabelPlacer& labels);
+
+std::vector<CKPlace*> ScenePlaces(CKContext& context)
+{
+    std::vector<CKPlace*> places;
+    for (CK_ID id : context.GetObjectsListByClassID(CKCID_PLACE))
+        if (auto* place = static_cast<CKPlace*>(context.GetObject(id)); place && place->GetName()[0] != '\0')
+            places.push_back(place);
+    return places;
+}
+
+void BoxOutline(Canvas& canvas, const MapFrame& frame, const MkBbox& box, Rgb color, float width, float opacity)
+{
+    MkVector a = frame.ToScreen(MkVector(box.Min.x, box.Max.y, box.Min.z));
+    MkVector b = frame.ToScreen(MkVector(box.Max.x, box.Max.y, box.Max.z));
+    canvas.DrawFlatLine(a.x, a.y, b.x, a.y, color, width, opacity);
+    canvas.DrawFlatLine(b.x, a.y, b.x, b.y, color, width, opacity);
+    canvas.DrawFlatLine(b.x, b.y, a.x, b.y, color, width, opacity);
+    canvas.DrawFlatLine(a.x, b.y, a.x, a.y, color, width, opacity);
+}
+
+void DrawPlaces(Canvas& canvas, const MapFrame& frame, CKContext& context, const Scene& scene, LabelPlacer& labels)
+{
+    std::vector<CKPlace*> places = ScenePlaces(context);
+    for (CKPlace* place : places) {
+        MkBbox box = place->GetHierarchyBox(FALSE);
+        bool shown = place->IsDrawn();
+        BoxOutline(canvas, frame, box, shown ? PLACE_SHOWN : PLACE_HIDDEN, shown ? 2.0f : 1.0f, shown ? 0.9f : 0.5f);
+        MkVector corner = frame.ToScreen(MkVector(box.Min.x, box.Max.y, box.Max.z));
+        std::string label = std::string(place->GetName()) + (shown ? "" : " (hidden)");
+        labels.Place(corner.x + 4, corner.y + 4, label.c_str(), shown ? PLACE_SHOWN : PLACE_HIDDEN);
+    }
+    for (CKPlace* place : places)
+        for (int k = 0; k < place->GetPortalCount(); ++k) {
+            CK3dEntity* portal = nullptr;
+            CKPlace* other = place->GetPortal(k, &portal);
+            if (!other || other->GetID() < place->GetID())
+                continue; // each pair once: a link is listed on both places
+            bool open = !portal || portal->IsActiveInCurrentScene();
+            MkVector a = frame.ToScreen(place->GetHierarchyBox(FALSE).GetCenter());
+            MkVector b = frame.ToScreen(other->GetHierarchyBox(FALSE).GetCenter());
+            canvas.DrawFlatLine(a.x, a.y, b.x, b.y, open ? PORTAL_OPEN : PORTAL_CLOSED, 1.0f, 0.5f);
+            if (portal) {
+                MkBbox box = portal->GetActiveMesh()
+                                 ? portal->GetOwnBox(FALSE)
+                                 : [&] {
+                                       MkBbox cube;
+                                       cube.TransformFrom(MkBbox(MkVector(-1, -1, -1), MkVector(1, 1, 1)),
+                                                          portal->GetWorldMatrix());
+                                       return cube;
+                                   }();
+                BoxOutline(canvas, frame, box, open ? PORTAL_OPEN : PORTAL_CLOSED, 3.0f, 1.0f);
+            }
+        }
+
+    // The render view, with each place's clip rectangle where the pass saw it.
+    bool anyClip = false;
+    for (CKPlace* place : places)
+        anyClip = anyClip || !place->GetClipRect().IsNull();
+    if (!anyClip)
+        return;
+    float aspect = scene.RenderContext
+                       ? static_cast<float>(scene.RenderContext->GetWidth()) / scene.RenderContext->GetHeight()
+                       : 4.0f / 3.0f;
+    float w = 180.0f, h = std::clamp(w / aspect, 40.0f, 180.0f);
+    float x0 = canvas.GetWidth() - w - 12.0f, y0 = 60.0f;
+    canvas.FillRect(x0, y0, x0 + w, y0 + h, BACKGROUND, 0.85f);
+    canvas.DrawText(x0, y0 - 12.0f, "clip rectangles", LABEL);
+    int index = 0;
+    for (CKPlace* place : places) {
+        const MkRect& clip = place->GetClipRect();
+        if (clip.IsNull())
+            continue;
+        Rgb color = PALETTE[index++ % (sizeof PALETTE / sizeof PALETTE[0])];
+        float l = x0 + clip.left * w, t = y0 + clip.top * h, r = x0 + clip.right * w, b = y0 + clip.bottom * h;
+        canvas.FillRect(l, t, std::max(r, l + 1.0f), std::max(b, t + 1.0f), color, 0.25f);
+        canvas.DrawFlatLine(l, t, r, t, color, 1.0f);
+        canvas.DrawFlatLine(r, t, r, b, color, 1.0f);
+        canvas.DrawFlatLine(r, b, l, b, color, 1.0f);
+        canvas.DrawFlatLine(l, b, l, t, color, 1.0f);
+        canvas.DrawText(l + 2, t + 2, place->GetName(), color);
+    }
+    canvas.DrawFlatLine(x0, y0, x0 + w, y0, LABEL, 1.0f);
+    canvas.DrawFlatLine(x0 + w, y0, x0 + w, y0 + h, LABEL, 1.0f);
+    canvas.DrawFlatLine(x0 + w, y0 + h, x0, y0 + h, LABEL, 1.0f);
+    canvas.DrawFlatLine(x0, y0 + h, x0, y0, LABEL, 1.0f);
+}
+
 bool WriteMap(CKContext& context, const Scene& scene, FILE* file, int& width, int& height, std::string& error)
 {
     std::vector<Drawable> drawables = GatherDrawables(context);
     MkBbox bounds = SceneBounds(drawables);
+    for (CKPlace* place : ScenePlaces(context)) // hidden places are drawn too
+        bounds.Merge(place->GetHierarchyBox(FALSE));
     float extentX = bounds.Max.x - bounds.Min.x, extentZ = bounds.Max.z - bounds.Min.z;
     float padding = std::max({extentX, extentZ, 2.0f}) * 0.08f + 0.5f;
     float minX = bounds.Min.x - padding, maxX = bounds.Max.x + padding;
@@ -558,6 +657,7 @@ bool WriteMap(CKContext& context, const Scene& scene, FILE* file, int& width, in
         canvas.DrawFlatLine(a.x, a.y, b.x, b.y, LABEL, 1.0f, 0.35f);
     }
     LabelPlacer labels(canvas);
+    DrawPlaces(canvas, frame, context, scene, labels);
     const CKCamera* renderCamera = scene.RenderContext ? scene.RenderContext->GetViewCamera() : nullptr;
     float diagonal = std::sqrt((maxX - minX) * (maxX - minX) + (maxZ - minZ) * (maxZ - minZ));
     for (const Drawable& d : drawables) {

@@ -69,6 +69,8 @@ PlayResult PlayScene(const PlayRequest& request)
     if (!LoadScene(context, host.GetModule(), document, request.SceneName, scene, error))
         return Failure(2, error);
     context.NotifyLoadDone();
+    // Playing starts from the scene as loaded: the managers are told the simulation is reset.
+    context.NotifyReset();
 
     // The objects a narrowed trace shows must be named 3D entities of the scene.
     std::vector<CK_ID> traceObjects;
@@ -164,6 +166,10 @@ PlayResult PlayScene(const PlayRequest& request)
         else if (result.ExitCode == 0)
             result = Failure(1, "kinemora: writing the map " + request.MapPath + " failed: " + error);
     }
+    // Playing stops (the pictures show the last frame as it was rendered), then the scene is
+    // cleared and the engine ends.
+    context.NotifyPause();
+    context.ClearAll();
     host.Stop();
     return result;
 }

@@ -2,6 +2,7 @@
 #include "player/SceneLoader.h"
 
 #include "host/CK3dEntity.h"
+#include "host/CKAttributeManager.h"
 #include "host/CKBehavior.h"
 #include "host/CKCamera.h"
 #include "host/CKCharacter.h"
@@ -14,13 +15,16 @@
 #include "host/CKGroup.h"
 #include "host/CKParameter.h"
 #include "host/CKParameterManager.h"
+#include "host/CKPlace.h"
 #include "host/CKRenderContext.h"
+#include "host/CKScene.h"
 #include "math/MkMatrix.h"
 #include "math/MkQuaternion.h"
 #include "player/ModuleLoader.h"
 #include "player/ParameterValues.h"
 #include "player/SceneMeshes.h"
 
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -38,27 +42,24 @@ constexpr size_t MAX_CURVE_POINTS = 10000;
 constexpr float MAX_ANIMATION_FRAMES = 1e6f;
 constexpr size_t MAX_ANIMATION_KEYS = 100000;
 
-// The classes a scene may name. Those not yet supported by this build's host are known by name
-// so that a scene using them gets a clear message; each one becomes supported here when the
-// host gains it.
+// The classes a scene may name, by the names scene files use.
 struct SceneClass {
     const char* Name;
     CK_CLASSID Id;
-    bool Supported;
 };
 
 const SceneClass SCENE_CLASSES[] = {
-    {"3dEntity", CKCID_3DENTITY, true},
-    {"3dObject", CKCID_3DOBJECT, true},
-    {"FlatEntity", CKCID_FLATENTITY, true},
-    {"Camera", CKCID_CAMERA, true},
-    {"Group", CKCID_GROUP, true},
-    {"Place", CKCID_PLACE, false},
-    {"Curve", CKCID_CURVE, true},
-    {"Character", CKCID_CHARACTER, true},
-    {"CharacterPart", CKCID_CHARACTERPART, true},
-    {"EntityAnimation", CKCID_ENTITYANIMATION, true},
-    {"GlobalAnimation", CKCID_GLOBALANIMATION, true},
+    {"3dEntity", CKCID_3DENTITY},
+    {"3dObject", CKCID_3DOBJECT},
+    {"FlatEntity", CKCID_FLATENTITY},
+    {"Camera", CKCID_CAMERA},
+    {"Group", CKCID_GROUP},
+    {"Place", CKCID_PLACE},
+    {"Curve", CKCID_CURVE},
+    {"Character", CKCID_CHARACTER},
+    {"CharacterPart", CKCID_CHARACTERPART},
+    {"EntityAnimation", CKCID_ENTITYANIMATION},
+    {"GlobalAnimation", CKCID_GLOBALANIMATION},
 };
 
 std::string QuoteList(const std::vector<std::string>& names)
@@ -122,6 +123,10 @@ private:
     // The object of that name, which must be of class `cid` ("not <what>" otherwise).
     CKObject* FindObjectOfClass(const std::string& name, const std::string& path, CK_CLASSID cid,
                                 const char* what) const;
+    void LoadAttributes(const ObjectEntry& entry);
+    void SetAttributeValue(CKParameter* parameter, const Json& value, const std::string& path);
+    void LoadPortals(const Json& list);
+    CKObject* NamedObject(const Json& value, const std::string& path, CK_CLASSID cid, const char* what) const;
     MkMatrix ReadLocalMatrix(const Json& fields, const std::string& path) const;
 
     void LoadBehaviors(const Json& list);
@@ -169,14 +174,9 @@ void SceneLoader::Load(const Json& root)
 
     static const Json EMPTY_LIST = Json::array();
     LoadObjects(root.contains("objects") ? root["objects"] : EMPTY_LIST);
+    LoadPortals(root.contains("portals") ? root["portals"] : EMPTY_LIST);
     LoadBehaviors(root.contains("behaviors") ? root["behaviors"] : EMPTY_LIST);
     LoadLinks(root.contains("links") ? root["links"] : EMPTY_LIST);
-    if (root.contains("portals")) {
-        const Json& portals = root["portals"];
-        Reader.ExpectArray(portals, "portals");
-        if (!portals.empty())
-            Reader.Fail("portals[0]", "portals link places, and places are not supported by this build");
-    }
     if (root.contains("render"))
         LoadRender(root["render"]);
 }
@@ -247,6 +247,15 @@ void SceneLoader::LoadObjects(const Json& list)
             PlaceObject(entry);
         LoadClassFields(entry);
     }
+    // Attribute values may name any object's mesh, so they come once all meshes exist. Every
+    // object belongs to the level and takes part in its scene.
+    CKLevel* level = Context.GetCurrentLevel();
+    CKScene* scene = Context.GetCurrentScene();
+    for (const ObjectEntry& entry : Entries) {
+        LoadAttributes(entry);
+        level->AddObject(entry.Object);
+        scene->AddObjectToScene(static_cast<CKSceneObject*>(entry.Object), TRUE);
+    }
 }
 
 void SceneLoader::CreateObject(ObjectEntry& entry)
@@ -272,8 +281,6 @@ void SceneLoader::CreateObject(ObjectEntry& entry)
         Reader.Fail(PathField(entry.Path, "class"), "unknown class \"" + className + "\" (classes: " +
                                                         QuoteList(names) + ")");
     }
-    if (!sceneClass->Supported)
-        Reader.Fail(PathField(entry.Path, "class"), "class " + className + " is not supported by this build");
     entry.Class = sceneClass->Id;
 
     bool vowel = std::string("AEIOU").find(className[0]) != std::string::npos;
@@ -325,19 +332,18 @@ void SceneLoader::CreateObject(ObjectEntry& entry)
         if (fields.contains("animations"))
             entry.Class = CKCID_COMPOSITEANIMATION;
         break;
+    case CKCID_PLACE:
+        Reader.CheckFields(fields, entry.Path,
+                           {"name", "class", "parent", "position", "dir", "up", "euler", "quaternion", "scale",
+                            "visible", "active", "attributes", "mesh"},
+                           owner);
+        break;
     default:
         Reader.CheckFields(fields, entry.Path,
                            {"name", "class", "parent", "position", "dir", "up", "euler", "quaternion", "scale",
                             "visible", "active", "attributes"},
                            owner);
         break;
-    }
-    if (fields.contains("attributes")) {
-        const Json& attributes = fields["attributes"];
-        std::string path = PathField(entry.Path, "attributes");
-        Reader.ExpectObject(attributes, path);
-        if (!attributes.empty())
-            Reader.Fail(PathField(path, attributes.begin().key()), "attributes are not supported by this build");
     }
     if (fields.contains("parent"))
         entry.ParentName = Reader.ReadName(fields["parent"], PathField(entry.Path, "parent"));
@@ -532,6 +538,7 @@ void SceneLoader::LoadClassFields(const ObjectEntry& entry)
     switch (entry.Class) {
     case CKCID_3DOBJECT:
     case CKCID_CHARACTERPART:
+    case CKCID_PLACE:
         if (fields.contains("mesh")) {
             CKMesh* mesh = LoadSceneMesh(Context, Reader, fields["mesh"], PathField(path, "mesh"), entry.Name + ".mesh");
             static_cast<CK3dEntity*>(entry.Object)->SetMesh(mesh);
@@ -714,6 +721,118 @@ CKObject* SceneLoader::FindObjectOfClass(const std::string& name, const std::str
     if (!CKIsChildClassOf(it->second, cid))
         Reader.Fail(path, "\"" + name + "\" is a " + ClassName(it->second->GetClassID()) + ", not " + what);
     return it->second;
+}
+
+// --- Attributes and portals --------------------------------------------------------------------------
+
+// The member of a structure a scene key names: "mesh" for "Mesh", "active" for "Active?" (case
+// and a trailing question mark do not count).
+bool SameMemberName(const std::string& key, std::string member)
+{
+    if (!member.empty() && member.back() == '?')
+        member.pop_back();
+    if (key.size() != member.size())
+        return false;
+    for (size_t i = 0; i < key.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(key[i])) != std::tolower(static_cast<unsigned char>(member[i])))
+            return false;
+    return true;
+}
+
+void SceneLoader::LoadAttributes(const ObjectEntry& entry)
+{
+    const Json& fields = *entry.Fields;
+    if (!fields.contains("attributes"))
+        return;
+    const Json& attributes = fields["attributes"];
+    std::string path = PathField(entry.Path, "attributes");
+    Reader.ExpectObject(attributes, path);
+    CKAttributeManager* manager = Context.GetAttributeManager();
+    auto* object = static_cast<CKBeObject*>(entry.Object);
+    for (auto it = attributes.begin(); it != attributes.end(); ++it) {
+        std::string attributePath = PathField(path, it.key());
+        int type = manager->GetAttributeTypeByName(it.key().c_str());
+        if (type < 0) {
+            std::vector<std::string> names;
+            for (int t = 0; t < manager->GetAttributeCount(); ++t)
+                if (manager->IsRegistered(t))
+                    names.push_back(manager->GetAttributeNameByType(t));
+            Reader.Fail(attributePath, "unknown attribute \"" + it.key() + "\" (attributes: " + QuoteList(names) + ")");
+        }
+        if (!object->SetAttribute(type))
+            Reader.Fail(attributePath, "the attribute \"" + it.key() + "\" does not suit a " + ClassName(entry.Class));
+        if (!it.value().is_null())
+            SetAttributeValue(object->GetAttributeParameter(type), it.value(), attributePath);
+    }
+}
+
+// An attribute's value: `{}` members by name for a structure, or a value of the attribute's
+// type as a parameter takes it. Member values that are objects name any object of the scene,
+// or a mesh as the player names them ("Wall.mesh").
+void SceneLoader::SetAttributeValue(CKParameter* parameter, const Json& value, const std::string& path)
+{
+    SceneObjectNames names = Objects;
+    for (CK_ID id : Context.GetObjectsListByClassID(CKCID_MESH))
+        if (CKObject* mesh = Context.GetObject(id); mesh && mesh->GetName()[0])
+            names.emplace(mesh->GetName(), mesh);
+    const CKParameterTypeDesc* type = parameter->GetTypeDesc();
+    if (!type || type->Kind != CKPARAMETERKIND_STRUCTURE || !value.is_object()) {
+        SetParameterFromJson(Reader, *parameter, value, path, names);
+        return;
+    }
+    const CK_ID* members = static_cast<const CK_ID*>(parameter->GetReadDataPtr());
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        size_t member = 0;
+        while (member < type->MemberNames.size() && !SameMemberName(it.key(), type->MemberNames[member]))
+            ++member;
+        if (member == type->MemberNames.size())
+            Reader.Fail(PathField(path, it.key()), "\"" + type->TypeName + "\" has no member \"" + it.key() +
+                                                       "\" (members: " + QuoteList(type->MemberNames) + ")");
+        auto* memberParameter = static_cast<CKParameter*>(Context.GetObject(members[member]));
+        if (it.value().is_null()) {
+            CK_ID none = 0; // no object
+            if (memberParameter->GetTypeDesc()->Kind != CKPARAMETERKIND_OBJECT)
+                Reader.Fail(PathField(path, it.key()), "a value is needed here");
+            memberParameter->SetValue(&none);
+            continue;
+        }
+        SetParameterFromJson(Reader, *memberParameter, it.value(), PathField(path, it.key()), names);
+    }
+}
+
+// The object a name in the scene refers to, which must be of class `cid` (`what` names the
+// class in the message).
+CKObject* SceneLoader::NamedObject(const Json& value, const std::string& path, CK_CLASSID cid, const char* what) const
+{
+    return FindObjectOfClass(Reader.ReadName(value, path), path, cid, what);
+}
+
+void SceneLoader::LoadPortals(const Json& list)
+{
+    Reader.ExpectArray(list, "portals");
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::string path = PathIndex("portals", i);
+        const Json& fields = list[i];
+        Reader.ExpectObject(fields, path);
+        Reader.CheckFields(fields, path, {"from", "to", "entity", "both_ways"}, "a portal");
+        for (const char* side : {"from", "to"})
+            if (!fields.contains(side))
+                Reader.Fail(path, std::string("missing \"") + side + "\"");
+        auto* from = static_cast<CKPlace*>(NamedObject(fields["from"], PathField(path, "from"), CKCID_PLACE, "a Place"));
+        auto* to = static_cast<CKPlace*>(NamedObject(fields["to"], PathField(path, "to"), CKCID_PLACE, "a Place"));
+        if (from == to)
+            Reader.Fail(PathField(path, "to"), "a portal links two different places");
+        CK3dEntity* entity = nullptr;
+        if (fields.contains("entity")) {
+            entity = static_cast<CK3dEntity*>(
+                NamedObject(fields["entity"], PathField(path, "entity"), CKCID_3DENTITY, "a 3D entity"));
+            entity->SetEntityFlags(entity->GetEntityFlags() | ENTITY_FLAG_PORTAL);
+        }
+        bool bothWays = true;
+        if (fields.contains("both_ways"))
+            bothWays = Reader.ReadBool(fields["both_ways"], PathField(path, "both_ways"));
+        from->LinkPortal(to, entity, bothWays ? TRUE : FALSE);
+    }
 }
 
 // --- Behaviours -------------------------------------------------------------------------------------

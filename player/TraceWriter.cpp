@@ -7,6 +7,7 @@
 #include "host/CKContext.h"
 #include "host/CKParameter.h"
 #include "host/CKParameterManager.h"
+#include "host/CKPlace.h"
 #include "math/MkMatrix.h"
 #include "math/MkQuaternion.h"
 #include "player/FramePlayer.h"
@@ -171,7 +172,9 @@ void TraceWriter::WriteFrame()
     WriteBehaviors();
     Raw("},\"objects\":{");
     WriteObjects();
-    Raw("},\"places\":{},\"console\":[");
+    Raw("},\"places\":{");
+    WritePlaces();
+    Raw("},\"console\":[");
     WriteConsole();
     Raw("]}\n");
     if (File) {
@@ -215,8 +218,10 @@ void TraceWriter::WriteBehaviors()
         bool firstParameter = true;
         for (int p = 0; p < beh->GetOutputParameterCount(); ++p) {
             CKParameterOut* output = beh->GetOutputParameter(p);
-            if (!output->WasWritten())
-                continue; // an output never written is left out
+            // An output never written is left out; object arrays, which behaviours fill in
+            // place, are always reported from what they hold.
+            if (!output->WasWritten() && output->GetGUID() != CKPGUID_OBJECTARRAY)
+                continue;
             if (!firstParameter)
                 Char(',');
             firstParameter = false;
@@ -365,6 +370,27 @@ void TraceWriter::WriteObject(CKObject* object, const char* key)
         Floats(wh, 2);
     }
     Char('}');
+}
+
+void TraceWriter::WritePlaces()
+{
+    bool first = true;
+    for (CK_ID id : Context.GetObjectsListByClassID(CKCID_PLACE)) {
+        auto* place = static_cast<CKPlace*>(Context.GetObject(id));
+        if (!place || place->GetName()[0] == '\0' || place->GetPortalCount() == 0)
+            continue;
+        if (!first)
+            Char(',');
+        first = false;
+        Key(place->GetName());
+        Raw("{\"visible\":");
+        Raw(place->IsDrawn() ? "true" : "false");
+        const MkRect& clip = place->GetClipRect();
+        float values[4] = {clip.left, clip.top, clip.right, clip.bottom};
+        Raw(",\"clip\":");
+        Floats(values, 4);
+        Char('}');
+    }
 }
 
 void TraceWriter::WriteConsole()

@@ -1,5 +1,5 @@
 // The trace: one JSON object per frame, one per line (JSON Lines):
-//   {"frame":0,"time_ms":16,"behaviors":{...},"objects":{...},"places":{},"console":[]}
+//   {"frame":0,"time_ms":16,"behaviors":{...},"objects":{...},"places":{...},"console":[]}
 // Floats are written as the shortest text that reads back as the same float.
 // The record is built in a buffer that is kept from frame to frame, so that once it has grown
 // to the scene's size, writing a frame allocates nothing.
@@ -37,6 +37,7 @@ private:
     // `key` is the object's name in the record (its name when null).
     void WriteObject(CKObject* object, const char* key = nullptr);
     void UpdateKeys(const XObjectArray& entities);
+    void WritePlaces();
     void WriteConsole();
     void WriteParameterValue(const CKParameter* parameter);
 

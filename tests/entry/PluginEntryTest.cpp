@@ -1,6 +1,8 @@
 // The built module as a host sees it: its exported symbols, its two plug-in records and the
 // declarations it registers, in their fixed order and with their fields.
+#include "host/CKBaseManager.h"
 #include "host/CKBehaviorPrototype.h"
+#include "host/CKContext.h"
 #include "host/CKPluginRecord.h"
 #include "player/ModuleLoader.h"
 #include "tests/support/TestPaths.h"
@@ -100,6 +102,30 @@ TEST_F(ModuleTest, TwoRecordsWithTheirFieldsWhateverTheCallOrder)
     const CKPluginRecord& behaviors = *Module->GetRecords()[0];
     EXPECT_EQ(behaviors.InitFct, nullptr) << "the behaviours need no set-up per context";
     EXPECT_EQ(behaviors.ExitFct, nullptr);
+}
+
+TEST_F(ModuleTest, TheManagerRecordMakesOneManagerPerContextAndDeletesIt)
+{
+    const CKPluginRecord& record = *Module->GetRecords()[1];
+    ASSERT_NE(record.InitFct, nullptr);
+    ASSERT_NE(record.ExitFct, nullptr);
+    const CKGUID guid(0x2AF20FE2, 0x3C0570A7);
+    CKContext a, b;
+    EXPECT_EQ(record.InitFct(&a), 0);
+    EXPECT_EQ(record.InitFct(&b), 0);
+    CKBaseManager* manager = a.GetManagerByGuid(guid);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_STREQ(manager->GetName(), "Portals Manager");
+    EXPECT_NE(b.GetManagerByGuid(guid), manager) << "one per context";
+    EXPECT_EQ(record.InitFct(&a), 0);
+    EXPECT_EQ(a.GetManagerByGuid(guid), manager) << "a context keeps the one it has";
+    EXPECT_EQ(a.GetManagerCount(), 1);
+
+    EXPECT_EQ(record.ExitFct(&a), 0);
+    EXPECT_EQ(a.GetManagerByGuid(guid), nullptr);
+    EXPECT_EQ(record.ExitFct(&a), 0) << "none left: nothing to do";
+    EXPECT_EQ(record.ExitFct(&b), 0);
+    EXPECT_EQ(b.GetManagerCount(), 0);
 }
 
 // Every behaviour the module carries, in registration order.

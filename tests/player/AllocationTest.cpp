@@ -53,39 +53,10 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
-TEST(Allocation, FramesAllocateNothingOnceLoaded)
+// Plays `text` for 50 frames, with and without the trace, and counts allocations after a
+// warm-up of 5 frames.
+void ExpectFramesAllocateNothing(const char* text)
 {
-    // Behaviours running every frame, one started by a delayed link each frame, entities in a
-    // hierarchy with a referential; animations played through a curve, and a global animation
-    // of a character's parts restarted every frame (its characters readied and reset) and
-    // stepped.
-    const char* text = R"({"kinemora_scene": 1,
-        "objects": [{"name": "Frame", "euler": [0, 0.5, 0]}, {"name": "A"}, {"name": "B", "parent": "A"},
-                    {"name": "Slide", "class": "EntityAnimation", "entity": "B", "length": 10,
-                     "keys": [{"frame": 0, "position": [0, 0, 0], "quaternion": [0, 0, 0, 1]},
-                              {"frame": 10, "position": [1, 0, 0], "quaternion": [0, 1, 0, 0], "scale": [2, 2, 2]}]},
-                    {"name": "Dancer", "class": "Character"},
-                    {"name": "Arm", "class": "CharacterPart", "character": "Dancer"},
-                    {"name": "Wave", "class": "EntityAnimation", "entity": "Arm", "length": 4,
-                     "keys": [{"frame": 0, "position": [1, 0, 0]}, {"frame": 4, "position": [1, 1, 0]}]},
-                    {"name": "Dance", "class": "GlobalAnimation", "animations": ["Wave"]}],
-        "behaviors": [
-            {"name": "move", "behavior": "Translate", "owner": "A",
-             "inputs": {"Translate Vector": [0.1, 0, 0], "Referential": "Frame"}, "every_frame": ["In"]},
-            {"name": "echo", "behavior": "Translate", "owner": "B", "inputs": {"Hierarchy": false}},
-            {"name": "place", "behavior": "Set Position", "owner": "B", "inputs": {"Position": [0, 1, 0]}},
-            {"name": "play", "behavior": "Play Animation 3D Entity", "owner": "B",
-             "inputs": {"Animation": "Slide", "Duration": 100,
-                        "Progression Curve": {"points": [[0, 0], [0.5, 0.8], [1, 1]], "smooth": true}},
-             "start": ["On"]},
-            {"name": "dance", "behavior": "Play Global Animation", "owner": "Dancer",
-             "inputs": {"Animation": "Dance", "Duration": 50}},
-            {"name": "pose", "behavior": "Set Global Animation Step", "owner": "Dancer",
-             "inputs": {"Animation": "Dance", "Step": 0.5}, "every_frame": ["In"]}
-        ],
-        "links": [{"from": "move.Out", "to": "echo.In", "delay": 2}, {"from": "echo.Out", "to": "place.In", "delay": 0},
-                  {"from": "move.Out", "to": "dance.On", "delay": 1}],
-        "render": {}})";
     PlayerHost host;
     std::string error;
     ASSERT_TRUE(host.Start(Scenario::ModulePath(), error)) << error;
@@ -120,4 +91,92 @@ TEST(Allocation, FramesAllocateNothingOnceLoaded)
         EXPECT_GT(player.GetCounters().Calls, 3 * FRAMES / 2) << "the scene did run";
     }
     std::fclose(sink);
+}
+
+TEST(Allocation, FramesAllocateNothingOnceLoaded)
+{
+    // Behaviours running every frame, one started by a delayed link each frame, entities in a
+    // hierarchy with a referential; animations played through a curve, and a global animation
+    // of a character's parts restarted every frame (its characters readied and reset) and
+    // stepped.
+    ExpectFramesAllocateNothing(R"({"kinemora_scene": 1,
+        "objects": [{"name": "Frame", "euler": [0, 0.5, 0]}, {"name": "A"}, {"name": "B", "parent": "A"},
+                    {"name": "Slide", "class": "EntityAnimation", "entity": "B", "length": 10,
+                     "keys": [{"frame": 0, "position": [0, 0, 0], "quaternion": [0, 0, 0, 1]},
+                              {"frame": 10, "position": [1, 0, 0], "quaternion": [0, 1, 0, 0], "scale": [2, 2, 2]}]},
+                    {"name": "Dancer", "class": "Character"},
+                    {"name": "Arm", "class": "CharacterPart", "character": "Dancer"},
+                    {"name": "Wave", "class": "EntityAnimation", "entity": "Arm", "length": 4,
+                     "keys": [{"frame": 0, "position": [1, 0, 0]}, {"frame": 4, "position": [1, 1, 0]}]},
+                    {"name": "Dance", "class": "GlobalAnimation", "animations": ["Wave"]}],
+        "behaviors": [
+            {"name": "move", "behavior": "Translate", "owner": "A",
+             "inputs": {"Translate Vector": [0.1, 0, 0], "Referential": "Frame"}, "every_frame": ["In"]},
+            {"name": "echo", "behavior": "Translate", "owner": "B", "inputs": {"Hierarchy": false}},
+            {"name": "place", "behavior": "Set Position", "owner": "B", "inputs": {"Position": [0, 1, 0]}},
+            {"name": "play", "behavior": "Play Animation 3D Entity", "owner": "B",
+             "inputs": {"Animation": "Slide", "Duration": 100,
+                        "Progression Curve": {"points": [[0, 0], [0.5, 0.8], [1, 1]], "smooth": true}},
+             "start": ["On"]},
+            {"name": "dance", "behavior": "Play Global Animation", "owner": "Dancer",
+             "inputs": {"Animation": "Dance", "Duration": 50}},
+            {"name": "pose", "behavior": "Set Global Animation Step", "owner": "Dancer",
+             "inputs": {"Animation": "Dance", "Step": 0.5}, "every_frame": ["In"]}
+        ],
+        "links": [{"from": "move.Out", "to": "echo.In", "delay": 2}, {"from": "echo.Out", "to": "place.In", "delay": 0},
+                  {"from": "move.Out", "to": "dance.On", "delay": 1}],
+        "render": {}})");
+}
+
+TEST(Allocation, CurvesAllocateNothingOnceWarm)
+{
+    // A follower on a turned curve whose shape changes every frame (one point moves, so the
+    // curve is measured again), another placed and banked on it, and Move To on its frame clock
+    // restarted as it ends.
+    ExpectFramesAllocateNothing(R"({"kinemora_scene": 1,
+        "objects": [{"name": "Track", "class": "Curve", "euler": [0, 0.4, 0],
+                     "points": [{"position": [0, 0, 0]}, {"position": [4, 0, 1]}, {"position": [6, 1, 5]}]},
+                    {"name": "A"}, {"name": "B"}, {"name": "C"}],
+        "behaviors": [
+            {"name": "reshape", "behavior": "Translate", "owner": "Track.2",
+             "inputs": {"Translate Vector": [0, 0, 0.05]}, "every_frame": ["In"]},
+            {"name": "follow", "behavior": "Curve Follow", "owner": "A",
+             "inputs": {"Curve to cover": "Track", "Duration": 300}, "start": ["In"]},
+            {"name": "place", "behavior": "Position On Curve", "owner": "B",
+             "inputs": {"Curve": "Track", "Progression": {"from": "follow.Progression"}, "Follow": true, "Bank": true},
+             "every_frame": ["In"]},
+            {"name": "move", "behavior": "Move To", "owner": "C", "settings": {"Time Based": false},
+             "inputs": {"Destination Point": [3, 0, 3], "Number of Frame": 4}, "start": ["In"]}
+        ],
+        "links": [{"from": "follow.Loop Out", "to": "follow.Loop In"}, {"from": "follow.Out", "to": "follow.In"},
+                  {"from": "move.Loop Out", "to": "move.Loop In"}, {"from": "move.Out", "to": "move.In"}],
+        "render": {}})");
+}
+
+TEST(Allocation, ThePortalPassAllocatesNothingOnceWarm)
+{
+    // A camera walking through a ring of rooms with doors (one shut), an open archway and a
+    // lamp among the TransPlace objects: the pass walks in order and searches ahead each frame.
+    ExpectFramesAllocateNothing(R"({"kinemora_scene": 1,
+        "objects": [
+            {"name": "A", "class": "Place", "mesh": "box", "position": [0, 1.5, 2], "scale": [2, 1.5, 2]},
+            {"name": "B", "class": "Place", "mesh": "box", "position": [0, 1.5, 6], "scale": [2, 1.5, 2]},
+            {"name": "C", "class": "Place", "mesh": "box", "position": [4, 1.5, 6], "scale": [2, 1.5, 2]},
+            {"name": "D", "class": "Place", "mesh": "box", "position": [4, 1.5, 2], "scale": [2, 1.5, 2]},
+            {"name": "AB", "position": [0, 1, 4], "scale": [0.5, 1, 0.05]},
+            {"name": "BC", "position": [2, 1, 6], "scale": [0.05, 1, 0.5]},
+            {"name": "DA", "position": [2, 1, 2], "scale": [0.05, 1, 0.5], "active": false},
+            {"name": "Lamp", "class": "3dObject", "mesh": "box", "position": [2, 2.5, 6], "scale": [0.3, 0.2, 0.3]},
+            {"name": "Lamps", "class": "Group", "members": ["Lamp"]},
+            {"name": "Eye", "class": "Camera", "position": [0, 1, 0.5], "dir": [0.3, 0, 1], "up": [0, 1, 0]}
+        ],
+        "portals": [{"from": "A", "to": "B", "entity": "AB"}, {"from": "B", "to": "C", "entity": "BC"},
+                    {"from": "C", "to": "D"}, {"from": "D", "to": "A", "entity": "DA"}],
+        "behaviors": [
+            {"name": "portals", "behavior": "Portal Management", "inputs": {"TransPlace Objects": "Lamps"},
+             "start": ["On"]},
+            {"name": "walk", "behavior": "Translate", "owner": "Eye", "inputs": {"Translate Vector": [0, 0, 0.1]},
+             "every_frame": ["In"]}
+        ],
+        "render": {"camera": "Eye"}})");
 }

@@ -1,0 +1,13 @@
+// The portal behaviours: they connect scripts to the Portals Manager. Each has its
+// declaration, prototype-creation and behaviour functions.
+#pragma once
+
+#include "behaviors/BehaviorCommon.h"
+
+CKObjectDeclaration* DeclarePortalManagement();
+CKERROR CreatePortalManagementPrototype(CKBehaviorPrototype** prototype);
+int RunPortalManagement(const CKBehaviorContext& behContext);
+
+CKObjectDeclaration* DeclareSetPortal();
+CKERROR CreateSetPortalPrototype(CKBehaviorPrototype** prototype);
+int RunSetPortal(const CKBehaviorContext& behContext);

@@ -1,0 +1,64 @@
+// CKLevel and CKScene.
+#include "host/CKScene.h"
+
+#include "host/CKContext.h"
+
+CKERROR CKScene::AddObjectToScene(CKSceneObject* object, CKBOOL)
+{
+    if (!object)
+        return CKERR_INVALIDPARAMETER;
+    Objects.AddIfNotHere(object->GetID());
+    return CK_OK;
+}
+
+CKERROR CKScene::RemoveObjectFromScene(CKSceneObject* object, CKBOOL)
+{
+    return object && Objects.Remove(object->GetID()) ? CK_OK : CKERR_INVALIDPARAMETER;
+}
+
+bool CKScene::IsObjectHere(const CKObject* object) const { return object && Objects.IsHere(object->GetID()); }
+
+int CKScene::GetObjectCount() const
+{
+    Objects.Check(GetCKContext());
+    return Objects.Size();
+}
+
+CKObject* CKScene::GetObjectA(int i) const
+{
+    Objects.Check(GetCKContext());
+    return Objects.GetObjectA(GetCKContext(), i);
+}
+
+void CKScene::Activate(CKSceneObject* object, CKBOOL)
+{
+    if (object)
+        object->SetActiveInCurrentScene(TRUE);
+}
+
+void CKScene::DeActivate(CKSceneObject* object)
+{
+    if (object)
+        object->SetActiveInCurrentScene(FALSE);
+}
+
+CKERROR CKLevel::AddObject(CKObject* object)
+{
+    if (!object)
+        return CKERR_INVALIDPARAMETER;
+    Objects.AddIfNotHere(object->GetID());
+    return CK_OK;
+}
+
+CKERROR CKLevel::RemoveObject(CKObject* object)
+{
+    return object && Objects.Remove(object->GetID()) ? CK_OK : CKERR_INVALIDPARAMETER;
+}
+
+bool CKLevel::IsObjectHere(const CKObject* object) const { return object && Objects.IsHere(object->GetID()); }
+
+int CKLevel::GetObjectCount() const
+{
+    Objects.Check(GetCKContext());
+    return Objects.Size();
+}
