@@ -7,16 +7,20 @@ CKERROR CKScene::AddObjectToScene(CKSceneObject* object, CKBOOL)
 {
     if (!object)
         return CKERR_INVALIDPARAMETER;
-    Objects.AddIfNotHere(object->GetID());
+    if (Members.insert(object->GetID()).second)
+        Objects.PushBack(object->GetID());
     return CK_OK;
 }
 
 CKERROR CKScene::RemoveObjectFromScene(CKSceneObject* object, CKBOOL)
 {
-    return object && Objects.Remove(object->GetID()) ? CK_OK : CKERR_INVALIDPARAMETER;
+    if (!object || !Members.erase(object->GetID()))
+        return CKERR_INVALIDPARAMETER;
+    Objects.Remove(object->GetID());
+    return CK_OK;
 }
 
-bool CKScene::IsObjectHere(const CKObject* object) const { return object && Objects.IsHere(object->GetID()); }
+bool CKScene::IsObjectHere(const CKObject* object) const { return object && Members.count(object->GetID()) != 0; }
 
 int CKScene::GetObjectCount() const
 {
@@ -46,16 +50,20 @@ CKERROR CKLevel::AddObject(CKObject* object)
 {
     if (!object)
         return CKERR_INVALIDPARAMETER;
-    Objects.AddIfNotHere(object->GetID());
+    if (Members.insert(object->GetID()).second)
+        Objects.PushBack(object->GetID());
     return CK_OK;
 }
 
 CKERROR CKLevel::RemoveObject(CKObject* object)
 {
-    return object && Objects.Remove(object->GetID()) ? CK_OK : CKERR_INVALIDPARAMETER;
+    if (!object || !Members.erase(object->GetID()))
+        return CKERR_INVALIDPARAMETER;
+    Objects.Remove(object->GetID());
+    return CK_OK;
 }
 
-bool CKLevel::IsObjectHere(const CKObject* object) const { return object && Objects.IsHere(object->GetID()); }
+bool CKLevel::IsObjectHere(const CKObject* object) const { return object && Members.count(object->GetID()) != 0; }
 
 int CKLevel::GetObjectCount() const
 {

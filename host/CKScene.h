@@ -6,6 +6,8 @@
 #include "host/CKObject.h"
 #include "host/XArray.h"
 
+#include <unordered_set>
+
 class CKScene : public CKBeObject {
 public:
     static constexpr CK_CLASSID ClassId = CKCID_SCENE;
@@ -27,6 +29,7 @@ protected:
 
 private:
     mutable XObjectArray Objects;
+    std::unordered_set<CK_ID> Members; // the ids in Objects, so that adding and asking are O(1)
 };
 
 class CKLevel : public CKBeObject {
@@ -46,4 +49,5 @@ protected:
 
 private:
     mutable XObjectArray Objects;
+    std::unordered_set<CK_ID> Members; // the ids in Objects, so that adding and asking are O(1)
 };
