@@ -4,9 +4,19 @@
 #include "player/Play.h"
 
 #include <cstddef>
+#include <dlfcn.h>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+// The player loads and unloads the module for each scene; kept loaded here from the start, its
+// coverage counters stay where the fuzzer reads them after each run.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (!dlopen(KINEMORA_MODULE_PATH, RTLD_NOW | RTLD_NODELETE))
+        std::fprintf(stderr, "cannot load the module: %s\n", dlerror());
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
