@@ -179,17 +179,15 @@ bool CheckGlb(const std::string& path, uintmax_t size, std::string& what)
     return CheckGltfJson(path, json, binary, what);
 }
 
-// A PLY header: every element's count times the least room one takes must fit in the file.
+// A PLY header: it must be one (the importer searches on for ever through some malformed ones),
+// and every element's count times the least room one takes must fit in the file.
 bool CheckPly(const std::string& path, uintmax_t size, std::string& what)
 {
     std::string head;
     ReadBytes(path, 0, 65536, head);
-    size_t end = head.find("end_header");
-    if (end == std::string::npos)
-        return true; // the importer refuses it
-    std::istringstream lines(head.substr(0, end));
+    std::istringstream lines(head);
     std::string line;
-    bool ascii = true;
+    bool ascii = true, ended = false;
     struct Element {
         std::string Name;
         unsigned long long Count;
@@ -201,32 +199,49 @@ bool CheckPly(const std::string& path, uintmax_t size, std::string& what)
             return 1;
         if (type == "short" || type == "ushort" || type == "int16" || type == "uint16")
             return 2;
+        if (type == "int" || type == "uint" || type == "int32" || type == "uint32" || type == "float" ||
+            type == "float32")
+            return 4;
         if (type == "double" || type == "float64")
             return 8;
-        return 4;
+        return 0; // no PLY type
     };
-    while (std::getline(lines, line)) {
+    for (int number = 1; !ended && std::getline(lines, line); ++number) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         std::istringstream words(line);
-        std::string keyword;
-        words >> keyword;
-        if (keyword == "format") {
-            std::string format;
-            words >> format;
-            ascii = format == "ascii";
+        std::string keyword, a, b, c, rest;
+        words >> keyword >> a >> b >> c;
+        bool good = true;
+        if (number == 1) {
+            good = keyword == "ply" && a.empty();
+        } else if (keyword == "format") {
+            good = (a == "ascii" || a == "binary_little_endian" || a == "binary_big_endian") && !b.empty();
+            ascii = a == "ascii";
+        } else if (keyword == "comment" || keyword == "obj_info") {
         } else if (keyword == "element") {
-            Element element{"", 0, 0};
-            words >> element.Name >> element.Count;
-            elements.push_back(element);
-        } else if (keyword == "property" && !elements.empty()) {
-            std::string type;
-            words >> type;
-            if (type == "list") {
-                std::string countType;
-                words >> countType;
-                type = countType; // an empty list holds its count alone
-            }
-            elements.back().Bytes += ascii ? 2 : typeSize(type); // a digit and a space at least
+            good = !a.empty() && !b.empty() && b.find_first_not_of("0123456789") == std::string::npos &&
+                   b.size() < 19 && c.empty();
+            if (good)
+                elements.push_back({a, std::stoull(b), 0});
+        } else if (keyword == "property") {
+            good = !elements.empty() && (a == "list" ? typeSize(b) && typeSize(c) : typeSize(a) && !b.empty());
+            if (good) // an empty list holds its count alone; ASCII takes a digit and a space at least
+                elements.back().Bytes += ascii ? 2 : typeSize(a == "list" ? b : a);
+        } else if (keyword == "end_header") {
+            good = a.empty();
+            ended = true;
+        } else {
+            good = false;
         }
+        if (!good) {
+            what = "its header is no PLY header (line " + std::to_string(number) + ")";
+            return false;
+        }
+    }
+    if (!ended) {
+        what = "its header has no end_header line in its first 65536 bytes";
+        return false;
     }
     double needed = 0.0;
     for (const Element& element : elements) {

@@ -73,6 +73,10 @@ std::string Gltf(const std::string& nodes, int triangles = 1)
            R"(, "type": "SCALAR"}]})";
 }
 
+const char* const ONE_TRIANGLE_PLY = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                                     "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
+                                     "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+
 std::string Load(const std::string& path)
 {
     CKContext context;
@@ -130,14 +134,21 @@ TEST_F(HostileInput, ModelFilesThatPromiseTooMuchAreRefusedBeforeTheyAreRead)
          "its header declares 1000000000 vertex elements, more than the file can hold (287 bytes)"},
         {"a node of its own children", "loop.gltf", Gltf(R"({"mesh": 0, "children": [0]})"),
          "node 0 is a child of more than one node, or of itself"},
+        // Two headers the importer searched through for ever (found by fuzzing).
+        {"a PLY header without its end", "noend.ply",
+         std::string(ONE_TRIANGLE_PLY).substr(0, std::string(ONE_TRIANGLE_PLY).find("end_header")),
+         "its header has no end_header line in its first 65536 bytes"},
+        {"a PLY header with a garbled line", "garbled.ply", std::string(ONE_TRIANGLE_PLY).replace(28, 1, "\""),
+         "its header is no PLY header (line 3)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string result = Load(Write(c.file, c.bytes));
         EXPECT_NE(result.find(c.expected), std::string::npos) << result;
     }
-    // The same builder gives a file that loads, so the refusals above are the checks'.
+    // The same builders give files that load, so the refusals above are the checks'.
     EXPECT_EQ(Load(Write("one.gltf", Gltf(R"({"mesh": 0})"))), "loaded 1");
+    EXPECT_EQ(Load(Write("one.ply", ONE_TRIANGLE_PLY)), "loaded 1");
 }
 
 TEST_F(HostileInput, AGltfOfManyLevelsReachesTheSceneAsAnError)
