@@ -139,7 +139,7 @@ void Canvas::FillTriangle(const MkVector& a, const MkVector& b, const MkVector& 
             size_t tile = static_cast<size_t>(ty) * TilesX + tx;
             int tileX0 = tx * TILE, tileY0 = ty * TILE;
             int tileX1 = std::min(tileX0 + TILE, Width), tileY1 = std::min(tileY0 + TILE, Height);
-            if (TileCovered[tile] == (tileX1 - tileX0) * (tileY1 - tileY0) && TileFarthest[tile] <= nearest)
+            if (TileCovered[tile] == TileArea(tile) && TileFarthest[tile] <= nearest)
                 continue;
             for (int y = std::max(y0, tileY0); y <= std::min(y1, tileY1 - 1); ++y) {
                 float py = y + 0.5f;
@@ -164,8 +164,7 @@ void Canvas::FillTriangle(const MkVector& a, const MkVector& b, const MkVector& 
 
 void Canvas::Store(size_t at, size_t tile, float z, Rgb color)
 {
-    if (Depth[at] == std::numeric_limits<float>::infinity())
-        ++TileCovered[tile];
+    bool first = Depth[at] == std::numeric_limits<float>::infinity();
     // Depths only come nearer: the farthest ever written bounds the tile's.
     TileFarthest[tile] = std::max(TileFarthest[tile], z);
     Depth[at] = z;
@@ -173,6 +172,22 @@ void Canvas::Store(size_t at, size_t tile, float z, Rgb color)
     p[0] = color.R;
     p[1] = color.G;
     p[2] = color.B;
+    if (first && ++TileCovered[tile] == TileArea(tile)) {
+        // Covered at last: the bound becomes the tile's farthest depth now, which what was
+        // drawn over earlier, far things (a grid line) no longer holds up.
+        int x0 = static_cast<int>(tile % TilesX) * TILE, y0 = static_cast<int>(tile / TilesX) * TILE;
+        float farthest = 0.0f;
+        for (int y = y0; y < std::min(y0 + TILE, Height); ++y)
+            for (int x = x0; x < std::min(x0 + TILE, Width); ++x)
+                farthest = std::max(farthest, Depth[static_cast<size_t>(y) * Width + x]);
+        TileFarthest[tile] = farthest;
+    }
+}
+
+int Canvas::TileArea(size_t tile) const
+{
+    int x0 = static_cast<int>(tile % TilesX) * TILE, y0 = static_cast<int>(tile / TilesX) * TILE;
+    return (std::min(x0 + TILE, Width) - x0) * (std::min(y0 + TILE, Height) - y0);
 }
 
 void Canvas::DrawLine(const MkVector& a, const MkVector& b, Rgb color, float width)

@@ -54,6 +54,7 @@ private:
     void Blend(int x, int y, Rgb color, float opacity);
     // Writes pixel `at` (in tile `tile`) at depth z, which passed the depth test.
     void Store(size_t at, size_t tile, float z, Rgb color);
+    int TileArea(size_t tile) const; // pixels in the tile (fewer at the right and bottom edges)
 
     int Width, Height;
     std::vector<unsigned char> Pixels; // RGB rows, top to bottom
