@@ -4,6 +4,10 @@
 // that can be seen from the camera's place through a chain of visible portals are shown again,
 // each with the screen rectangle it is seen through.
 //
+// Occlusion works on the hull each occluder's mesh stands for (OccluderHulls.cpp), built once
+// per mesh (when a load is done, or when first needed) and kept until the engine starts again or
+// the mesh is deleted.
+//
 // The pass (PortalTraversal.cpp) gives what a walk over every route of places from the camera
 // would give, visit after visit (the places shown in the order they are first reached, each
 // place's clip rectangle the union of the rectangles it is reached through, the TransPlace
@@ -17,13 +21,17 @@
 #include "math/MkMatrix.h"
 #include "math/MkRect.h"
 #include "math/MkVector.h"
+#include "portals/OccluderHulls.h"
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CKBehavior;
 class CKCamera;
 class CKGroup;
+class CKMesh;
 class CKPlace;
 class CK3dEntity;
 
@@ -67,6 +75,14 @@ public:
     // The portal pass: nothing unless active and playing.
     void RunPortalPass();
 
+    // --- Occlusion --------------------------------------------------------------------------
+    // The hull an occluder stands for: that of the mesh its "Occluder" attribute names, or of
+    // the mesh it shows when the attribute names none. Built when first asked for and shared by
+    // every occluder of that mesh. Null when the attribute says inactive, or there is no mesh.
+    OccluderHull* GetOccluderHull(CK3dEntity* occluder);
+    // Deletes every hull.
+    void ReleaseHulls();
+
     int Active = 0;
     int TraversalDepth = 0;                   // 0 (or less): no limit
     CKGroup* DebugCameras = nullptr;          // not owned
@@ -78,6 +94,13 @@ public:
     XObjectArray* RenderedPlaces = nullptr;    // "Rendered Places" of ControllingBehavior, or null
     XObjectArray* RenderedTransPlace = nullptr; // "Rendered TransPlace Objects", or null
     CKGroup* TransPlaceGroup = nullptr;        // not owned
+
+    // Hulls by mesh. Keyed by the mesh's address, as long as the mesh lives: a deleted mesh's
+    // hull goes with it, so that a mesh made later at the same address gets its own.
+    struct MeshAddressHash {
+        size_t operator()(const CKMesh* mesh) const { return reinterpret_cast<uintptr_t>(mesh) >> 8; }
+    };
+    std::unordered_map<const CKMesh*, std::unique_ptr<OccluderHull>, MeshAddressHash> HullCache;
 
 private:
     // One traversal from one camera, within a pass (which has built the place graph): shows
