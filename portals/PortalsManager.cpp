@@ -133,9 +133,10 @@ int PortalsManager::HandleBeforeSave()
     return 0;
 }
 
-int PortalsManager::HandleBeforeRender(CKRenderContext*)
+int PortalsManager::HandleBeforeRender(CKRenderContext* renderContext)
 {
     RestoreOccluded();
+    CullByOccluders(renderContext);
     RunPortalPass();
     return 0;
 }
