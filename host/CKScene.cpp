@@ -7,20 +7,31 @@ CKERROR CKScene::AddObjectToScene(CKSceneObject* object, CKBOOL)
 {
     if (!object)
         return CKERR_INVALIDPARAMETER;
-    if (Members.insert(object->GetID()).second)
-        Objects.PushBack(object->GetID());
+    CK_ID id = object->GetID();
+    if (IsObjectHere(object))
+        return CK_OK;
+    if (id >= Here.size())
+        Here.resize(id + 1, false);
+    Here[id] = true;
+    Objects.PushBack(id);
+    ++GetCKContext()->HierarchyEpoch;
     return CK_OK;
 }
 
 CKERROR CKScene::RemoveObjectFromScene(CKSceneObject* object, CKBOOL)
 {
-    if (!object || !Members.erase(object->GetID()))
+    if (!IsObjectHere(object))
         return CKERR_INVALIDPARAMETER;
+    Here[object->GetID()] = false;
     Objects.Remove(object->GetID());
+    ++GetCKContext()->HierarchyEpoch;
     return CK_OK;
 }
 
-bool CKScene::IsObjectHere(const CKObject* object) const { return object && Members.count(object->GetID()) != 0; }
+bool CKScene::IsObjectHere(const CKObject* object) const
+{
+    return object && object->GetID() < Here.size() && Here[object->GetID()];
+}
 
 int CKScene::GetObjectCount() const
 {
@@ -50,20 +61,29 @@ CKERROR CKLevel::AddObject(CKObject* object)
 {
     if (!object)
         return CKERR_INVALIDPARAMETER;
-    if (Members.insert(object->GetID()).second)
-        Objects.PushBack(object->GetID());
+    CK_ID id = object->GetID();
+    if (IsObjectHere(object))
+        return CK_OK;
+    if (id >= Here.size())
+        Here.resize(id + 1, false);
+    Here[id] = true;
+    Objects.PushBack(id);
     return CK_OK;
 }
 
 CKERROR CKLevel::RemoveObject(CKObject* object)
 {
-    if (!object || !Members.erase(object->GetID()))
+    if (!IsObjectHere(object))
         return CKERR_INVALIDPARAMETER;
+    Here[object->GetID()] = false;
     Objects.Remove(object->GetID());
     return CK_OK;
 }
 
-bool CKLevel::IsObjectHere(const CKObject* object) const { return object && Members.count(object->GetID()) != 0; }
+bool CKLevel::IsObjectHere(const CKObject* object) const
+{
+    return object && object->GetID() < Here.size() && Here[object->GetID()];
+}
 
 int CKLevel::GetObjectCount() const
 {

@@ -6,7 +6,7 @@
 #include "host/CKObject.h"
 #include "host/XArray.h"
 
-#include <unordered_set>
+#include <vector>
 
 class CKScene : public CKBeObject {
 public:
@@ -16,6 +16,7 @@ public:
     // Adds an object once (dependencies are this host's matter and ignored). Null: an error.
     CKERROR AddObjectToScene(CKSceneObject* object, CKBOOL dependencies = TRUE);
     CKERROR RemoveObjectFromScene(CKSceneObject* object, CKBOOL dependencies = TRUE);
+    // O(1): asked for every object in a render.
     bool IsObjectHere(const CKObject* object) const;
     int GetObjectCount() const;
     CKObject* GetObjectA(int i) const;
@@ -29,7 +30,7 @@ protected:
 
 private:
     mutable XObjectArray Objects;
-    std::unordered_set<CK_ID> Members; // the ids in Objects, so that adding and asking are O(1)
+    std::vector<bool> Here; // by object id (ids are never reused)
 };
 
 class CKLevel : public CKBeObject {
@@ -49,5 +50,5 @@ protected:
 
 private:
     mutable XObjectArray Objects;
-    std::unordered_set<CK_ID> Members; // the ids in Objects, so that adding and asking are O(1)
+    std::vector<bool> Here; // by object id (ids are never reused), so that adding and asking are O(1)
 };
