@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -1393,6 +1394,10 @@ bool LoadScene(CKContext& context, const LoadedModule& module, const Json& docum
         loader.Load(document);
     } catch (const SceneError& e) {
         error = e.Message;
+        return false;
+    } catch (const std::bad_alloc&) {
+        // Every size is bounded, but together they may still ask for more than the machine has.
+        error = fileName + ": not enough memory to load it";
         return false;
     }
     return true;
