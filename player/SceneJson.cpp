@@ -42,16 +42,37 @@ std::string ParseErrorReason(const char* what)
     return bracket ? bracket + 2 : what;
 }
 
-// Follows the parser's events to know the JSON path of each key, so that a key given twice in
-// one object can be named where it stands.
 // A bound the parser met: the message says which, where the parser was.
 struct JsonLimit {
     std::string Message;
 };
 
+// Follows the parser's events to know the JSON path of each key, so that a key given twice in
+// one object can be named where it stands, and to hold the text to the bounds.
 class DuplicateKeyFinder {
 public:
-    bool OnEvent(Json::parse_event_t event, const Json& parsed)
+    // The parser's SAX events. The first pass reads the text with these alone, so that the
+    // document is built (by a second pass) only from text within the bounds: the parser's own
+    // callback form rescans each array at every element's end, quadratic in long arrays.
+    bool null() { return OnEvent(Json::parse_event_t::value, nullptr); }
+    bool boolean(bool) { return OnEvent(Json::parse_event_t::value, nullptr); }
+    bool number_integer(Json::number_integer_t) { return OnEvent(Json::parse_event_t::value, nullptr); }
+    bool number_unsigned(Json::number_unsigned_t) { return OnEvent(Json::parse_event_t::value, nullptr); }
+    bool number_float(Json::number_float_t, const Json::string_t&)
+    {
+        return OnEvent(Json::parse_event_t::value, nullptr);
+    }
+    bool string(Json::string_t&) { return OnEvent(Json::parse_event_t::value, nullptr); }
+    bool binary(Json::binary_t&) { return OnEvent(Json::parse_event_t::value, nullptr); }
+    bool start_object(size_t) { return OnEvent(Json::parse_event_t::object_start, nullptr); }
+    bool key(Json::string_t& name) { return OnEvent(Json::parse_event_t::key, &name); }
+    bool end_object() { return OnEvent(Json::parse_event_t::object_end, nullptr); }
+    bool start_array(size_t) { return OnEvent(Json::parse_event_t::array_start, nullptr); }
+    bool end_array() { return OnEvent(Json::parse_event_t::array_end, nullptr); }
+    // A syntax error stops the pass; the second pass meets it again and reports it.
+    bool parse_error(size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+    bool OnEvent(Json::parse_event_t event, const std::string* keyName)
     {
         // Containers and values count as they start; a key is not a value of its own.
         if (event != Json::parse_event_t::key && event != Json::parse_event_t::object_end &&
@@ -74,7 +95,7 @@ public:
             break;
         case Json::parse_event_t::key: {
             Frame& frame = Frames.back();
-            frame.Key = parsed.get<std::string>();
+            frame.Key = *keyName;
             if (!frame.Keys.insert(frame.Key).second && Duplicate.empty()) {
                 std::string path = PathOfTop();
                 Duplicate = (path.empty() ? std::string() : path + ": ") + "the key \"" + frame.Key +
@@ -128,9 +149,8 @@ bool ParseSceneText(const std::string& text, const std::string& fileName, Json& 
 {
     DuplicateKeyFinder finder;
     try {
-        document = Json::parse(text, [&finder](int, Json::parse_event_t event, Json& parsed) {
-            return finder.OnEvent(event, parsed);
-        });
+        if (!Json::sax_parse(text, &finder) || finder.GetDuplicate().empty())
+            document = Json::parse(text);
     } catch (const Json::parse_error& e) {
         size_t line = 0, column = 0;
         LineAndColumn(text, e.byte, line, column);
