@@ -146,6 +146,9 @@ private:
     std::vector<std::unique_ptr<CKObject>> Objects; // index = id; slot 0 unused
     mutable std::vector<XObjectArray> ClassLists;    // index = class id
     int LiveCount = 0;
+    // Set while ClearAll destroys everything: the class lists are emptied once at its end, not
+    // an id at a time (each removal moves the rest of its list).
+    bool ClearingAll = false;
     std::unique_ptr<CKParameterManager> ParameterManager;
     std::unique_ptr<CKAttributeManager> AttributeManager;
     CK_ID CurrentLevel = 0;
