@@ -4,6 +4,7 @@
 #include "host/CK3dEntity.h"
 #include "host/CKContext.h"
 #include "math/MkMatrix.h"
+#include "player/HtmlReplay.h"
 #include "player/Pictures.h"
 #include "player/PlayerHost.h"
 #include "player/Progress.h"
@@ -91,6 +92,15 @@ PlayResult PlayScene(const PlayRequest& request)
         return Failure(2, error);
     if (!request.MapPath.empty() && !OpenOutput(request.MapPath, "map", mapFile, error))
         return Failure(2, error);
+    // The page inlines three.js: without it there is no page to write, so nothing plays.
+    ThreeLibrary three;
+    WholeFile htmlFile;
+    if (!request.HtmlPath.empty()) {
+        if (!LoadThreeLibrary(ThreeDirectory(), three, error))
+            return Failure(2, "kinemora: --html: " + error);
+        if (!htmlFile.Open(request.HtmlPath, error))
+            return Failure(2, "kinemora: cannot write the page to " + request.HtmlPath + ": " + error);
+    }
 
     PlayResult result;
     PlayStats& stats = result.Stats;
@@ -113,6 +123,9 @@ PlayResult PlayScene(const PlayRequest& request)
     if (request.Trace != TraceTarget::None)
         trace = std::make_unique<TraceWriter>(context, scene, player, traceOut, &result.Trace,
                                               request.NarrowTrace ? &traceObjects : nullptr);
+    std::unique_ptr<HtmlReplay> replay;
+    if (!request.HtmlPath.empty())
+        replay = std::make_unique<HtmlReplay>(context, scene, player, request.SceneName);
 
     ProgressBar progress(request.ShowProgress, frames);
     auto begin = std::chrono::steady_clock::now();
@@ -120,6 +133,8 @@ PlayResult PlayScene(const PlayRequest& request)
         player.PlayFrame();
         if (trace)
             trace->WriteFrame();
+        if (replay)
+            replay->RecordFrame();
         // Console lines belong to the frame that wrote them.
         context.ClearConsoleLines();
         progress.Update(frame + 1);
@@ -165,6 +180,14 @@ PlayResult PlayScene(const PlayRequest& request)
                                     std::to_string(height) + ")");
         else if (result.ExitCode == 0)
             result = Failure(1, "kinemora: writing the map " + request.MapPath + " failed: " + error);
+    }
+    if (replay) {
+        PageOutput page(htmlFile.Get());
+        if (replay->WritePage(three, page, error) && htmlFile.Commit(error))
+            stats.Outputs.push_back("page " + request.HtmlPath + " (" + std::to_string((page.GetSize() + 1023) / 1024) +
+                                    " KiB): open it in a browser to watch the run");
+        else if (result.ExitCode == 0)
+            result = Failure(1, "kinemora: writing the page " + request.HtmlPath + " failed: " + error);
     }
     // Playing stops (the pictures show the last frame as it was rendered), then the scene is
     // cleared and the engine ends.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,11 +40,13 @@ protected:
     }
     ~CommandLine() override { fs::remove_all(Dir); }
 
-    // Runs `kinemora ARGS` with the built module, standard output and error kept apart.
-    CommandRun Kinemora(const std::string& args)
+    // Runs `kinemora ARGS` with the built module, standard output and error kept apart, with
+    // `environment` ("NAME=value ...") set for it.
+    CommandRun Kinemora(const std::string& args, const std::string& environment = "")
     {
         std::string command =
-            "cd '" + Dir.string() + "' && '" + TestPlayerPath() + "' " + args + " >out.txt 2>err.txt";
+            "cd '" + Dir.string() + "' && " + environment + " '" + TestPlayerPath() + "' " + args +
+            " >out.txt 2>err.txt";
         CommandRun run;
         int status = std::system(command.c_str());
         run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -85,7 +88,7 @@ TEST_F(CommandLine, HelpDescribesEveryOption)
         CommandRun run = Kinemora(args);
         EXPECT_EQ(run.ExitCode, 0);
         for (const char* option : {"--frames", "--trace", "--trace-objects", "--module", "--snapshot", "--map",
-                                   "--quiet", "--help"})
+                                   "--html", "--quiet", "--help"})
             EXPECT_NE(run.Out.find(option), std::string::npos) << option;
     }
 }
@@ -104,6 +107,7 @@ TEST_F(CommandLine, UsageErrorsExitWithTwoAndPlayNothing)
         {"play missing.json", "cannot read the scene missing.json"},
         {"play .", "cannot read the scene .: Is a directory"},
         {"play --trace-objects Ball", "--trace-objects narrows the trace: give --trace too"},
+        {"play --html", "--html needs a file name"},
         {"dance", "unknown command: dance"},
         {"", "no command given"},
     };
@@ -191,6 +195,7 @@ TEST_F(CommandLine, OutputsThatCannotBeWrittenStopTheRunBeforeItPlays)
          "--snapshot: plain.json has no \"render\" section, so there is no camera to take the picture with"},
         {"play plain.json --trace no/such/dir/trace.jsonl", "cannot write the trace to no/such/dir/trace.jsonl"},
         {"play plain.json --map no/such/dir/map.png", "cannot write the map to no/such/dir/map.png"},
+        {"play plain.json --html no/such/dir/page.html", "cannot write the page to no/such/dir/page.html"},
     };
     for (const OutputCase& c : cases) {
         SCOPED_TRACE(c.args);
@@ -198,6 +203,38 @@ TEST_F(CommandLine, OutputsThatCannotBeWrittenStopTheRunBeforeItPlays)
         EXPECT_EQ(run.ExitCode, 2);
         EXPECT_NE(run.Err.find(c.message), std::string::npos) << run.Err;
         EXPECT_EQ(run.Out, "");
+    }
+}
+
+// The page appears whole, under its own name, with nothing else left in its folder.
+TEST_F(CommandLine, ReplayPageIsWrittenWhole)
+{
+    CommandRun run = Kinemora("play " + Scene("links.json") + " --html page.html" + Module());
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find("wrote page page.html ("), std::string::npos) << run.Out;
+    EXPECT_EQ(ReadText(Dir / "page.html").rfind("<!DOCTYPE html>", 0), 0u);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(Dir))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"err.txt", "out.txt", "page.html"}));
+}
+
+// Without three.js there is no page: the run stops before it plays, and a page written before
+// is left as it was.
+TEST_F(CommandLine, MissingThreeJsStopsTheRunAndLeavesNoPage)
+{
+    Write("page.html", "an older page");
+    for (const char* where : {"no/such/dir", "."}) {
+        SCOPED_TRACE(where);
+        CommandRun run = Kinemora("play " + Scene("links.json") + " --html page.html" + Module(),
+                                  "KINEMORA_THREE_DIR=" + std::string(where));
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_NE(run.Err.find("kinemora: --html: "), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find("three.min.js: no such file"), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find("apt-get install libjs-three"), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Out, "") << "nothing played";
+        EXPECT_EQ(ReadText(Dir / "page.html"), "an older page");
     }
 }
 
