@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
-          nlohmann-json3-dev libpng-dev libstb-dev libassimp-dev libqhull-dev libjs-three)
+          nlohmann-json3-dev libpng-dev libstb-dev libassimp-dev libqhull-dev libjs-three chromium)
 
 install_missing() {
     local missing=() package
