@@ -1,7 +1,8 @@
 // Curves beside hand-written loops on contiguous arrays, in the same run (the limits):
 //   BM_CurvePositionAt       GetLocalPositionAt and GetPositionAt on a 16-point curve, beside a
 //                            Catmull-Rom loop that evaluates per-segment coefficients at evenly
-//                            spread curve parameters (no spread by length, no frame);
+//                            spread curve parameters (no spread by length); for GetPositionAt the
+//                            loop also takes each point through the curve's world matrix;
 //   BM_CurveFollowBehavior   "Curve Follow" (time clock) on 10,000 entities following one curve,
 //                            as a player runs it, beside that Catmull-Rom loop and beside a loop
 //                            doing all of Curve Follow's arithmetic on plain arrays (elapsed
@@ -119,8 +120,13 @@ template <bool World> void BM_CurvePositionAt(benchmark::State& state)
         }
         double t1 = Now();
         benchmark::DoNotOptimize(out.data());
-        for (int i = 0; i < count; ++i)
-            out[i] = world.Hand.At(progressions[i]);
+        const MkMatrix& frame = world.Curve->GetWorldMatrix();
+        for (int i = 0; i < count; ++i) {
+            if (World)
+                Mk3DMultiplyMatrixVector(out[i], frame, world.Hand.At(progressions[i]));
+            else
+                out[i] = world.Hand.At(progressions[i]);
+        }
         double t2 = Now();
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
