@@ -16,6 +16,7 @@
 #include "player/SceneJson.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include <deque>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,7 +43,7 @@ constexpr const char* THREE_ORBIT_CONTROLS = "examples/js/controls/OrbitControls
 constexpr size_t MAX_LIBRARY_BYTES = size_t(16) << 20;
 
 // Visibility codes of the "state" track, as the page reads them.
-enum { STATE_ABSENT = 0, STATE_DRAWN = 1, STATE_HIDDEN = 2 };
+enum { STATE_ABSENT = 0, STATE_DRAWN = 1, STATE_HIDDEN = 2, STATE_OCCLUDED = 3 };
 
 // Points of a curve's line: enough to look smooth, as the pictures draw it.
 int CurveSamples(const CKCurve* curve) { return std::clamp(curve->GetControlPointCount() * 32, 64, 2048); }
@@ -397,6 +399,9 @@ HtmlReplay::HtmlReplay(CKContext& context, const Scene& scene, const FramePlayer
         outputs = std::max(outputs, behavior.Behavior->GetOutputCount());
     FiredWords = (outputs + 31) / 32;
     Runs = ReplayTrack(2 + FiredWords);
+    // The managers explain each render (occluders' hulls, what they hid) only when asked.
+    if (scene.RenderContext)
+        scene.RenderContext->EnableDebugLines(TRUE);
 }
 
 void HtmlReplay::Keep(ReplayTrack& track, size_t item, const uint32_t* words, int count)
@@ -421,6 +426,7 @@ void HtmlReplay::RecordFrame()
     if (Full)
         return;
     FindNewObjects();
+    ReadOcclusion();
     for (size_t i = 0; i < Objects.size(); ++i) {
         ObjectInfo& object = Objects[i];
         if (object.Gone)
@@ -441,6 +447,69 @@ void HtmlReplay::RecordFrame()
     ++Frames;
     if (DataBytes > MaxDataBytes)
         Full = true;
+}
+
+// What the last render's occlusion explained: the objects each occluder hid, and the hull of each
+// occluder seen for the first time (its edges, brought back into the occluder's frame).
+void HtmlReplay::ReadOcclusion()
+{
+    OccludedBy.clear();
+    if (!TheScene.RenderContext)
+        return;
+    const std::vector<CKDebugLine>& lines = TheScene.RenderContext->GetDebugLines();
+    OccluderInfo* building = nullptr;
+    CK_ID buildingId = 0;
+    MkMatrix toLocal;
+    std::map<std::array<uint32_t, 3>, uint32_t> vertexAt; // a vertex's words -> its index in the hull
+    auto vertex = [&](const MkVector& world) {
+        MkVector local;
+        Mk3DMultiplyMatrixVector(local, toLocal, world);
+        // Edges that meet at a vertex were brought out of the same hull point, so they give the
+        // same words there.
+        std::array<uint32_t, 3> words;
+        std::memcpy(words.data(), &local.x, sizeof(float));
+        std::memcpy(words.data() + 1, &local.y, sizeof(float));
+        std::memcpy(words.data() + 2, &local.z, sizeof(float));
+        auto [at, added] = vertexAt.emplace(words, uint32_t(building->Positions.size() / 3));
+        if (added)
+            building->Positions.insert(building->Positions.end(), {local.x, local.y, local.z});
+        return at->second;
+    };
+    for (std::vector<float>& points : Silhouettes)
+        points.clear();
+    for (const CKDebugLine& line : lines) {
+        if (line.Kind == DEBUG_LINE_OCCLUDED) {
+            OccludedBy[line.Object] = line.Cause;
+        } else if (line.Kind == DEBUG_LINE_OCCLUDER_SILHOUETTE) {
+            auto known = OccluderById.find(line.Object);
+            if (known != OccluderById.end()) {
+                Silhouettes.resize(Occluders.size());
+                Silhouettes[known->second].insert(Silhouettes[known->second].end(),
+                                                  {line.A.x, line.A.y, line.A.z, line.B.x, line.B.y, line.B.z});
+            }
+        } else if (line.Kind == DEBUG_LINE_OCCLUDER_HULL) {
+            if (line.Object != buildingId) {
+                buildingId = line.Object;
+                building = nullptr;
+                auto* occluder = static_cast<CK3dEntity*>(Context.GetObject(line.Object));
+                int index = occluder ? ObjectIndex(occluder) : -1;
+                if (index >= 0 && !OccluderById.count(line.Object) && Mk3DInverseMatrix(toLocal, occluder->GetWorldMatrix())) {
+                    OccluderById.emplace(line.Object, Occluders.size());
+                    Occluders.push_back({index, {}, {}});
+                    building = &Occluders.back();
+                    vertexAt.clear();
+                }
+            }
+            if (building) {
+                uint32_t a = vertex(line.A), b = vertex(line.B);
+                building->Edges.insert(building->Edges.end(), {a, b});
+                DataBytes += 4 * 2;
+            }
+        }
+    }
+    Silhouettes.resize(Occluders.size());
+    for (size_t k = 0; k < Occluders.size(); ++k)
+        Keep(Shadow, k, Silhouettes[k].data(), static_cast<int>(Silhouettes[k].size()));
 }
 
 // Named 3D entities join the record when first seen (the host lists them in creation order),
@@ -576,6 +645,13 @@ void HtmlReplay::RecordObject(size_t index, CK3dEntity* entity)
     int meshIndex = CachedIndex(mesh ? mesh->GetID() : 0, object.MeshId, object.MeshIndex, true);
     uint32_t state[4] = {drawn ? uint32_t(STATE_DRAWN) : uint32_t(STATE_HIDDEN), Word(parentIndex + 1),
                          Word(meshIndex + 1), Word(drawn ? 0 : HidingObject(entity) + 1)};
+    if (!drawn && !OccludedBy.empty()) {
+        auto occluded = OccludedBy.find(object.Id);
+        if (occluded != OccludedBy.end()) {
+            state[0] = STATE_OCCLUDED;
+            state[3] = Word(ObjectIndex(static_cast<CK3dEntity*>(Context.GetObject(occluded->second))) + 1);
+        }
+    }
     Keep(State, index, state, 4);
 
     if (object.Kind == OBJECT_FLAT) {
@@ -683,6 +759,11 @@ std::string HtmlReplay::SceneJson() const
                              {"outputs", std::move(outputs)}});
     }
 
+    Json occluders = Json::array();
+    for (const OccluderInfo& occluder : Occluders)
+        occluders.push_back({{"object", occluder.Object},
+                             {"hull", {{"positions", occluder.Positions}, {"edges", occluder.Edges}}}});
+
     Json render = nullptr;
     if (CKRenderContext* rc = TheScene.RenderContext)
         render = {{"camera", ObjectIndex(rc->GetViewCamera())}, {"width", rc->GetWidth()}, {"height", rc->GetHeight()}};
@@ -696,9 +777,9 @@ std::string HtmlReplay::SceneJson() const
                            {"behaviors", std::move(behaviors)},
                            {"firedWords", FiredWords},
                            // Occluders and their hulls: each {"object": index, "hull": {"positions":
-                           // [x, y, z, ...] in the occluder's frame, "edges": [a, b, ...]}}, and a
-                           // per-frame "shadow" track of world outline points. None are recorded yet.
-                           {"occluders", Json::array()}});
+                           // [x, y, z, ...] in the occluder's frame, "edges": [a, b, ...]}}; the
+                           // "shadow" track, per occluder, holds its outline as the eye saw it.
+                           {"occluders", std::move(occluders)}});
 }
 
 bool HtmlReplay::WritePage(const ThreeLibrary& three, std::string& page, std::string& error) const
@@ -737,7 +818,7 @@ bool HtmlReplay::WritePage(const ThreeLibrary& three, PageOutput& out, std::stri
     const std::pair<const char*, const ReplayTrack*> tracks[] = {
         {"position", &Position}, {"axes", &Axes}, {"unitAxes", &UnitAxes}, {"scale", &Scale}, {"state", &State},
         {"size", &Size},         {"box", &Box},   {"clip", &Clip},         {"links", &Links}, {"curve", &Curve},
-        {"runs", &Runs}};
+        {"shadow", &Shadow},     {"runs", &Runs}};
     std::vector<uint32_t> start, runs, offsets;
     for (const auto& [name, track] : tracks) {
         track->Index(start, runs, offsets);

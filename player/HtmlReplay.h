@@ -144,6 +144,7 @@ private:
     int MeshIndex(const CKMesh* mesh);
     int CachedIndex(CK_ID id, CK_ID& cachedId, int& cachedIndex, bool mesh);
     int HidingObject(const CK3dEntity* entity) const;
+    void ReadOcclusion();
     void RecordObject(size_t index, CK3dEntity* entity);
     void RecordBehaviors();
     void Keep(ReplayTrack& track, size_t item, const uint32_t* words, int count);
@@ -168,11 +169,24 @@ private:
     std::unordered_multimap<size_t, int> MeshByContent; // alike meshes are kept once
     int FiredWords = 1; // words of a behaviour's fired-outputs mask
     std::vector<double> Times;
+    // Occlusion as the render context explained the frame's render: each occluder's hull, kept
+    // in its own frame the first time it is seen, and the objects it hid in that frame.
+    struct OccluderInfo {
+        int Object = -1;                 // index in Objects
+        std::vector<float> Positions;    // x, y, z per hull vertex, in the occluder's frame
+        std::vector<uint32_t> Edges;     // vertex index pairs
+    };
+    std::vector<OccluderInfo> Occluders;
+    std::unordered_map<CK_ID, size_t> OccluderById;
+    std::unordered_map<CK_ID, CK_ID> OccludedBy; // this frame: hidden object -> occluder
+    std::vector<std::vector<float>> Silhouettes; // this frame, per occluder
 
     // What the page reads per object: world matrix rows (position, then the three axes with their
     // lengths), unit axes where an axis has no length, own scale, state (visibility, parent + 1,
     // mesh + 1, hiding object + 1), flat size, place box, clip rectangle, portal links, curve line.
     ReplayTrack Position{3}, Axes{9}, UnitAxes{0}, Scale{3}, State{4}, Size{2}, Box{6}, Clip{4}, Links{0}, Curve{0};
+    // Per occluder (in Occluders' order): its outline as the eye saw it, world point pairs.
+    ReplayTrack Shadow{0};
     ReplayTrack Runs;
     std::vector<float> Scratch;
     std::vector<uint32_t> ScratchWords, LinkWords;

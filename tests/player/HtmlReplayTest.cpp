@@ -151,7 +151,14 @@ void ExpectFrameInPage(const ReplayPage& page, const Json& record, int frame)
         EXPECT_EQ(state[0] == ReplayPage::STATE_DRAWN, o["visible"].get<bool>());
         Json parent = state[1] > 0 ? page.Scene["objects"][state[1] - 1]["name"] : Json();
         EXPECT_EQ(parent, o["parent"]);
-        if (!o["visible"].get<bool>()) {
+        if (state[0] == ReplayPage::STATE_OCCLUDED) {
+            // Hidden by occlusion: what hides it is one of the run's occluders.
+            ASSERT_GT(state[3], 0) << "an occluded object names its occluder";
+            bool listed = false;
+            for (const Json& occluder : page.Scene["occluders"])
+                listed = listed || occluder["object"] == state[3] - 1;
+            EXPECT_TRUE(listed) << "hidden by " << page.Scene["objects"][state[3] - 1]["name"];
+        } else if (!o["visible"].get<bool>()) {
             // What hides it is itself or an ancestor.
             ASSERT_GT(state[3], 0) << "a hidden object names what hides it";
             Json hider = page.Scene["objects"][state[3] - 1]["name"];
@@ -243,6 +250,77 @@ TEST(HtmlReplay, NamesWhatHidesAnObjectAndTheCurveAsItGrows)
     EXPECT_NEAR(end[0], 0.0f, 1e-4f);
     EXPECT_NEAR(end[end.size() - 3], 30.0f, 1e-3f);
     EXPECT_EQ(page.Scene["objects"][track]["kind"], "curve");
+}
+
+// Occlusion as the render explained it: each active occluder's hull in its own frame (the
+// pillar's box, the screen's quad under a turned, stretched frame), and each object it hid,
+// frame by frame, named with its occluder; what hangs below a hidden hierarchy names its parent.
+TEST(HtmlReplay, KeepsOccludersHullsAndWhatEachHid)
+{
+    ReplayRun run = PlayWithPage(ReadText(fs::path(TestSourcePath()) / "scenes/occlusion.json"), "occlusion.json");
+    ASSERT_EQ(run.Result.ExitCode, 0) << run.Result.Error;
+    ReplayPage page(run.Html);
+    ASSERT_TRUE(page.Ok);
+    std::map<std::string, Json> hulls;
+    std::map<std::string, int> order;
+    for (const Json& occluder : page.Scene["occluders"]) {
+        std::string name = page.Scene["objects"][occluder["object"].get<int>()]["name"];
+        hulls[name] = occluder["hull"];
+        order[name] = static_cast<int>(order.size());
+    }
+    EXPECT_EQ(hulls.size(), 3u);
+    EXPECT_FALSE(hulls.count("Pane")) << "an occluder switched off is never worked out";
+    ASSERT_TRUE(hulls.count("Pillar") && hulls.count("Screen"));
+    // The pillar's hull: the box's eight corners, back in the pillar's frame, and every edge
+    // joins two of them.
+    std::vector<float> corners = hulls["Pillar"]["positions"];
+    ASSERT_EQ(corners.size(), 24u);
+    float half = std::fabs(corners[0]);
+    EXPECT_GT(half, 0.1f);
+    for (float v : corners)
+        EXPECT_NEAR(std::fabs(v), half, 1e-4f);
+    std::vector<uint32_t> edges = hulls["Pillar"]["edges"];
+    EXPECT_GE(edges.size(), 2u * 12u);
+    for (uint32_t v : edges)
+        EXPECT_LT(v, 8u);
+    // The screen's quad: four corners in its own plane, whatever its frame does in the world.
+    std::vector<float> quad = hulls["Screen"]["positions"];
+    ASSERT_EQ(quad.size(), 12u);
+    for (size_t k = 2; k < quad.size(); k += 3)
+        EXPECT_NEAR(quad[k], quad[2], 1e-4f);
+
+    int last = page.Frames() - 1;
+    // The pillar's shadow in the last frame: outline edges as world point pairs, on the pillar's
+    // side of the courtyard (x from about 2 to 4).
+    std::vector<float> shadow = page.Value<float>("shadow", order["Pillar"], last);
+    ASSERT_FALSE(shadow.empty());
+    EXPECT_EQ(shadow.size() % 6, 0u);
+    for (size_t k = 0; k < shadow.size(); k += 3)
+        EXPECT_TRUE(shadow[k] > 1.5f && shadow[k] < 4.5f) << shadow[k];
+    auto state = [&](const char* name, int frame) { return page.Value<int32_t>("state", page.ObjectIndex(name), frame); };
+    auto hider = [&](const std::vector<int32_t>& s) {
+        return s[3] > 0 ? page.Scene["objects"][s[3] - 1]["name"].get<std::string>() : std::string();
+    };
+    std::vector<int32_t> lamp = state("Lamp", last), cart = state("Cart", last), body = state("Body", last);
+    EXPECT_EQ(lamp[0], ReplayPage::STATE_OCCLUDED);
+    EXPECT_EQ(hider(lamp), "Screen");
+    EXPECT_EQ(cart[0], ReplayPage::STATE_OCCLUDED);
+    EXPECT_EQ(hider(cart), "Pillar");
+    EXPECT_EQ(body[0], ReplayPage::STATE_HIDDEN);
+    EXPECT_EQ(hider(body), "Cart") << "hidden with its parent's hierarchy";
+    for (const char* drawn : {"Bell", "Post", "FlagPole", "Vase"})
+        EXPECT_EQ(state(drawn, last)[0], ReplayPage::STATE_DRAWN) << drawn;
+    // The crate rolls in and out of the wall's shadow: occluded by the wall in some frames only.
+    int behind = 0;
+    for (int frame = 0; frame <= last; ++frame) {
+        std::vector<int32_t> crate = state("Crate", frame);
+        if (crate[0] == ReplayPage::STATE_OCCLUDED) {
+            ++behind;
+            EXPECT_EQ(hider(crate), "Wall") << "frame " << frame;
+        }
+    }
+    EXPECT_GT(behind, 0);
+    EXPECT_LT(behind, last + 1);
 }
 
 // The host's own world matrices, rows for rows, with objects deleted and made between frames.

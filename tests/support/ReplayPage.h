@@ -15,7 +15,7 @@
 
 class ReplayPage {
 public:
-    enum { STATE_ABSENT = 0, STATE_DRAWN = 1, STATE_HIDDEN = 2 };
+    enum { STATE_ABSENT = 0, STATE_DRAWN = 1, STATE_HIDDEN = 2, STATE_OCCLUDED = 3 };
 
     explicit ReplayPage(const std::string& html) : Html(html)
     {
