@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
-          nlohmann-json3-dev libpng-dev libstb-dev libassimp-dev libqhull-dev clang libfuzzer-14-dev)
+          nlohmann-json3-dev libpng-dev libstb-dev libassimp-dev libqhull-dev clang libfuzzer-14-dev
+          libjs-three chromium)
 
 install_missing() {
     local missing=() package

@@ -19,12 +19,15 @@ enum CK_DEBUG_LINE_KIND : CKDWORD {
     DEBUG_LINE_OCCLUDER_HULL = 1,       // an edge of the shape an occluder stands for
     DEBUG_LINE_OCCLUDER_SILHOUETTE = 2, // an edge of that shape's outline as the eye sees it:
                                         // what lies beyond it, seen through it, is hidden
+    DEBUG_LINE_OCCLUDED = 3,            // from an occluder to an object it hid in this render
+                                        // (Object: the object hidden, Cause: the occluder)
 };
 
 struct CKDebugLine {
     MkVector A, B; // world coordinates
     CKDWORD Kind = 0;
     CK_ID Object = 0; // the object the line is about (an occluder), or 0
+    CK_ID Cause = 0;  // what the line says did something to Object, or 0
 };
 
 class CKRenderContext : public CKObject {
@@ -74,10 +77,11 @@ public:
     // so that renders nobody looks at pay nothing.
     void EnableDebugLines(CKBOOL enable) { DebugLinesEnabled = enable != 0; }
     CKBOOL AreDebugLinesEnabled() const { return DebugLinesEnabled ? TRUE : FALSE; }
-    void AddDebugLine(CKDWORD kind, const MkVector& a, const MkVector& b, const CKObject* about = nullptr)
+    void AddDebugLine(CKDWORD kind, const MkVector& a, const MkVector& b, const CKObject* about = nullptr,
+                      const CKObject* cause = nullptr)
     {
         if (DebugLinesEnabled)
-            DebugLines.push_back({a, b, kind, about ? about->GetID() : 0});
+            DebugLines.push_back({a, b, kind, about ? about->GetID() : 0, cause ? cause->GetID() : 0});
     }
     const std::vector<CKDebugLine>& GetDebugLines() const { return DebugLines; }
 

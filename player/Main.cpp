@@ -29,6 +29,8 @@ const char* const PLAY_OPTIONS =
     "  --trace-objects A,B  show only these 3D entities in the trace\n"
     "  --snapshot FILE.png  write the last frame as the scene's render camera sees it\n"
     "  --map FILE.png       write a top-down map: objects, hierarchy, the camera and its view\n"
+    "  --html FILE.html     write a page that replays the run in 3D in a browser (three.js from\n"
+    "                       libjs-three, read from $KINEMORA_THREE_DIR or /usr/share/javascript/three)\n"
     "  --module PATH        load this build of the module (default: libkinemora.so beside kinemora)\n"
     "  --quiet              print no summary\n"
     "  --help               show this help\n";
@@ -248,6 +250,10 @@ int RunPlay(int argc, char** argv)
             if (missing || value.empty())
                 return Usage("--map needs a file name");
             request.MapPath = value;
+        } else if (OptionValue("--html", argc, argv, i, value, missing)) {
+            if (missing || value.empty())
+                return Usage("--html needs a file name");
+            request.HtmlPath = value;
         } else if (OptionValue("--module", argc, argv, i, value, missing)) {
             if (missing || value.empty())
                 return Usage("--module needs a path");
@@ -273,6 +279,8 @@ int RunPlay(int argc, char** argv)
         outputs.push_back({"--snapshot", request.SnapshotPath});
     if (!request.MapPath.empty())
         outputs.push_back({"--map", request.MapPath});
+    if (!request.HtmlPath.empty())
+        outputs.push_back({"--html", request.HtmlPath});
     for (size_t i = 0; i < outputs.size(); ++i) {
         if (sceneGiven && SameFile(outputs[i].second, scenePath))
             return Usage(std::string(outputs[i].first) + " " + outputs[i].second + " would overwrite the scene");

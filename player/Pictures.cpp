@@ -60,7 +60,7 @@ std::vector<Drawable> GatherDrawables(CKContext& context)
         auto* entity = static_cast<CK3dEntity*>(context.GetObject(id));
         if (!entity || entity->GetName()[0] == '\0')
             continue;
-        Rgb color = PALETTE[index++ % (sizeof PALETTE / sizeof PALETTE[0])];
+        Rgb color = EntityColor(index++);
         if (entity->IsDrawn())
             drawables.push_back({entity, color});
     }
@@ -419,6 +419,11 @@ void DrawGizmo(PerspectiveView& view, const CK3dEntity* entity, float size, Rgb 
 }
 
 } // namespace
+
+Rgb EntityColor(int index)
+{
+    return PALETTE[index % (sizeof PALETTE / sizeof PALETTE[0])];
+}
 
 bool WriteSnapshot(CKContext& context, const Scene& scene, FILE* file, int& width, int& height, std::string& error,
                    bool showProgress)

@@ -1,11 +1,17 @@
 // Pictures of a scene, drawn by the player's own rasterizer (Raster.h) and written as PNG.
 #pragma once
 
+#include "player/Raster.h"
+
 #include <cstdio>
 #include <string>
 
 class CKContext;
 struct Scene;
+
+// The colour of the index-th named 3D entity of the scene, counted in creation order: the
+// pictures and the replay page draw each entity in the same colour.
+Rgb EntityColor(int index);
 
 // The scene as the render context's camera sees it, at the render context's size: flat-shaded
 // geometry with a depth buffer, entities without geometry as small axis gizmos, hidden objects

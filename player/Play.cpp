@@ -5,6 +5,8 @@
 #include "host/CKContext.h"
 #include "host/CKRenderContext.h"
 #include "math/MkMatrix.h"
+#include "player/HtmlReplay.h"
+#include "player/OutputFile.h"
 #include "player/Pictures.h"
 #include "player/PlayerHost.h"
 #include "player/Progress.h"
@@ -22,97 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-// An output file. A regular file (or a new one) is written under a temporary name beside it
-// and renamed over the path once complete, so that a failed write leaves no half-written file
-// and an old file in place; anything else (a device, a pipe) is written directly. Output files
-// are opened before anything plays, so that a path that cannot be written stops the run as a
-// usage error instead of after a long play.
-class OutputFile {
-public:
-    OutputFile() = default;
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile() { Abandon(); }
-
-    bool Open(const std::string& path, const char* what, std::string& error)
-    {
-        Path = path;
-        What = what;
-        struct stat info;
-        bool direct = stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
-        if (direct) {
-            File = std::fopen(path.c_str(), "wb");
-        } else {
-            std::string name = path + ".tmp-XXXXXX";
-            int fd = mkstemp(name.data());
-            if (fd >= 0) {
-                Temporary = name;
-                fchmod(fd, 0666 & ~CurrentUmask()); // the permissions a plain new file gets
-                File = fdopen(fd, "wb");
-                if (!File)
-                    close(fd);
-            }
-        }
-        if (!File) {
-            error = std::string("kinemora: cannot write the ") + what + " to " + path + ": " + std::strerror(errno);
-            Abandon();
-        }
-        return File != nullptr;
-    }
-
-    FILE* Get() const { return File; }
-    explicit operator bool() const { return File != nullptr; }
-
-    // Flushes, closes and puts the file in place; false with the system's reason otherwise.
-    bool Commit(std::string& reason)
-    {
-        errno = 0;
-        bool ok = std::fflush(File) == 0 && !std::ferror(File);
-        int error = errno;
-        if (std::fclose(File) != 0 && ok) {
-            ok = false;
-            error = errno;
-        }
-        File = nullptr;
-        if (ok && !Temporary.empty() && std::rename(Temporary.c_str(), Path.c_str()) != 0) {
-            ok = false;
-            error = errno;
-        }
-        if (ok)
-            Temporary.clear();
-        else
-            reason = error ? std::strerror(error) : "write error";
-        Abandon();
-        return ok;
-    }
-
-    // Closes without putting anything in place.
-    void Abandon()
-    {
-        if (File)
-            std::fclose(File);
-        File = nullptr;
-        if (!Temporary.empty())
-            std::remove(Temporary.c_str());
-        Temporary.clear();
-    }
-
-    const std::string& GetPath() const { return Path; }
-    const char* GetWhat() const { return What; }
-
-private:
-    static mode_t CurrentUmask()
-    {
-        mode_t mask = umask(0);
-        umask(mask);
-        return mask;
-    }
-
-    std::string Path, Temporary;
-    const char* What = "";
-    FILE* File = nullptr;
-};
 
 // One line of the message that names the outputs that failed, escaped for the terminal.
 std::string WriteFailure(const char* what, const std::string& where, const std::string& reason)
@@ -174,6 +85,15 @@ PlayResult PlayScene(const PlayRequest& request)
         return Failure(2, error);
     if (!request.MapPath.empty() && !mapFile.Open(request.MapPath, "map", error))
         return Failure(2, error);
+    // The page inlines three.js: without it there is no page to write, so nothing plays.
+    ThreeLibrary three;
+    OutputFile htmlFile;
+    if (!request.HtmlPath.empty()) {
+        if (!LoadThreeLibrary(ThreeDirectory(), three, error))
+            return Failure(2, "kinemora: --html: " + error);
+        if (!htmlFile.Open(request.HtmlPath, "page", error))
+            return Failure(2, error);
+    }
 
     PlayResult result;
     PlayStats& stats = result.Stats;
@@ -196,6 +116,9 @@ PlayResult PlayScene(const PlayRequest& request)
     if (request.Trace != TraceTarget::None)
         trace = std::make_unique<TraceWriter>(context, scene, player, traceOut, &result.Trace,
                                               request.NarrowTrace ? &traceObjects : nullptr);
+    std::unique_ptr<HtmlReplay> replay;
+    if (!request.HtmlPath.empty())
+        replay = std::make_unique<HtmlReplay>(context, scene, player, request.SceneName);
 
     ProgressBar progress(request.ShowProgress, frames);
     auto begin = std::chrono::steady_clock::now();
@@ -206,6 +129,8 @@ PlayResult PlayScene(const PlayRequest& request)
         player.PlayFrame();
         if (trace)
             trace->WriteFrame();
+        if (replay)
+            replay->RecordFrame();
         // Console lines belong to the frame that wrote them.
         context.ClearConsoleLines();
         progress.Update(frame + 1);
@@ -260,6 +185,19 @@ PlayResult PlayScene(const PlayRequest& request)
                                     std::to_string(width) + "x" + std::to_string(height) + ")");
         else
             failures.push_back(WriteFailure(picture->GetWhat(), picture->GetPath(), drawn ? reason : error));
+    }
+    if (replay) {
+        PageOutput page(htmlFile.Get());
+        std::string reason;
+        if (!replay->WritePage(three, page, error)) {
+            htmlFile.Abandon();
+            failures.push_back(WriteFailure("page", request.HtmlPath, error));
+        } else if (!htmlFile.Commit(reason)) {
+            failures.push_back(WriteFailure("page", request.HtmlPath, reason));
+        } else {
+            stats.Outputs.push_back("page " + request.HtmlPath + " (" + std::to_string((page.GetSize() + 1023) / 1024) +
+                                    " KiB): open it in a browser to watch the run");
+        }
     }
     if (!failures.empty()) {
         std::string message;

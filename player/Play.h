@@ -21,6 +21,7 @@ struct PlayRequest {
     std::vector<std::string> TraceObjects; // names of 3D entities
     std::string SnapshotPath;              // PNG of the last frame through the render camera
     std::string MapPath;                   // PNG of the scene seen from above
+    std::string HtmlPath;                  // a page that replays the run in 3D in a browser
     bool ShowProgress = false;             // a progress bar on standard error for long runs
 };
 

@@ -445,7 +445,14 @@ void PortalsManager::CullByOccluders(CKRenderContext* renderContext)
         // other, in the roots' order, so the walk goes over it at once.
         if (!CullViewBuilt)
             BuildCullView(renderContext, nullptr);
+        int hiddenBefore = OccludedObjects.Size();
         HideOccludedIn(0, static_cast<int>(CullEntities.size()), CullNodeOf(occluder));
+        if (explain)
+            for (int i = hiddenBefore; i < OccludedObjects.Size(); ++i) {
+                auto* hidden = static_cast<CK3dEntity*>(OccludedObjects[i]);
+                renderContext->AddDebugLine(DEBUG_LINE_OCCLUDED, occluder->GetWorldMatrix().GetRow(3),
+                                            hidden->GetWorldMatrix().GetRow(3), hidden, occluder);
+            }
     }
     CullViewBuilt = false; // it holds entities that may go before the next render
 }

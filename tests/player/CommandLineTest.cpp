@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,11 +40,13 @@ protected:
     }
     ~CommandLine() override { fs::remove_all(Dir); }
 
-    // Runs `kinemora ARGS` with the built module, standard output and error kept apart.
-    CommandRun Kinemora(const std::string& args)
+    // Runs `kinemora ARGS` with the built module, standard output and error kept apart, with
+    // `environment` ("NAME=value ...") set for it.
+    CommandRun Kinemora(const std::string& args, const std::string& environment = "")
     {
         std::string command =
-            "cd '" + Dir.string() + "' && '" + TestPlayerPath() + "' " + args + " >out.txt 2>err.txt";
+            "cd '" + Dir.string() + "' && " + environment + " '" + TestPlayerPath() + "' " + args +
+            " >out.txt 2>err.txt";
         CommandRun run;
         int status = std::system(command.c_str());
         run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -85,7 +88,7 @@ TEST_F(CommandLine, HelpDescribesEveryOption)
         CommandRun run = Kinemora(args);
         EXPECT_EQ(run.ExitCode, 0);
         for (const char* option : {"--frames", "--trace", "--trace-objects", "--module", "--snapshot", "--map",
-                                   "--quiet", "--help"})
+                                   "--html", "--quiet", "--help"})
             EXPECT_NE(run.Out.find(option), std::string::npos) << option;
     }
 }
@@ -104,6 +107,7 @@ TEST_F(CommandLine, UsageErrorsExitWithTwoAndPlayNothing)
         {"play missing.json", "cannot read the scene missing.json"},
         {"play .", "cannot read the scene .: Is a directory"},
         {"play --trace-objects Ball", "--trace-objects narrows the trace: give --trace too"},
+        {"play --html", "--html needs a file name"},
         {"dance", "unknown command: dance"},
         {"", "no command given"},
         {"play ''", "the scene's path is empty (to play the demo, give no scene)"},
@@ -112,6 +116,7 @@ TEST_F(CommandLine, UsageErrorsExitWithTwoAndPlayNothing)
         {"play --trace - --trace-objects A,,B", "--trace-objects: an empty name in \"A,,B\""},
         {"play --trace x.out --map x.out", "--trace and --map both write x.out"},
         {"play --snapshot ./x.png --map x.png", "--snapshot and --map both write x.png"},
+        {"play --trace x.html --html ./x.html", "--trace and --html both write ./x.html"},
         {"play --frames 10000001", "--frames 10000001 is more than 10000000 (the limit)"},
         // An endless file is refused once it has given more than a scene may hold.
         {"play /dev/zero", "/dev/zero: the scene is larger than 268435456 bytes (the limit)"},
@@ -200,6 +205,7 @@ TEST_F(CommandLine, OutputsThatCannotBeWrittenStopTheRunBeforeItPlays)
          "--snapshot: plain.json has no \"render\" section, so there is no camera to take the picture with"},
         {"play plain.json --trace no/such/dir/trace.jsonl", "cannot write the trace to no/such/dir/trace.jsonl"},
         {"play plain.json --map no/such/dir/map.png", "cannot write the map to no/such/dir/map.png"},
+        {"play plain.json --html no/such/dir/page.html", "cannot write the page to no/such/dir/page.html"},
     };
     for (const OutputCase& c : cases) {
         SCOPED_TRACE(c.args);
@@ -277,6 +283,38 @@ TEST_F(CommandLine, FailedOutputsAreAllNamedAndLeaveNothingHalfWritten)
     EXPECT_EQ(ReadText(Dir / "old-map.png"), "the map of an earlier run");
     for (const auto& entry : fs::directory_iterator(Dir))
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+// The page appears whole, under its own name, with nothing else left in its folder.
+TEST_F(CommandLine, ReplayPageIsWrittenWhole)
+{
+    CommandRun run = Kinemora("play " + Scene("links.json") + " --html page.html" + Module());
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find("wrote page page.html ("), std::string::npos) << run.Out;
+    EXPECT_EQ(ReadText(Dir / "page.html").rfind("<!DOCTYPE html>", 0), 0u);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(Dir))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"err.txt", "out.txt", "page.html"}));
+}
+
+// Without three.js there is no page: the run stops before it plays, and a page written before
+// is left as it was.
+TEST_F(CommandLine, MissingThreeJsStopsTheRunAndLeavesNoPage)
+{
+    Write("page.html", "an older page");
+    for (const char* where : {"no/such/dir", "."}) {
+        SCOPED_TRACE(where);
+        CommandRun run = Kinemora("play " + Scene("links.json") + " --html page.html" + Module(),
+                                  "KINEMORA_THREE_DIR=" + std::string(where));
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_NE(run.Err.find("kinemora: --html: "), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find("three.min.js: no such file"), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find("apt-get install libjs-three"), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Out, "") << "nothing played";
+        EXPECT_EQ(ReadText(Dir / "page.html"), "an older page");
+    }
 }
 
 TEST_F(CommandLine, InfoStillListsTheDeclarations)

@@ -1,0 +1,195 @@
+// The replay page in a browser: headless Chromium (Debian's chromium, drawing WebGL in software)
+// opens the page `kinemora play --html` writes for the demo. With #selftest in its address the
+// page writes, from its own scene graph, where it draws every object at frames 0, 60 and the
+// last, which the test compares with the trace; the screenshot must show a picture, not one
+// colour. Without WebGL the page must say so in words. Two browser runs in all.
+//
+// The plain build runs these; the sanitized build skips them (they test the page, not memory).
+// Without chromium they fail, saying how to install it, unless KINEMORA_SKIP_BROWSER is set.
+#include "tests/support/JsonExpect.h"
+#include "tests/support/TestPaths.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int RunCommand(const std::string& command)
+{
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The text of <pre id="kinemora-selftest"> in a dumped document, unescaped.
+Json SelfTestReport(const std::string& dom)
+{
+    const std::string open = "id=\"kinemora-selftest\"";
+    size_t at = dom.find(open);
+    if (at == std::string::npos)
+        return Json();
+    at = dom.find('>', at) + 1;
+    std::string text = dom.substr(at, dom.find("</pre>", at) - at), plain;
+    for (size_t i = 0; i < text.size(); ++i) {
+        static const std::pair<const char*, char> ENTITIES[] = {
+            {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&nbsp;", ' '}};
+        bool replaced = false;
+        for (const auto& [entity, c] : ENTITIES)
+            if (text.compare(i, std::strlen(entity), entity) == 0) {
+                plain.push_back(c);
+                i += std::strlen(entity) - 1;
+                replaced = true;
+                break;
+            }
+        if (!replaced)
+            plain.push_back(text[i]);
+    }
+    return Json::parse(plain, nullptr, false);
+}
+
+class ReplayBrowser : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "the browser test runs in the plain build";
+#endif
+        if (RunCommand("command -v chromium >/dev/null 2>&1") != 0) {
+            if (std::getenv("KINEMORA_SKIP_BROWSER"))
+                GTEST_SKIP() << "no chromium, and KINEMORA_SKIP_BROWSER is set";
+            FAIL() << "the replay page is tested in Debian's chromium: apt-get install chromium (./dev.sh does)";
+        }
+        Dir = fs::temp_directory_path() / ("kinemora-browser-" + std::to_string(getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+        std::string play = "cd '" + Dir.string() + "' && '" + TestPlayerPath() + "' play --html demo.html " +
+                           "--trace trace.jsonl --quiet --module '" + TestModulePath() + "' 2>play.txt";
+        ASSERT_EQ(RunCommand(play), 0) << ReadText(Dir / "play.txt");
+    }
+    void TearDown() override
+    {
+        if (!Dir.empty() && !HasFailure())
+            fs::remove_all(Dir);
+    }
+
+    // Opens the page at `fragment` in headless Chromium with a fresh profile and no network
+    // use, lets it run for ten seconds of page time, and gives the document as it then stands.
+    std::string OpenPage(const std::string& fragment, const std::string& extraFlags)
+    {
+        std::string command = "cd '" + Dir.string() + "' && timeout 180 chromium --headless --no-sandbox " +
+                              "--disable-gpu --no-first-run --disable-background-networking " +
+                              "--disable-component-update --disable-sync --user-data-dir=profile " +
+                              "--window-size=1280,800 --virtual-time-budget=10000 " + extraFlags +
+                              " --dump-dom 'file://" + (Dir / "demo.html").string() + "#" + fragment +
+                              "' >dom.html 2>chromium.txt";
+        int code = RunCommand(command);
+        EXPECT_EQ(code, 0) << "chromium failed; see " << (Dir / "chromium.txt");
+        return ReadText(Dir / "dom.html");
+    }
+
+    fs::path Dir;
+};
+
+// Every pixel of an RGB PNG, or none when it cannot be read.
+std::vector<unsigned char> ReadPng(const fs::path& path, int& width, int& height)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<unsigned char> pixels;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return pixels;
+    image.format = PNG_FORMAT_RGB;
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        pixels.clear();
+    return pixels;
+}
+
+} // namespace
+
+TEST_F(ReplayBrowser, ThePageDrawsEveryObjectWhereTheTraceSays)
+{
+    std::string dom = OpenPage("frame=60&selftest", "--use-gl=swiftshader --enable-unsafe-swiftshader "
+                                                    "--screenshot=" + (Dir / "shot.png").string());
+    Json report = SelfTestReport(dom);
+    ASSERT_TRUE(report.is_object()) << "the page wrote no report; see " << (Dir / "dom.html");
+    ASSERT_EQ(report["error"], Json()) << report["error"];
+    ASSERT_EQ(report["ready"], true);
+    EXPECT_TRUE(report["three"].is_string()) << "three.js's revision, as the page found it";
+
+    std::vector<Json> trace;
+    std::istringstream lines(ReadText(Dir / "trace.jsonl"));
+    for (std::string line; std::getline(lines, line);)
+        trace.push_back(Json::parse(line));
+    ASSERT_EQ(report["frames"], trace.size());
+
+    // Every object of the trace at frames 0, 60 and the last, placed as the trace says.
+    const Json& objects = report["objects"];
+    for (int frame : {0, 60, static_cast<int>(trace.size()) - 1}) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const Json& traced = trace[frame]["objects"];
+        EXPECT_EQ(objects.size(), traced.size());
+        for (const auto& [name, o] : traced.items()) {
+            ASSERT_TRUE(objects.contains(name) && objects[name].contains(std::to_string(frame))) << name;
+            const Json& drawn = objects[name][std::to_string(frame)];
+            Json expected = {{"position", o["position"]}, {"right", o["right"]}, {"up", o["up"]}, {"dir", o["dir"]}};
+            ExpectJsonNear(drawn, expected, 1e-4, name);
+        }
+    }
+    // A mesh for each object of the demo that has a surface: a mesh or a flat rectangle.
+    Json demo = Json::parse(ReadText(fs::path(TestSourcePath()) / "scenes/demo.json"));
+    int surfaces = 0;
+    for (const Json& object : demo["objects"])
+        surfaces += object.contains("mesh") || object.value("class", "") == "FlatEntity";
+    EXPECT_EQ(report["meshes"], surfaces);
+
+    // A picture: many colours, and the view mostly not the background.
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels = ReadPng(Dir / "shot.png", width, height);
+    ASSERT_FALSE(pixels.empty()) << "no screenshot";
+    std::set<uint32_t> colors;
+    int drawn = 0, viewPixels = 0;
+    for (int y = height / 4; y < height * 3 / 4; ++y)
+        for (int x = width / 4; x < width * 3 / 4; ++x) {
+            const unsigned char* p = &pixels[(static_cast<size_t>(y) * width + x) * 3];
+            colors.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+            ++viewPixels;
+            drawn += std::abs(p[0] - 26) + std::abs(p[1] - 30) + std::abs(p[2] - 38) > 24; // not the background
+        }
+    EXPECT_GT(colors.size(), 100u) << "the middle of the screenshot is nearly one colour";
+    EXPECT_GT(drawn, viewPixels / 4) << "the middle of the screenshot is mostly background";
+}
+
+TEST_F(ReplayBrowser, WithoutWebGlThePageSaysSoInWords)
+{
+    std::string dom = OpenPage("selftest", "--disable-webgl --disable-3d-apis");
+    Json report = SelfTestReport(dom);
+    ASSERT_TRUE(report.is_object()) << "the page wrote no report; see " << (Dir / "dom.html");
+    EXPECT_EQ(report["ready"], false);
+    EXPECT_NE(dom.find("<h2>This browser cannot draw the replay</h2>"), std::string::npos);
+    EXPECT_NE(report["error"].get<std::string>().find("WebGL"), std::string::npos) << report["error"];
+    EXPECT_NE(dom.find("<div id=\"message\">"), std::string::npos) << "the message is shown, not hidden";
+}
