@@ -1,4 +1,5 @@
-// `kinemora info` as a user runs it: the table, the JSON, and a module that cannot be loaded.
+// `kinemora info` as a user runs it: the table, the JSON, a module that cannot be loaded, and one
+// entry of the reference by name.
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,36 @@ TEST(InfoCommand, UnloadableModuleExitsWithTwo)
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.output.find("cannot load module /nonexistent/libkinemora.so"), std::string::npos) << run.output;
     EXPECT_EQ(RunPlayer("info --bogus").exitCode, 2);
+}
+
+TEST(InfoCommand, NamePrintsThatEntryAlone)
+{
+    PlayerRun run = RunPlayer("info 'look at'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.rfind("### Look At\n", 0), 0u) << run.output;
+    for (const char* part : {"**Following Speed** · Percentage · default \"10\"", "**Time Based** · Boolean",
+                             "scenes/examples/constraint/look-at.json"})
+        EXPECT_NE(run.output.find(part), std::string::npos) << part;
+    EXPECT_EQ(run.output.find("### Look At Pos"), std::string::npos) << "one entry only";
+
+    PlayerRun manager = RunPlayer("info 'Portals Manager'");
+    ASSERT_EQ(manager.exitCode, 0) << manager.output;
+    EXPECT_NE(manager.output.find("**Occluder** · OccluderStruct"), std::string::npos) << manager.output;
+}
+
+TEST(InfoCommand, UnknownNameExitsWithTwoAndSuggestsNames)
+{
+    PlayerRun close = RunPlayer("info Look");
+    EXPECT_EQ(close.exitCode, 2);
+    EXPECT_NE(close.output.find("no behaviour or manager is named \"Look\"; did you mean \"Look At\" or \"Look At "
+                                "Pos\"?"),
+              std::string::npos)
+        << close.output;
+    PlayerRun far = RunPlayer("info 'Fly To'");
+    EXPECT_EQ(far.exitCode, 2);
+    EXPECT_NE(far.output.find("`kinemora info` lists them all"), std::string::npos) << far.output;
+    EXPECT_EQ(RunPlayer("info 'Look At' --json").exitCode, 2);
+    EXPECT_EQ(RunPlayer("info --markdown Translate").exitCode, 2);
 }
 
 } // namespace
