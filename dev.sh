@@ -2,6 +2,7 @@
 # Set-up, build and run in one go, on a fresh Debian machine as on a developer's.
 #   ./dev.sh demo   install what is missing, build, and play the demo scene
 #   ./dev.sh test   install what is missing, build (plain and sanitized) and run every test
+#   ./dev.sh docs   build, then write the example scenes' pictures and docs/behaviors.md again
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -40,8 +41,20 @@ test)
     build asan
     ctest --preset asan
     ;;
+docs)
+    # After a change to a behaviour, its text or an example: the pictures and the reference
+    # that the tests compare with what the build writes.
+    install_missing
+    build dev
+    for scene in scenes/examples/*/*.json; do
+        ./build/dev/bin/kinemora play "$scene" --quiet --snapshot "${scene%.json}.png"
+    done
+    ./build/dev/bin/kinemora info --markdown >docs/behaviors.md.new
+    mv docs/behaviors.md.new docs/behaviors.md
+    echo "Wrote docs/behaviors.md and the pictures in scenes/examples/"
+    ;;
 *)
-    echo "usage: ./dev.sh demo|test" >&2
+    echo "usage: ./dev.sh demo|test|docs" >&2
     exit 2
     ;;
 esac

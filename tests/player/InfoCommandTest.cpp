@@ -1,11 +1,13 @@
-// `kinemora info` as a user runs it: the table, the JSON, a module that cannot be loaded, and one
-// entry of the reference by name.
+// `kinemora info` as a user runs it: the table, the JSON, a module that cannot be loaded, and the
+// reference (whole, checked against docs/behaviors.md, and one entry by name).
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -68,6 +70,39 @@ TEST(InfoCommand, UnloadableModuleExitsWithTwo)
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.output.find("cannot load module /nonexistent/libkinemora.so"), std::string::npos) << run.output;
     EXPECT_EQ(RunPlayer("info --bogus").exitCode, 2);
+}
+
+std::string ReadSourceFile(const std::string& path)
+{
+    std::ifstream in(TestSourcePath() + "/" + path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The first line where two texts differ, for a message.
+std::string FirstDifference(const std::string& expected, const std::string& actual)
+{
+    std::istringstream a(expected), b(actual);
+    std::string lineA, lineB;
+    for (int line = 1;; ++line) {
+        bool moreA = static_cast<bool>(std::getline(a, lineA)), moreB = static_cast<bool>(std::getline(b, lineB));
+        if (!moreA && !moreB)
+            return "no difference in lines (line endings?)";
+        if (!moreA || !moreB || lineA != lineB)
+            return "line " + std::to_string(line) + ":\n  checked in: " + (moreA ? lineA : "(end)") +
+                   "\n  the build:  " + (moreB ? lineB : "(end)");
+    }
+}
+
+TEST(InfoCommand, MarkdownIsTheCheckedInReference)
+{
+    PlayerRun run = RunPlayer("info --markdown");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::string checkedIn = ReadSourceFile("docs/behaviors.md");
+    EXPECT_TRUE(run.output == checkedIn)
+        << "docs/behaviors.md is not what the build writes; run ./dev.sh docs and commit the result. First "
+        << FirstDifference(checkedIn, run.output);
 }
 
 TEST(InfoCommand, NamePrintsThatEntryAlone)
