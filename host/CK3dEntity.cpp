@@ -4,6 +4,7 @@
 #include "host/CKContext.h"
 #include "host/CKMaterial.h"
 #include "host/CKMesh.h"
+#include "host/CKRenderContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -252,6 +253,7 @@ CKBOOL CK3dEntity::SetParent(CK3dEntity* parent, CKBOOL keepWorldPos)
     Parent = parent;
     if (parent)
         parent->Children.push_back(this);
+    ++ChangeContext->HierarchyEpoch;
     if (keepWorld)
         StoreLocal(local);
     else
@@ -273,7 +275,7 @@ CKBOOL CK3dEntity::RemoveChild(CK3dEntity* child)
 
 CK3dEntity* CK3dEntity::GetChild(int i) const
 {
-    return i >= 0 && i < GetChildrenCount() ? Children[i] : nullptr;
+    return i >= 0 && i < GetChildCount() ? Children[i] : nullptr;
 }
 
 // --- Placement ---------------------------------------------------------------------------------
@@ -648,6 +650,52 @@ MkBbox CK3dEntity::GetHierarchyBox(CKBOOL) const
             pending.push_back(child);
     }
     return box;
+}
+
+void CK3dEntity::GetBoundingSphere(MkVector& centre, float& radius) const
+{
+    const MkMatrix& world = GetWorldMatrix();
+    MkBbox box = GetLocalBox();
+    if (!box.IsValid()) {
+        centre = world.GetRow(3);
+        radius = 0.0f;
+        return;
+    }
+    Mk3DMultiplyMatrixVector(centre, world, box.GetCenter());
+    // The box's corners lie at the centre plus +-h.x X +-h.y Y +-h.z Z (X, Y, Z the world axes);
+    // opposite corners are as far, so four of them give the farthest.
+    MkVector h = box.GetSize() * 0.5f;
+    MkVector x = world.GetRow(0) * h.x, y = world.GetRow(1) * h.y, z = world.GetRow(2) * h.z;
+    float farthest = std::max(std::max((x + y + z).SquareMagnitude(), (x + y - z).SquareMagnitude()),
+                              std::max((x - y + z).SquareMagnitude(), (x - y - z).SquareMagnitude()));
+    radius = std::sqrt(farthest);
+}
+
+MkVector CK3dEntity::GetCentre() const
+{
+    MkVector centre;
+    float radius;
+    GetBoundingSphere(centre, radius);
+    return centre;
+}
+
+float CK3dEntity::GetBoundingRadius() const
+{
+    MkVector centre;
+    float radius;
+    GetBoundingSphere(centre, radius);
+    return radius;
+}
+
+CKBOOL CK3dEntity::IsOutOfView() const
+{
+    const CKRenderContext* view = GetCKContext()->GetDrawnRenderContext();
+    if (!view)
+        return FALSE;
+    MkVector centre;
+    float radius;
+    GetBoundingSphere(centre, radius);
+    return view->IsSphereOutOfView(centre, radius) ? TRUE : FALSE;
 }
 
 // --- CKFlatEntity ------------------------------------------------------------------------------

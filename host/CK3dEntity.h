@@ -64,7 +64,7 @@ public:
     // child->SetParent(this, keepWorldPos). A null child is refused (FALSE, nothing changes).
     CKBOOL AddChild(CK3dEntity* child, CKBOOL keepWorldPos = TRUE);
     CKBOOL RemoveChild(CK3dEntity* child);
-    int GetChildrenCount() const { return static_cast<int>(Children.size()); }
+    int GetChildCount() const { return static_cast<int>(Children.size()); }
     CK3dEntity* GetChild(int i) const;
     bool IsDescendantOf(const CK3dEntity* ancestor) const;
 
@@ -158,6 +158,21 @@ public:
     // entity has no mesh (its geometry is its size) and refuses one (FALSE); null removes it.
     CKMesh* GetActiveMesh() const;
     CKBOOL SetMesh(CKMesh* mesh);
+
+    // --- What the renderer sees -------------------------------------------------------------
+    // The world centre of the entity's own geometry (the centre of its local box), or its
+    // position when it has none.
+    MkVector GetCentre() const;
+    // The radius of a sphere about GetCentre() that holds the entity's own geometry in the
+    // world, however its frame is turned, scaled or sheared (the farthest corner of its box);
+    // 0 without geometry.
+    float GetBoundingRadius() const;
+    // GetCentre and GetBoundingRadius at once.
+    void GetBoundingSphere(MkVector& centre, float& radius) const;
+    // Whether the render context being drawn (CKContext::GetDrawnRenderContext) sees none of
+    // the entity's own geometry: its bounding sphere lies wholly outside one side of that
+    // context's view frustum. FALSE outside a render.
+    CKBOOL IsOutOfView() const;
 
     // --- Boxes ------------------------------------------------------------------------------
     // The entity's own box in its local frame: its mesh's box, or an empty box without one.

@@ -58,6 +58,8 @@ CK_ID CKContext::Register(CKObject* object)
     object->ID = id;
     for (CK_CLASSID cid = object->GetClassID(); cid != 0; cid = CKGetParentClassID(cid))
         ClassList(cid).PushBack(id);
+    if (CKIsChildClassOf(object, CKCID_3DENTITY))
+        ++HierarchyEpoch;
     ++LiveCount;
     return id;
 }
@@ -209,6 +211,8 @@ CKERROR CKContext::DestroyObject(CKObject* object)
     ++SourceEpoch; // the object may have been a parameter some input reads
     for (CK_CLASSID cid = object->GetClassID(); cid != 0; cid = CKGetParentClassID(cid))
         ClassList(cid).Remove(id);
+    if (CKIsChildClassOf(object, CKCID_3DENTITY))
+        ++HierarchyEpoch;
     Objects[id].reset();
     --LiveCount;
     return CK_OK;
@@ -334,11 +338,21 @@ void CKContext::NotifyClearAllDone()
 }
 void CKContext::NotifyBeforeRender(CKRenderContext* renderContext)
 {
+    if (renderContext)
+        renderContext->BeginRender();
+    DrawnRenderContext = renderContext ? renderContext->GetID() : 0;
     // Called every frame, so the list is walked by index rather than copied; the size is read
     // on every step in case a manager unregisters itself.
     for (size_t i = 0; i < Managers.size(); ++i)
         if (Managers[i]->GetCallbackMask() & CKMANAGER_FUNC_BeforeRender)
             Managers[i]->HandleBeforeRender(renderContext);
+    DrawnRenderContext = 0;
+}
+
+CKRenderContext* CKContext::GetDrawnRenderContext() const
+{
+    CKObject* object = GetObject(DrawnRenderContext);
+    return object && CKIsChildClassOf(object, CKCID_RENDERCONTEXT) ? static_cast<CKRenderContext*>(object) : nullptr;
 }
 
 CKRenderContext* CKContext::GetPlayerRenderContext() const { return PlayerRenderContext; }

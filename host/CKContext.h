@@ -105,6 +105,8 @@ public:
     void SetPlaying(CKBOOL playing) { Playing = playing != 0; }
     CKRenderContext* GetPlayerRenderContext() const;
     void SetPlayerRenderContext(CKRenderContext* renderContext);
+    // The render context being drawn: set while NotifyBeforeRender runs, null otherwise.
+    CKRenderContext* GetDrawnRenderContext() const;
 
     // Console lines written by the module (printf-style); the player reads and clears them.
     void OutputToConsoleEx(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -130,6 +132,9 @@ public:
     uint64_t PortalLinkEpoch = 1;
     // Scratch for walking a hierarchy (CK3dEntity::GetHierarchyBox).
     std::vector<const CK3dEntity*> HierarchyScratch;
+    // Changes whenever a 3D entity is made or deleted, changes parent, or joins or leaves the
+    // scene: what CKRenderContext::GetRootEntities keeps is made again then.
+    uint64_t HierarchyEpoch = 1;
 
 private:
     CK_ID Register(CKObject* object);
@@ -145,6 +150,7 @@ private:
     std::vector<CKBaseManager*> Managers;
     std::vector<std::string> ConsoleLines;
     CKRenderContext* PlayerRenderContext = nullptr; // cleared when it is deleted
+    CK_ID DrawnRenderContext = 0;
     bool Playing = true;
 };
 

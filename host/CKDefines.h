@@ -8,6 +8,7 @@ typedef uint32_t CKDWORD;
 typedef uint32_t CK_ID;      // stable object handle; 0 is "no object"
 typedef int CK_CLASSID;
 typedef int CKERROR;
+typedef unsigned char CKBYTE; // raw bytes of an array read with a stride
 
 #ifndef TRUE
 #define TRUE 1

@@ -121,6 +121,21 @@ const std::vector<MkVector>& CKMesh::GetFaceNormals() const
     return FaceNormals;
 }
 
+const CKBYTE* CKMesh::GetPositions(CKDWORD* stride) const
+{
+    if (stride)
+        *stride = Positions.empty() ? 0 : sizeof(MkVector);
+    return Positions.empty() ? nullptr : reinterpret_cast<const CKBYTE*>(Positions.data());
+}
+
+const CKBYTE* CKMesh::GetFaceNormals(CKDWORD* stride) const
+{
+    const std::vector<MkVector>& normals = GetFaceNormals();
+    if (stride)
+        *stride = normals.empty() ? 0 : sizeof(MkVector);
+    return normals.empty() ? nullptr : reinterpret_cast<const CKBYTE*>(normals.data());
+}
+
 const MkVector& CKMesh::GetFaceNormal(int face) const
 {
     if (face < 0 || face >= GetFaceCount())

@@ -59,6 +59,11 @@ public:
 
     // --- The whole mesh at once ---------------------------------------------------------------
     const std::vector<MkVector>& GetPositions() const { return Positions; }
+    // The same arrays as raw bytes, for readers that walk vertex data of any layout: the first
+    // position (or face normal), with the distance in bytes from one to the next in *stride.
+    // Null (and a stride of 0) when the mesh has no vertices (or no faces).
+    const CKBYTE* GetPositions(CKDWORD* stride) const;
+    const CKBYTE* GetFaceNormals(CKDWORD* stride) const;
     // Three vertex indices per face, face after face.
     const std::vector<int>& GetFaceIndices() const { return FaceIndices; }
     // One unit normal per face (zero for a face of no area).

@@ -23,6 +23,8 @@ public:
     const char* GetName() const { return Name.c_str(); }
     void SetName(const char* name, CKBOOL shared = FALSE);
     virtual CK_CLASSID GetClassID() const { return ClassId; }
+    // The same id, under the name the module's culling reads it by.
+    CK_CLASSID GetClassId() const { return GetClassID(); }
     CKContext* GetCKContext() const { return Context; }
     // True while the context is deleting the object (between the managers' notification and
     // the object's destruction).

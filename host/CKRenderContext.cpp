@@ -3,6 +3,7 @@
 
 #include "host/CKCamera.h"
 #include "host/CKContext.h"
+#include "host/CKScene.h"
 
 #include <cmath>
 
@@ -47,6 +48,13 @@ CK3dEntity* CKRenderContext::GetViewpoint() const
     return ViewpointEntity();
 }
 
+namespace {
+
+// Without a camera the viewpoint sees through a default lens (a new camera's).
+constexpr float DEFAULT_FOV = 0.9f, DEFAULT_NEAR = 0.1f, DEFAULT_FAR = 1000.0f;
+
+} // namespace
+
 void CKRenderContext::GetProjection(MkMatrix& projection) const
 {
     float aspect = static_cast<float>(Width) / static_cast<float>(Height);
@@ -54,8 +62,7 @@ void CKRenderContext::GetProjection(MkMatrix& projection) const
         camera->ComputeProjection(projection, aspect);
         return;
     }
-    // Without a camera the viewpoint sees through a default lens (a new camera's).
-    const float fov = 0.9f, nearPlane = 0.1f, farPlane = 1000.0f;
+    const float fov = DEFAULT_FOV, nearPlane = DEFAULT_NEAR, farPlane = DEFAULT_FAR;
     float xScale = 1.0f / std::tan(fov * 0.5f);
     projection = MkMatrix();
     projection.m[0][0] = xScale;
@@ -92,4 +99,40 @@ bool CKRenderContext::ProjectToScreen(MkVector* screen, const MkVector& point, C
     screen->y = (0.5f - clip.y * inv * 0.5f) * static_cast<float>(Height);
     screen->z = clip.z * inv;
     return true;
+}
+
+void CKRenderContext::BeginRender()
+{
+    DebugLines.clear();
+    const CKCamera* camera = GetViewCamera();
+    const MkMatrix& world = GetViewpoint()->GetWorldMatrix();
+    float nearPlane = camera ? camera->GetNearDistance() : DEFAULT_NEAR;
+    float farPlane = camera ? camera->GetFarDistance() : DEFAULT_FAR;
+    float fov = camera ? camera->GetFieldOfView() : DEFAULT_FOV;
+    Frustum = MkFrustum(world.GetRow(3), world.GetRow(0), world.GetRow(1), world.GetRow(2), nearPlane, farPlane, fov,
+                        static_cast<float>(Width) / static_cast<float>(Height));
+}
+
+bool CKRenderContext::IsSphereOutOfView(const MkVector& centre, float radius) const
+{
+    for (const MkPlane& plane : Frustum.Planes)
+        if (plane.Classify(centre) > radius)
+            return true;
+    return false;
+}
+
+const XObjectArray& CKRenderContext::GetRootEntities() const
+{
+    CKContext* context = GetCKContext();
+    if (RootsEpoch == context->HierarchyEpoch)
+        return Roots;
+    Roots.Clear();
+    const CKScene* scene = context->GetCurrentScene();
+    for (CK_ID id : context->GetObjectsListByClassID(CKCID_3DENTITY)) {
+        auto* entity = static_cast<const CK3dEntity*>(context->GetObject(id));
+        if (entity && !entity->GetParent() && scene->IsObjectHere(entity))
+            Roots.PushBack(id);
+    }
+    RootsEpoch = context->HierarchyEpoch;
+    return Roots;
 }

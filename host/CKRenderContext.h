@@ -4,11 +4,28 @@
 #pragma once
 
 #include "host/CKObject.h"
+#include "host/XArray.h"
+#include "math/MkFrustum.h"
 #include "math/MkMatrix.h"
 #include "math/MkVector.h"
 
+#include <vector>
+
 class CK3dEntity;
 class CKCamera;
+
+// What a line a manager adds while a render is worked out shows (CKRenderContext::AddDebugLine).
+enum CK_DEBUG_LINE_KIND : CKDWORD {
+    DEBUG_LINE_OCCLUDER_HULL = 1,       // an edge of the shape an occluder stands for
+    DEBUG_LINE_OCCLUDER_SILHOUETTE = 2, // an edge of that shape's outline as the eye sees it:
+                                        // what lies beyond it, seen through it, is hidden
+};
+
+struct CKDebugLine {
+    MkVector A, B; // world coordinates
+    CKDWORD Kind = 0;
+    CK_ID Object = 0; // the object the line is about (an occluder), or 0
+};
 
 class CKRenderContext : public CKObject {
 public:
@@ -36,6 +53,34 @@ public:
     // point is at or behind the eye.
     bool ProjectToScreen(MkVector* screen, const MkVector& point, CK3dEntity* ref = nullptr) const;
 
+    // --- One render ---------------------------------------------------------------------------
+    // Called by the host as a render begins, before the managers hear of it
+    // (CKContext::NotifyBeforeRender): the view frustum is taken from the viewpoint as it stands
+    // then, and the last render's debug lines are dropped.
+    void BeginRender();
+    // The viewpoint's frustum (its lens, this context's aspect ratio) as of the last BeginRender.
+    const MkFrustum& GetViewFrustum() const { return Frustum; }
+    // Whether a sphere lies wholly outside one side of that frustum.
+    bool IsSphereOutOfView(const MkVector& centre, float radius) const;
+
+    // The 3D entities without a parent that take part in the current scene, by id, in the order
+    // they were made: where a walk over everything drawn starts. Kept from call to call, and
+    // made again after an entity is made or deleted, changes parent, or joins or leaves the scene.
+    const XObjectArray& GetRootEntities() const;
+
+    // --- Lines that explain a render ----------------------------------------------------------
+    // While enabled, managers may add world lines as they work a render out (CK_DEBUG_LINE_KIND);
+    // they are kept until the next render begins. Disabled (the default), adding does nothing,
+    // so that renders nobody looks at pay nothing.
+    void EnableDebugLines(CKBOOL enable) { DebugLinesEnabled = enable != 0; }
+    CKBOOL AreDebugLinesEnabled() const { return DebugLinesEnabled ? TRUE : FALSE; }
+    void AddDebugLine(CKDWORD kind, const MkVector& a, const MkVector& b, const CKObject* about = nullptr)
+    {
+        if (DebugLinesEnabled)
+            DebugLines.push_back({a, b, kind, about ? about->GetID() : 0});
+    }
+    const std::vector<CKDebugLine>& GetDebugLines() const { return DebugLines; }
+
 protected:
     friend class CKContext;
     CKRenderContext(CKContext* context, const char* name);
@@ -48,4 +93,9 @@ private:
     int Height = 480;
     CK_ID Camera = 0;
     mutable CK_ID Viewpoint = 0;
+    MkFrustum Frustum;
+    mutable XObjectArray Roots;
+    mutable uint64_t RootsEpoch = 0; // the context's HierarchyEpoch when Roots was made
+    bool DebugLinesEnabled = false;
+    std::vector<CKDebugLine> DebugLines;
 };

@@ -7,16 +7,31 @@ CKERROR CKScene::AddObjectToScene(CKSceneObject* object, CKBOOL)
 {
     if (!object)
         return CKERR_INVALIDPARAMETER;
-    Objects.AddIfNotHere(object->GetID());
+    CK_ID id = object->GetID();
+    if (IsObjectHere(object))
+        return CK_OK;
+    if (id >= Here.size())
+        Here.resize(id + 1, false);
+    Here[id] = true;
+    Objects.PushBack(id);
+    ++GetCKContext()->HierarchyEpoch;
     return CK_OK;
 }
 
 CKERROR CKScene::RemoveObjectFromScene(CKSceneObject* object, CKBOOL)
 {
-    return object && Objects.Remove(object->GetID()) ? CK_OK : CKERR_INVALIDPARAMETER;
+    if (!IsObjectHere(object))
+        return CKERR_INVALIDPARAMETER;
+    Here[object->GetID()] = false;
+    Objects.Remove(object->GetID());
+    ++GetCKContext()->HierarchyEpoch;
+    return CK_OK;
 }
 
-bool CKScene::IsObjectHere(const CKObject* object) const { return object && Objects.IsHere(object->GetID()); }
+bool CKScene::IsObjectHere(const CKObject* object) const
+{
+    return object && object->GetID() < Here.size() && Here[object->GetID()];
+}
 
 int CKScene::GetObjectCount() const
 {

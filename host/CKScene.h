@@ -6,6 +6,8 @@
 #include "host/CKObject.h"
 #include "host/XArray.h"
 
+#include <vector>
+
 class CKScene : public CKBeObject {
 public:
     static constexpr CK_CLASSID ClassId = CKCID_SCENE;
@@ -14,6 +16,7 @@ public:
     // Adds an object once (dependencies are this host's matter and ignored). Null: an error.
     CKERROR AddObjectToScene(CKSceneObject* object, CKBOOL dependencies = TRUE);
     CKERROR RemoveObjectFromScene(CKSceneObject* object, CKBOOL dependencies = TRUE);
+    // O(1): asked for every object in a render.
     bool IsObjectHere(const CKObject* object) const;
     int GetObjectCount() const;
     CKObject* GetObjectA(int i) const;
@@ -27,6 +30,7 @@ protected:
 
 private:
     mutable XObjectArray Objects;
+    std::vector<bool> Here; // by object id (ids are never reused)
 };
 
 class CKLevel : public CKBeObject {

@@ -36,6 +36,7 @@ const Rgb PLACE_SHOWN{120, 200, 140};
 const Rgb PLACE_HIDDEN{120, 124, 132};
 const Rgb PORTAL_OPEN{250, 160, 60};
 const Rgb PORTAL_CLOSED{200, 70, 70};
+const Rgb OCCLUDER_COLOR{196, 132, 255};
 const Rgb PALETTE[] = {{86, 180, 233}, {230, 159, 0}, {0, 158, 115}, {204, 121, 167},
                        {240, 228, 66},  {213, 94, 0},  {160, 160, 255}, {170, 220, 120}};
 
@@ -427,24 +428,11 @@ struct MapFrame {
     }
 };
 
-// The camera's view seen from above: the outline of its frustum (out to `length`) filled
-// faintly, with a mark at the camera pointing where it looks.
-void DrawViewCone(Canvas& canvas, const MapFrame& frame, const CKCamera* camera, float aspect, float length)
+// Convex hull of points on the picture (monotone chain), counter-clockwise on the picture.
+std::vector<MkVector2> ConvexOutline(std::vector<MkVector2> points)
 {
-    MkVector origin, dir, up, right;
-    camera->GetPosition(&origin);
-    camera->GetOrientation(&dir, &up, &right);
-    float tanX = std::tan(camera->GetFieldOfView() * 0.5f);
-    float tanY = tanX / (aspect > 0.0f ? aspect : 1.0f);
-    float distance = std::min(length, camera->GetFarDistance());
-    const float signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    MkVector o = frame.ToScreen(origin);
-    std::vector<MkVector2> points{MkVector2(o.x, o.y)};
-    for (const auto& sign : signs) {
-        MkVector corner = frame.ToScreen(origin + (dir + right * (tanX * sign[0]) + up * (tanY * sign[1])) * distance);
-        points.emplace_back(corner.x, corner.y);
-    }
-    // Convex hull of the five points (monotone chain), counter-clockwise on the picture.
+    if (points.empty())
+        return points;
     std::sort(points.begin(), points.end(),
               [](const MkVector2& a, const MkVector2& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
     auto cross = [](const MkVector2& o2, const MkVector2& a, const MkVector2& b) {
@@ -463,12 +451,78 @@ void DrawViewCone(Canvas& canvas, const MapFrame& frame, const CKCamera* camera,
         hull[k++] = points[i - 1];
     }
     hull.resize(k > 1 ? k - 1 : k);
-    canvas.FillConvex(hull.data(), static_cast<int>(hull.size()), CAMERA_COLOR, 0.08f);
-    for (size_t i = 0; i < hull.size(); ++i) {
-        const MkVector2& a = hull[i];
-        const MkVector2& b = hull[(i + 1) % hull.size()];
-        canvas.DrawFlatLine(a.x, a.y, b.x, b.y, CAMERA_COLOR, 1.5f, 0.6f);
+    return hull;
+}
+
+// A convex outline on the picture, filled faintly and drawn round.
+void FillOutlined(Canvas& canvas, const std::vector<MkVector2>& outline, Rgb color, float fillOpacity,
+                  float lineWidth, float lineOpacity)
+{
+    canvas.FillConvex(outline.data(), static_cast<int>(outline.size()), color, fillOpacity);
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const MkVector2& a = outline[i];
+        const MkVector2& b = outline[(i + 1) % outline.size()];
+        canvas.DrawFlatLine(a.x, a.y, b.x, b.y, color, lineWidth, lineOpacity);
     }
+}
+
+// What occlusion worked out in the last render, as the render context kept it: each
+// occluder's shadow (the volume behind its outline as the eye saw it, out to `reach`) filled
+// faintly and outlined, and its hull's edges over it. Occluders that hid nothing have no
+// shadow; those the render did not consider (hidden, out of view) are not drawn.
+void DrawOcclusion(Canvas& canvas, const MapFrame& frame, const Scene& scene, float reach)
+{
+    if (!scene.RenderContext)
+        return;
+    const std::vector<CKDebugLine>& lines = scene.RenderContext->GetDebugLines();
+    const MkVector eye = scene.RenderContext->GetViewFrustum().Origin;
+    std::vector<MkVector2> shadow;
+    // The shadow of one occluder is convex: the outline on the map of its silhouette points and
+    // the points where the eye's rays through them leave the map.
+    auto flush = [&] {
+        FillOutlined(canvas, ConvexOutline(shadow), OCCLUDER_COLOR, 0.16f, 1.0f, 0.45f);
+        shadow.clear();
+    };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const CKDebugLine& line = lines[i];
+        if (line.Kind != DEBUG_LINE_OCCLUDER_SILHOUETTE)
+            continue;
+        for (const MkVector& p : {line.A, line.B}) {
+            MkVector ray = p - eye;
+            float length = ray.Magnitude();
+            MkVector s = frame.ToScreen(p);
+            MkVector t = frame.ToScreen(length > 0.0f ? p + ray * (reach / length) : p);
+            shadow.emplace_back(s.x, s.y);
+            shadow.emplace_back(t.x, t.y);
+        }
+        if (i + 1 == lines.size() || lines[i + 1].Object != line.Object)
+            flush();
+    }
+    for (const CKDebugLine& line : lines)
+        if (line.Kind == DEBUG_LINE_OCCLUDER_HULL) {
+            MkVector a = frame.ToScreen(line.A), b = frame.ToScreen(line.B);
+            canvas.DrawFlatLine(a.x, a.y, b.x, b.y, OCCLUDER_COLOR, 2.0f, 0.9f);
+        }
+}
+
+// The camera's view seen from above: the outline of its frustum (out to `length`) filled
+// faintly, with a mark at the camera pointing where it looks.
+void DrawViewCone(Canvas& canvas, const MapFrame& frame, const CKCamera* camera, float aspect, float length)
+{
+    MkVector origin, dir, up, right;
+    camera->GetPosition(&origin);
+    camera->GetOrientation(&dir, &up, &right);
+    float tanX = std::tan(camera->GetFieldOfView() * 0.5f);
+    float tanY = tanX / (aspect > 0.0f ? aspect : 1.0f);
+    float distance = std::min(length, camera->GetFarDistance());
+    const float signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    MkVector o = frame.ToScreen(origin);
+    std::vector<MkVector2> points{MkVector2(o.x, o.y)};
+    for (const auto& sign : signs) {
+        MkVector corner = frame.ToScreen(origin + (dir + right * (tanX * sign[0]) + up * (tanY * sign[1])) * distance);
+        points.emplace_back(corner.x, corner.y);
+    }
+    FillOutlined(canvas, ConvexOutline(points), CAMERA_COLOR, 0.08f, 1.5f, 0.6f);
     MkVector ahead = frame.ToScreen(origin + dir * (16.0f / frame.Scale));
     canvas.DrawFlatLine(o.x, o.y, ahead.x, ahead.y, CAMERA_COLOR, 3.0f);
     canvas.FillRect(o.x - 5, o.y - 5, o.x + 5, o.y + 5, CAMERA_COLOR);
@@ -627,6 +681,9 @@ bool WriteMap(CKContext& context, const Scene& scene, FILE* file, int& width, in
         }
     }
 
+    float diagonal = std::sqrt((maxX - minX) * (maxX - minX) + (maxZ - minZ) * (maxZ - minZ));
+    DrawOcclusion(canvas, frame, scene, diagonal);
+
     // Curves as lines, with a chevron halfway showing which way they run.
     for (const CKCurve* curve : GatherCurves(drawables)) {
         CurvePolyline(curve, corners);
@@ -659,7 +716,6 @@ bool WriteMap(CKContext& context, const Scene& scene, FILE* file, int& width, in
     LabelPlacer labels(canvas);
     DrawPlaces(canvas, frame, context, scene, labels);
     const CKCamera* renderCamera = scene.RenderContext ? scene.RenderContext->GetViewCamera() : nullptr;
-    float diagonal = std::sqrt((maxX - minX) * (maxX - minX) + (maxZ - minZ) * (maxZ - minZ));
     for (const Drawable& d : drawables) {
         MkVector position, dir, up, right;
         d.Entity->GetPosition(&position);

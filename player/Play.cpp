@@ -3,6 +3,7 @@
 
 #include "host/CK3dEntity.h"
 #include "host/CKContext.h"
+#include "host/CKRenderContext.h"
 #include "math/MkMatrix.h"
 #include "player/Pictures.h"
 #include "player/PlayerHost.h"
@@ -117,6 +118,9 @@ PlayResult PlayScene(const PlayRequest& request)
     ProgressBar progress(request.ShowProgress, frames);
     auto begin = std::chrono::steady_clock::now();
     for (int frame = 0; frame < frames; ++frame) {
+        // The map shows what the managers worked out in the last render (occluders' shadows).
+        if (mapFile && scene.RenderContext && frame == frames - 1)
+            scene.RenderContext->EnableDebugLines(TRUE);
         player.PlayFrame();
         if (trace)
             trace->WriteFrame();

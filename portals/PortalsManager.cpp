@@ -6,6 +6,7 @@
 #include "host/CKBehavior.h"
 #include "host/CKContext.h"
 #include "host/CKGroup.h"
+#include "host/CKMesh.h"
 #include "host/CKParameterManager.h"
 #include "host/CKPlace.h"
 #include "host/CKScene.h"
@@ -27,7 +28,8 @@ PortalsManager::PortalsManager(CKContext* context) : CKBaseManager(context, PORT
         context->RegisterNewManager(this);
 }
 
-// The base's destructor unregisters the manager; occluded objects are not shown again.
+// The base's destructor unregisters the manager; occluded objects are not shown again, and the
+// hulls go with their cache.
 PortalsManager::~PortalsManager() = default;
 
 int PortalsManager::HandleEngineStart()
@@ -44,6 +46,7 @@ int PortalsManager::HandleEngineStart()
     attributes->SetAttributeDefaultValue(OccluderAttribute, "0;TRUE");
     attributes->SetAttributeCategory(OccluderAttribute, "Optimizations");
     OccludedObjects.Clear();
+    ReleaseHulls();
     return 0;
 }
 
@@ -94,8 +97,11 @@ int PortalsManager::HandlePause()
 int PortalsManager::HandleObjectsDeleting(CK_ID* ids, int count)
 {
     OccludedObjects.Check();
-    // The behaviour and groups the pass reads are borrowed: forget any that is going.
+    // The behaviour and groups the pass reads are borrowed: forget any that is going. A mesh
+    // takes its hull with it, so that one made later at its address is not taken for it.
     for (int i = 0; ids && i < count; ++i) {
+        if (CKObject* object = CKGetObject(ids[i]); CKIsChildClassOf(object, CKCID_MESH))
+            HullCache.erase(static_cast<const CKMesh*>(object));
         if (ControllingBehavior && ControllingBehavior->GetID() == ids[i]) {
             ControllingBehavior = nullptr;
             RenderedPlaces = RenderedTransPlace = nullptr;
@@ -108,8 +114,18 @@ int PortalsManager::HandleObjectsDeleting(CK_ID* ids, int count)
     return 0;
 }
 
-// Occluder hulls are built here once occlusion exists; until then a load needs nothing.
-int PortalsManager::HandleLoadDone() { return 0; }
+// Every occluder's hull is built now rather than in the first render. The list is copied:
+// building reads attributes, and the live list is the attribute manager's.
+int PortalsManager::HandleLoadDone()
+{
+    if (!Context)
+        return 0;
+    XObjectPointerArray occluders = Context->GetAttributeManager()->GetGlobalAttributeListPtr(OccluderAttribute);
+    for (CKObject* object : occluders)
+        if (CKIsChildClassOf(object, CKCID_3DENTITY))
+            GetOccluderHull(static_cast<CK3dEntity*>(object));
+    return 0;
+}
 
 int PortalsManager::HandleBeforeSave()
 {
@@ -117,9 +133,10 @@ int PortalsManager::HandleBeforeSave()
     return 0;
 }
 
-int PortalsManager::HandleBeforeRender(CKRenderContext*)
+int PortalsManager::HandleBeforeRender(CKRenderContext* renderContext)
 {
     RestoreOccluded();
+    CullByOccluders(renderContext);
     RunPortalPass();
     return 0;
 }

@@ -1,8 +1,18 @@
 // PortalsManager: the module's engine manager. Before every render it shows again what the last
-// render's occlusion hid and, while a "Portal Management" behaviour has switched it on and the
-// context is playing, runs the portal pass: every place with portals is hidden, and the places
-// that can be seen from the camera's place through a chain of visible portals are shown again,
-// each with the screen rectangle it is seen through.
+// render's occlusion hid, hides the objects that lie wholly behind the scene's occluders (3D
+// entities with the "Occluder" attribute) as the render's camera sees them, and, while a "Portal
+// Management" behaviour has switched it on and the context is playing, runs the portal pass:
+// every place with portals is hidden, and the places that can be seen from the camera's place
+// through a chain of visible portals are shown again, each with the screen rectangle it is seen
+// through.
+//
+// Occlusion (OccluderHulls.cpp, OcclusionCulling.cpp) works on the hull each occluder's mesh
+// stands for, built once per mesh (when a load is done, or when first needed) and kept until the
+// engine starts again or the mesh is deleted. For each visible occluder in view it bounds the
+// volume the hull hides from the eye with planes: one through the eye and each edge of the
+// hull's outline as the eye sees it, and a back plane across the hull. What lies wholly inside
+// every plane is hidden for that render: a hierarchy as a whole when its box does, otherwise
+// each 3dObject in view whose bounding sphere (or, when that crosses a plane, its box) does.
 //
 // The pass (PortalTraversal.cpp) gives what a walk over every route of places from the camera
 // would give, visit after visit (the places shown in the order they are first reached, each
@@ -14,16 +24,22 @@
 #include "host/CKBaseManager.h"
 #include "host/XArray.h"
 #include "math/MkBbox.h"
+#include "math/MkFrustum.h"
 #include "math/MkMatrix.h"
+#include "math/MkPlane.h"
 #include "math/MkRect.h"
 #include "math/MkVector.h"
+#include "portals/OccluderHulls.h"
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CKBehavior;
 class CKCamera;
 class CKGroup;
+class CKMesh;
 class CKPlace;
 class CK3dEntity;
 
@@ -38,6 +54,13 @@ void RectUnion(MkRect& target, const MkRect& other);
 bool RectIntersect(MkRect& target, const MkRect& other);
 // Both bounds included.
 bool PointInBox(const MkBbox& box, const MkVector& point);
+
+// Where a box lies with respect to a plane: the signed distance of its corner nearest the plane
+// when it lies wholly on one side (positive on the normal's side), 0 when it touches or crosses
+// the plane. The box is a world box, or for the second a box of a local frame with that frame's
+// world matrix.
+float PlaneBoxSide(const MkPlane& plane, const MkBbox& box);
+float PlaneOrientedBoxSide(const MkPlane& plane, const MkBbox& localBox, const MkMatrix& world);
 
 class PortalsManager : public CKBaseManager {
 public:
@@ -67,6 +90,27 @@ public:
     // The portal pass: nothing unless active and playing.
     void RunPortalPass();
 
+    // --- Occlusion --------------------------------------------------------------------------
+    // The hull an occluder stands for: that of the mesh its "Occluder" attribute names, or of
+    // the mesh it shows when the attribute names none. Built when first asked for and shared by
+    // every occluder of that mesh. Null when the attribute says inactive, or there is no mesh.
+    OccluderHull* GetOccluderHull(CK3dEntity* occluder);
+    // Deletes every hull.
+    void ReleaseHulls();
+    // Hides, for this render, what lies wholly behind each visible occluder of the current scene
+    // as the render context's camera sees it. Nothing without a camera: there is no eye.
+    void CullByOccluders(CKRenderContext* renderContext);
+    // Fills OccluderPlanes and SilhouettePoints for one occluder, the eye at the frustum's
+    // origin. Left empty when the occluder hides nothing from there: no hull, the eye inside it
+    // or in the plane of a flat one, a frame or hull too degenerate to bound a volume.
+    void ComputeOccluderVolume(CK3dEntity* occluder, const MkFrustum& frustum);
+    // Hides what lies behind the occluder in the entity's hierarchy (never the occluder or what
+    // hangs below it), with the planes ComputeOccluderVolume left.
+    void HideOccluded(CKRenderContext* renderContext, CK3dEntity* entity, CK3dEntity* occluder);
+    // Whether the entity's hierarchy box, or the entity alone, lies inside every plane.
+    bool IsBoxOccluded(CK3dEntity* entity);
+    bool IsObjectOccluded(CK3dEntity* entity);
+
     int Active = 0;
     int TraversalDepth = 0;                   // 0 (or less): no limit
     CKGroup* DebugCameras = nullptr;          // not owned
@@ -79,7 +123,63 @@ public:
     XObjectArray* RenderedTransPlace = nullptr; // "Rendered TransPlace Objects", or null
     CKGroup* TransPlaceGroup = nullptr;        // not owned
 
+    // Hulls by mesh. Keyed by the mesh's address, as long as the mesh lives: a deleted mesh's
+    // hull goes with it, so that a mesh made later at the same address gets its own.
+    struct MeshAddressHash {
+        size_t operator()(const CKMesh* mesh) const { return reinterpret_cast<uintptr_t>(mesh) >> 8; }
+    };
+    std::unordered_map<const CKMesh*, std::unique_ptr<OccluderHull>, MeshAddressHash> HullCache;
+    // The occluder being processed: the world end points of its outline's edges as the eye sees
+    // them (two per edge), and the planes bounding what it hides (their negative sides): one per
+    // outline edge, in edge order, then the back plane.
+    std::vector<MkVector> SilhouettePoints;
+    std::vector<MkPlane> OccluderPlanes;
+
 private:
+    // --- What the culling of one render walks (OcclusionCulling.cpp) -------------------------
+    // The entities reached from the render context's roots, depth first, with what the walks
+    // read of each, in arrays kept from render to render. Made when the first occluder of a
+    // render has planes, read by every occluder's walk, and dropped when the pass ends; a root
+    // with nothing below it that cannot be hidden alone is left out. Visibility is mirrored:
+    // only the walks change it.
+    enum : uint8_t {
+        CULL_HAS_CHILDREN = 1,
+        CULL_VISIBLE = 2,
+        CULL_CANDIDATE = 4, // a visible 3dObject in view: tried alone
+    };
+    // From every root of the render context, or from `only` when it is given.
+    void BuildCullView(CKRenderContext* renderContext, CK3dEntity* only);
+    int AddCullNode(CK3dEntity* entity);
+    int CullNodeOf(const CK3dEntity* entity) const;
+    const MkBbox& CullHierarchyBox(int node);
+    void ComputeCullBoxes();
+    void HideCullNode(int node, int mode);
+    void TryHidingAlone(int node);
+    // The walk of HideOccluded over the nodes [first, end) (whole hierarchies), never hiding
+    // `skipped`'s (the occluder's).
+    void HideOccludedIn(int first, int end, int skipped);
+    // Whether a sphere (and, when it crosses a plane, the entity's own box) or a world box lies
+    // inside every plane.
+    bool IsBehindPlanes(CK3dEntity* entity, const MkVector& centre, float radius) const;
+    bool IsOwnBoxBehindPlanes(CK3dEntity* entity) const;
+    bool IsWorldBoxBehindPlanes(const MkBbox& box) const;
+    // Adds the occluder's hull and outline to the render context's debug lines.
+    void ExplainOccluder(CKRenderContext* renderContext, CK3dEntity* occluder);
+
+    XObjectPointerArray OccluderList; // the scene's occluders, as the pass found them
+    bool CullViewBuilt = false;
+    std::vector<CK3dEntity*> CullEntities;
+    std::vector<uint8_t> CullFlags;
+    std::vector<int> CullEnds;          // one past the last node of each node's subtree
+    std::vector<MkVector4> CullSpheres; // centre and radius, for candidates
+    std::vector<MkBbox> CullBoxes;      // hierarchy boxes of nodes with children
+    bool CullBoxesBuilt = false;        // worked out for this render's view
+    std::vector<int> CullNodeOfId;      // node by object id, valid where CullIdStamp matches
+    std::vector<uint32_t> CullIdStamp;
+    uint32_t CullStamp = 0;
+    std::vector<int> CullStack;
+    std::vector<std::pair<int, int>> CullBuildStack; // node, next child
+
     // One traversal from one camera, within a pass (which has built the place graph): shows
     // the places it sees from the places holding its camera point, and fills "Current Places".
     void TraverseFromCamera(CKCamera* camera);

@@ -242,9 +242,9 @@ TEST_F(EntityTest, SetParentKeepsWorldPlacementOrLocalMatrix)
     EXPECT_TRUE(e->SetParent(parent, TRUE));
     ExpectNear(WorldPosition(e), MkVector(1, 2, 3));
     EXPECT_EQ(e->GetParent(), parent);
-    EXPECT_EQ(parent->GetChildrenCount(), 2);
+    EXPECT_EQ(parent->GetChildCount(), 2);
     EXPECT_TRUE(e->SetParent(nullptr, FALSE)); // keeps the local matrix: it jumps
-    EXPECT_EQ(parent->GetChildrenCount(), 1);
+    EXPECT_EQ(parent->GetChildCount(), 1);
     MkVector local = e->GetLocalMatrix().GetRow(3);
     ExpectNear(WorldPosition(e), local);
 }
@@ -256,7 +256,7 @@ TEST_F(EntityTest, HierarchyRefusesCyclesAndNullChild)
     EXPECT_FALSE(parent->SetParent(parent, TRUE));
     EXPECT_EQ(parent->GetParent(), nullptr);
     EXPECT_FALSE(parent->AddChild(nullptr, TRUE));
-    EXPECT_EQ(parent->GetChildrenCount(), 1);
+    EXPECT_EQ(parent->GetChildCount(), 1);
     EXPECT_TRUE(ref->AddChild(child, TRUE));
     EXPECT_EQ(child->GetParent(), ref);
     EXPECT_EQ(grandchild->GetParent(), child);

@@ -180,3 +180,34 @@ TEST(Allocation, ThePortalPassAllocatesNothingOnceWarm)
         ],
         "render": {"camera": "Eye"}})");
 }
+
+TEST(Allocation, OcclusionAllocatesNothingOnceWarm)
+{
+    // A crate rolling behind a wall (hidden, then shown again), a cart hidden as a whole behind
+    // a turned pillar, a lamp under a screen in a turned, stretched frame, and the camera
+    // drifting so that what each occluder hides changes every frame.
+    ExpectFramesAllocateNothing(R"({"kinemora_scene": 1,
+        "objects": [
+            {"name": "Eye", "class": "Camera", "position": [0, 1.6, -6], "fov": 1.1},
+            {"name": "Wall", "class": "3dObject", "mesh": "quad", "position": [-3, 1.5, 3], "scale": [3, 1.5, 1],
+             "attributes": {"Occluder": {}}},
+            {"name": "Crate", "class": "3dObject", "mesh": "box", "position": [-9, 0.4, 7], "scale": [0.4, 0.4, 0.4]},
+            {"name": "Pillar", "class": "3dObject", "mesh": "box", "position": [3, 2, 3], "scale": [0.8, 2, 0.8],
+             "euler": [0, 0.6, 0], "attributes": {"Occluder": {}}},
+            {"name": "Cart", "position": [4.2, 0, 9]},
+            {"name": "Body", "class": "3dObject", "mesh": "box", "parent": "Cart", "position": [0, 0.5, 0],
+             "scale": [0.5, 0.3, 0.8]},
+            {"name": "Frame", "position": [-8, 1.5, 10], "euler": [0, 0.4, 0], "scale": [2.5, 1, 0.5]},
+            {"name": "Screen", "class": "3dObject", "mesh": "quad", "parent": "Frame", "euler": [0, 0.5, 0],
+             "attributes": {"Occluder": {}}},
+            {"name": "Lamp", "class": "3dObject", "mesh": "box", "parent": "Screen", "position": [0, 0, 4],
+             "scale": [0.1, 0.1, 0.1]}
+        ],
+        "behaviors": [
+            {"name": "roll", "behavior": "Translate", "owner": "Crate", "inputs": {"Translate Vector": [0.3, 0, 0]},
+             "every_frame": ["In"]},
+            {"name": "drift", "behavior": "Translate", "owner": "Eye", "inputs": {"Translate Vector": [0.02, 0, 0]},
+             "every_frame": ["In"]}
+        ],
+        "render": {"camera": "Eye"}})");
+}

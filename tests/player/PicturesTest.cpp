@@ -30,9 +30,8 @@ int CountPixels(const Canvas& canvas, Rgb color)
 }
 
 // The last frame of a scene through its render camera (at the origin, looking along +Z, with a
-// horizontal field of view of 1.2 radians), 64 by 48 pixels unless said otherwise.
-Picture Snapshot(const std::string& objects, int width = 64, int height = 48,
-                 const std::string& sceneName = "snapshot.json")
+// horizontal field of view of 1.2 radians), 64 by 48 pixels unless said otherwise; or its map.
+Picture Draw(bool map, const std::string& objects, int width, int height, const std::string& sceneName)
 {
     std::string path = (std::filesystem::temp_directory_path() /
                         ("kinemora-snapshot-" + std::to_string(getpid()) + ".png"))
@@ -44,13 +43,21 @@ Picture Snapshot(const std::string& objects, int width = 64, int height = 48,
                         std::to_string(height) + "}}";
     request.SceneName = sceneName;
     request.ModulePath = Scenario::ModulePath();
-    request.SnapshotPath = path;
+    (map ? request.MapPath : request.SnapshotPath) = path;
     PlayResult result = PlayScene(request);
     EXPECT_EQ(result.ExitCode, 0) << result.Error;
     Picture picture = ReadPng(path);
     std::filesystem::remove(path);
     return picture;
 }
+
+Picture Snapshot(const std::string& objects, int width = 64, int height = 48,
+                 const std::string& sceneName = "snapshot.json")
+{
+    return Draw(false, objects, width, height, sceneName);
+}
+
+Picture Map(const std::string& objects) { return Draw(true, objects, 64, 48, "map.json"); }
 
 } // namespace
 
@@ -191,4 +198,63 @@ TEST(Snapshot, AModelFileIsFoundBesideTheSceneAndDrawn)
     EXPECT_FALSE(Same(picture.At(static_cast<int>(inside.x), static_cast<int>(inside.y)), background));
     MkVector2 outside = ScreenOf(MkVector(-1.3f, 1.0f, 4.5f), 64, 48);
     EXPECT_TRUE(Same(picture.At(static_cast<int>(outside.x), static_cast<int>(outside.y)), background));
+}
+
+namespace {
+
+const Rgb LABEL_TEXT{226, 230, 236};
+
+// A wall 4 by 4 at depth 5, an occluder or not, and a box behind it, all over a wide ground
+// (which sets the map's extent whatever is drawn).
+std::string WallAndBox(bool occluding)
+{
+    return std::string(R"({"name": "Ground", "class": "FlatEntity", "size": [40, 40], "position": [0, -3, 10],
+        "dir": [0, -1, 0], "up": [0, 0, 1]},
+        {"name": "Wall", "class": "3dObject", "mesh": "quad", "position": [0, 0, 5], "scale": [2, 2, 1],
+         "attributes": {"Occluder": {"active": )") +
+           (occluding ? "true" : "false") + R"(}}},
+        {"name": "Box", "class": "3dObject", "mesh": "box", "position": [0, 0, 10], "scale": [0.3, 0.3, 0.3]})";
+}
+
+int CountPixels(const Picture& picture, Rgb color)
+{
+    int count = 0;
+    for (int y = 0; y < picture.Height; ++y)
+        for (int x = 0; x < picture.Width; ++x)
+            count += Same(picture.At(x, y), color);
+    return count;
+}
+
+} // namespace
+
+TEST(Snapshot, AnObjectAnOccluderHidesIsLeftOutNameAndAll)
+{
+    // The wall covers the box either way; what shows the box drawn is its name, written over
+    // everything beside its origin.
+    Picture open = Snapshot(WallAndBox(false), 320, 240);
+    Picture occluded = Snapshot(WallAndBox(true), 320, 240);
+    int openText = CountPixels(open, LABEL_TEXT), occludedText = CountPixels(occluded, LABEL_TEXT);
+    EXPECT_GT(occludedText, 0) << "the wall's name is written";
+    EXPECT_GT(openText, occludedText + 20) << "and the box's too, unless it is occluded";
+}
+
+TEST(Map, AnOccludersHullAndShadowAreDrawnOverTheScene)
+{
+    Picture off = Map(WallAndBox(false));
+    Picture on = Map(WallAndBox(true));
+    ASSERT_EQ(on.Width, off.Width);
+    ASSERT_EQ(on.Height, off.Height);
+    // The shadow behind the wall (a wedge out to the map's edge) and the wall's outline are
+    // drawn in violet over what is there; the box is not drawn.
+    int changed = 0, bluer = 0;
+    for (int y = 0; y < on.Height; ++y)
+        for (int x = 0; x < on.Width; ++x) {
+            Rgb a = off.At(x, y), b = on.At(x, y);
+            if (Same(a, b))
+                continue;
+            ++changed;
+            bluer += b.B > a.B && b.B - b.G > a.B - a.G;
+        }
+    EXPECT_GT(changed, 5000);
+    EXPECT_GT(bluer, changed * 3 / 4);
 }

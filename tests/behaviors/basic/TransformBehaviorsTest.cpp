@@ -117,7 +117,7 @@ TEST(TransformBehaviors, WithoutTarget)
             EXPECT_EQ(bool(beh->IsOutputActive(0)), row.firesWithoutTarget);
             EXPECT_EQ(bool(beh->IsInputActive(0)), !row.firesWithoutTarget);
             EXPECT_EQ(bystander->GetParent(), nullptr);
-            EXPECT_EQ(bystander->GetChildrenCount(), 0);
+            EXPECT_EQ(bystander->GetChildCount(), 0);
             ExpectPlacement(WorldPlacement(bystander), Placement{{1, 2, 3}, X_AXIS, Y_AXIS, Z_AXIS});
         }
     }

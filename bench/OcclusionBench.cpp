@@ -1,0 +1,147 @@
+// Occlusion: the cull pass before a render, and the building of occluder hulls, each beside a
+// hand-written measure of what it cannot do without (bench/HandLoopTiming.h):
+//   BM_CullPass   one render's occlusion through the host (the manager shows what the last
+//                 render hid, works out each occluder's planes and walks the scene), with 8
+//                 walls before a field of boxes; beside a loop that tests each box's bounding
+//                 sphere against the same planes, held in contiguous arrays (the limit);
+//   BM_HullBuild  BuildOccluderHull on a mesh of 8 (a box's corners), 1,000 or 100,000 points
+//                 scattered in a ball; beside qhull alone on the same points, with the options of
+//                 the builder's first attempt, and its memory released.
+// Each reports its cost per call, the other's, and their ratio, in the thread's CPU time.
+#include "bench/HandLoopTiming.h"
+#include "tests/portals/OcclusionScene.h"
+
+#include <libqhull_r/qhull_ra.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int OCCLUDERS = 8;
+
+// Eight walls 2 wide and 3 high, 5 apart across the view 20 ahead of the eye (the outer ones
+// partly out of view), and `count` boxes 0.6 across scattered behind and beside them: some out
+// of view, some behind a wall, most in view.
+struct CullWorld {
+    OcclusionWorld World;
+    std::vector<CK3dObject*> Walls;
+    // The hand loop's copy: each box's bounding sphere, the planes of each wall that has some
+    // (as the pass works them out), and which boxes are hidden.
+    std::vector<MkVector4> Spheres;
+    std::vector<std::vector<MkPlane>> Planes;
+    std::vector<unsigned char> Hidden;
+
+    explicit CullWorld(int count)
+    {
+        for (int i = 0; i < OCCLUDERS; ++i)
+            Walls.push_back(World.AddOccluder("wall" + std::to_string(i), World.Quad,
+                                              Placement(MkVector(-17.5f + 5.0f * i, 0, 20), MkVector(1, 1.5f, 1))));
+        std::mt19937 random(12345);
+        std::uniform_real_distribution<float> x(-40.0f, 40.0f), y(-5.0f, 5.0f), z(22.0f, 60.0f);
+        for (int i = 0; i < count; ++i) {
+            MkVector position{x(random), y(random), z(random)}; // braces: drawn in this order
+            CK3dObject* box = World.AddObject("box" + std::to_string(i), World.Box,
+                                              Placement(position, MkVector(0.3f, 0.3f, 0.3f)));
+            MkVector centre = box->GetCentre();
+            Spheres.emplace_back(centre.x, centre.y, centre.z, box->GetBoundingRadius());
+        }
+        Hidden.resize(Spheres.size());
+        World.Manager->HandleLoadDone();
+        const MkMatrix& eye = World.Eye->GetWorldMatrix();
+        MkFrustum frustum(eye.GetRow(3), eye.GetRow(0), eye.GetRow(1), eye.GetRow(2), World.Eye->GetNearDistance(),
+                          World.Eye->GetFarDistance(), World.Eye->GetFieldOfView(), 4.0f / 3.0f);
+        for (CK3dObject* wall : Walls) {
+            World.Manager->ComputeOccluderVolume(wall, frustum);
+            if (!World.Manager->OccluderPlanes.empty())
+                Planes.push_back(World.Manager->OccluderPlanes);
+        }
+    }
+
+    void HandLoop()
+    {
+        std::fill(Hidden.begin(), Hidden.end(), 0);
+        for (const std::vector<MkPlane>& planes : Planes)
+            for (size_t i = 0; i < Spheres.size(); ++i) {
+                if (Hidden[i])
+                    continue;
+                const MkVector4& s = Spheres[i];
+                bool inside = true;
+                for (const MkPlane& p : planes)
+                    if (p.Normal.x * s.x + p.Normal.y * s.y + p.Normal.z * s.z + p.D > -s.w) {
+                        inside = false;
+                        break;
+                    }
+                Hidden[i] = inside;
+            }
+    }
+};
+
+void BM_CullPass(benchmark::State& state)
+{
+    CullWorld world(static_cast<int>(state.range(0)));
+    TimeBesideHandLoop(
+        state, 1, [&](int) { world.World.Render(); }, [&](int) { world.HandLoop(); }, world.Hidden.data());
+    int handHidden = 0;
+    for (unsigned char h : world.Hidden)
+        handHidden += h;
+    state.counters["hidden"] = world.World.Manager->OccludedObjects.Size();
+    state.counters["hand_hidden"] = handHidden;
+    state.counters["walls_with_planes"] = static_cast<double>(world.Planes.size());
+}
+BENCHMARK(BM_CullPass)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// `count` points: the corners of the cube -1..1 for 8, otherwise scattered evenly in the ball of
+// radius 1.
+std::vector<MkVector> HullPoints(int count)
+{
+    std::vector<MkVector> points;
+    if (count == 8) {
+        for (int i = 0; i < 8; ++i)
+            points.emplace_back(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f);
+        return points;
+    }
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
+    while (static_cast<int>(points.size()) < count) {
+        MkVector p{coordinate(random), coordinate(random), coordinate(random)};
+        if (p.SquareMagnitude() <= 1.0f)
+            points.push_back(p);
+    }
+    return points;
+}
+
+void BM_HullBuild(benchmark::State& state)
+{
+    CKContext context;
+    std::vector<MkVector> points = HullPoints(static_cast<int>(state.range(0)));
+    CKMesh* mesh = MakeMesh(context, "points", points, {});
+    std::vector<coordT> coordinates;
+    for (const MkVector& p : points)
+        coordinates.insert(coordinates.end(), {p.x, p.y, p.z});
+    OccluderHull hull;
+    int qhullFacets = 0;
+    auto qhullAlone = [&](int) {
+        qhT state;
+        qhT* qh = &state;
+        qh_zero(qh, stderr);
+        char command[] = "qhull Qs Pp C-0 W1e-6 E1.0e-8 Tv";
+        int count = static_cast<int>(points.size());
+        if (qh_new_qhull(qh, 3, count, coordinates.data(), False, command, nullptr, stderr) == 0)
+            qhullFacets = qh->num_facets;
+        qh_freeqhull(qh, !qh_ALL);
+        int longLeft = 0, longTotal = 0;
+        qh_memfreeshort(qh, &longLeft, &longTotal);
+    };
+    TimeBesideHandLoop(
+        state, 1, [&](int) { BuildOccluderHull(hull, mesh); }, qhullAlone, &qhullFacets);
+    state.counters["faces"] = static_cast<double>(hull.Faces.size());
+    state.counters["qhull_facets"] = qhullFacets;
+}
+BENCHMARK(BM_HullBuild)->Arg(8)->Arg(1000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,451 @@
+// Occlusion culling: before each render, every visible occluder in view hides the objects that
+// lie wholly behind it as the render context's camera sees them.
+#include "portals/PortalsManager.h"
+
+#include "host/CK3dEntity.h"
+#include "host/CKAttributeManager.h"
+#include "host/CKCamera.h"
+#include "host/CKContext.h"
+#include "host/CKRenderContext.h"
+
+#include <cmath>
+
+namespace {
+
+// A face of a convex hull looks toward the eye when n . (c - e) is at most this (c its centre).
+constexpr float FACING_TOLERANCE = 1.1920929e-7f;
+
+// A plane that can bound a volume: a unit normal and an offset, all finite.
+bool IsUsablePlane(const MkPlane& plane)
+{
+    return plane.IsValid() && IsFinite(plane.Normal) && std::isfinite(plane.D);
+}
+
+enum SphereSide { SPHERE_INSIDE, SPHERE_ACROSS, SPHERE_OUTSIDE };
+
+// Where a sphere lies with respect to the planes: inside them all, across one (and inside or
+// across the others), or wholly outside one.
+inline SphereSide SphereAgainstPlanes(const std::vector<MkPlane>& planes, const MkVector& centre, float radius)
+{
+    SphereSide side = SPHERE_INSIDE;
+    for (const MkPlane& plane : planes) {
+        float distance = plane.Classify(centre);
+        if (distance <= -radius)
+            continue;
+        if (distance > 0.0f)
+            return SPHERE_OUTSIDE;
+        side = SPHERE_ACROSS;
+    }
+    return side;
+}
+
+// The box of an entity as its hierarchy box counts it: its own geometry, or its position.
+MkBbox OwnWorldBox(const CK3dEntity* entity)
+{
+    MkBbox box = entity->GetOwnBox(FALSE);
+    if (!box.IsValid())
+        box.Merge(entity->GetWorldMatrix().GetRow(3));
+    return box;
+}
+
+} // namespace
+
+float PlaneBoxSide(const MkPlane& plane, const MkBbox& box)
+{
+    MkVector nearCorner, farCorner;
+    for (int i = 0; i < 3; ++i) {
+        bool rising = plane.Normal[i] >= 0.0f;
+        nearCorner[i] = rising ? box.Min[i] : box.Max[i];
+        farCorner[i] = rising ? box.Max[i] : box.Min[i];
+    }
+    float nearDistance = plane.Classify(nearCorner);
+    if (nearDistance > 0.0f)
+        return nearDistance;
+    float farDistance = plane.Classify(farCorner);
+    if (farDistance < 0.0f)
+        return farDistance;
+    return 0.0f;
+}
+
+float PlaneOrientedBoxSide(const MkPlane& plane, const MkBbox& localBox, const MkMatrix& world)
+{
+    MkVector half = (localBox.Max - localBox.Min) * 0.5f;
+    MkVector centre;
+    Mk3DMultiplyMatrixVector(centre, world, (localBox.Max + localBox.Min) * 0.5f);
+    // The box's axes are the world matrix's rows, scaled by the half sizes.
+    float extent = std::fabs(DotProduct(plane.Normal, world.GetRow(0) * half.x)) +
+                   std::fabs(DotProduct(plane.Normal, world.GetRow(1) * half.y)) +
+                   std::fabs(DotProduct(plane.Normal, world.GetRow(2) * half.z));
+    float distance = plane.Classify(centre);
+    if (extent < distance)
+        return distance - extent;
+    if (extent < -distance)
+        return distance + extent;
+    return 0.0f;
+}
+
+// --- One occluder's volume ------------------------------------------------------------------------
+
+void PortalsManager::ComputeOccluderVolume(CK3dEntity* occluder, const MkFrustum& frustum)
+{
+    OccluderPlanes.clear();
+    SilhouettePoints.clear();
+    OccluderHull* hull = GetOccluderHull(occluder);
+    if (!hull || hull->Edges.empty())
+        return;
+    const MkMatrix& world = occluder->GetWorldMatrix();
+    MkMatrix inverse;
+    if (!Mk3DInverseMatrix(inverse, world))
+        return; // a frame flattened to nothing bounds no volume
+    MkVector eye; // in the occluder's frame
+    Mk3DMultiplyMatrixVector(eye, inverse, frustum.Origin);
+
+    // Which way the back plane faces (toward the eye), and the outline: the edges between a
+    // face toward the eye and one away from it (every edge of a flat outline).
+    MkVector toward;
+    if (hull->Flat) {
+        const MkVector& normal = hull->Faces[0].Normal;
+        toward = DotProduct(normal, hull->Vertices[0] - eye) > 0.0f ? -normal : normal;
+    } else {
+        for (const HullFace& face : hull->Faces) {
+            if (face.VertexIndices.empty())
+                continue;
+            MkVector centre;
+            for (int v : face.VertexIndices)
+                centre += hull->Vertices[v];
+            centre *= 1.0f / static_cast<float>(face.VertexIndices.size());
+            if (DotProduct(face.Normal, centre - eye) > FACING_TOLERANCE)
+                continue;
+            toward += face.Normal;
+            for (int e : face.EdgeIndices)
+                if (e >= 0)
+                    ++hull->Edges[e].FrontCount;
+        }
+    }
+
+    // A side plane through the eye and each outline edge, its positive side away from the hull.
+    // The eye on an edge's line, or in the plane of the face beyond it, leaves the plane's side
+    // undecided: such a volume is given up.
+    bool bounded = true;
+    for (HullEdge& edge : hull->Edges) {
+        if (edge.FrontCount == 1) {
+            MkVector a, b, outward;
+            Mk3DMultiplyMatrixVector(a, world, hull->Vertices[edge.A]);
+            Mk3DMultiplyMatrixVector(b, world, hull->Vertices[edge.B]);
+            SilhouettePoints.push_back(a);
+            SilhouettePoints.push_back(b);
+            MkPlane plane;
+            plane.Create(frustum.Origin, a, b);
+            Mk3DRotateVector(outward, world, edge.Outward);
+            float side = DotProduct(plane.Normal, outward);
+            if (!IsUsablePlane(plane) || !(side != 0.0f) || !std::isfinite(side))
+                bounded = false;
+            if (side < 0.0f) {
+                plane.Normal = -plane.Normal;
+                plane.D = -plane.D;
+            }
+            OccluderPlanes.push_back(plane);
+        }
+        if (!hull->Flat)
+            edge.FrontCount = 0; // clean for the next computation
+    }
+
+    // The back plane, through the outline point farthest along the view and facing the eye, so
+    // that only what lies beyond the whole outline counts. Its normal is the hull's normal taken
+    // to the world through the inverse transpose of the frame, which keeps it at right angles to
+    // the hull under any scale.
+    if (bounded && !SilhouettePoints.empty()) {
+        MkVector farthest = SilhouettePoints[0];
+        float best = DotProduct(farthest, frustum.Dir);
+        for (const MkVector& p : SilhouettePoints) {
+            float t = DotProduct(p, frustum.Dir);
+            if (t > best) {
+                best = t;
+                farthest = p;
+            }
+        }
+        MkVector normal(DotProduct(inverse.GetRow(0), toward), DotProduct(inverse.GetRow(1), toward),
+                        DotProduct(inverse.GetRow(2), toward));
+        MkPlane back;
+        back.Create(normal, farthest);
+        // Facing away from the eye (or with the eye in it) happens only with the eye inside or
+        // on the hull: the hull hides nothing then.
+        bounded = IsUsablePlane(back) && back.Classify(frustum.Origin) > 0.0f;
+        OccluderPlanes.push_back(back);
+    } else {
+        bounded = false; // no outline: the eye is inside the hull
+    }
+    if (!bounded) {
+        OccluderPlanes.clear();
+        SilhouettePoints.clear();
+    }
+}
+
+// --- Tests against the planes ---------------------------------------------------------------------
+
+bool PortalsManager::IsWorldBoxBehindPlanes(const MkBbox& box) const
+{
+    for (const MkPlane& plane : OccluderPlanes)
+        if (PlaneBoxSide(plane, box) >= 0.0f)
+            return false;
+    return true;
+}
+
+bool PortalsManager::IsBehindPlanes(CK3dEntity* entity, const MkVector& centre, float radius) const
+{
+    SphereSide side = SphereAgainstPlanes(OccluderPlanes, centre, radius);
+    return side == SPHERE_INSIDE || (side == SPHERE_ACROSS && IsOwnBoxBehindPlanes(entity));
+}
+
+bool PortalsManager::IsOwnBoxBehindPlanes(CK3dEntity* entity) const
+{
+    MkBbox local = entity->GetOwnBox(TRUE);
+    if (!local.IsValid())
+        return false; // a point on a plane is not inside it
+    const MkMatrix& world = entity->GetWorldMatrix();
+    for (const MkPlane& plane : OccluderPlanes)
+        if (PlaneOrientedBoxSide(plane, local, world) >= 0.0f)
+            return false;
+    return true;
+}
+
+bool PortalsManager::IsBoxOccluded(CK3dEntity* entity)
+{
+    return IsWorldBoxBehindPlanes(entity->GetHierarchyBox(FALSE));
+}
+
+bool PortalsManager::IsObjectOccluded(CK3dEntity* entity)
+{
+    return IsBehindPlanes(entity, entity->GetCentre(), entity->GetBoundingRadius());
+}
+
+// --- The render's view of the scene ---------------------------------------------------------------
+
+int PortalsManager::AddCullNode(CK3dEntity* entity)
+{
+    int node = static_cast<int>(CullEntities.size());
+    uint8_t flags = 0;
+    if (entity->GetChildCount() > 0)
+        flags |= CULL_HAS_CHILDREN;
+    MkVector4 sphere;
+    if (entity->IsVisible()) {
+        flags |= CULL_VISIBLE;
+        if (entity->GetClassId() == CKCID_3DOBJECT) {
+            // What IsOutOfView, GetCentre and GetBoundingRadius answer, from one sphere.
+            MkVector centre;
+            float radius;
+            entity->GetBoundingSphere(centre, radius);
+            const CKRenderContext* drawn = Context->GetDrawnRenderContext();
+            if (!(drawn && drawn->IsSphereOutOfView(centre, radius))) {
+                flags |= CULL_CANDIDATE;
+                sphere = MkVector4(centre.x, centre.y, centre.z, radius);
+            }
+        }
+    }
+    CullEntities.push_back(entity);
+    CullFlags.push_back(flags);
+    CullEnds.push_back(node + 1);
+    CullSpheres.push_back(sphere);
+    CK_ID id = entity->GetID();
+    if (id >= CullIdStamp.size()) {
+        CullIdStamp.resize(id + 1, 0);
+        CullNodeOfId.resize(id + 1, -1);
+    }
+    CullIdStamp[id] = CullStamp;
+    CullNodeOfId[id] = node;
+    return node;
+}
+
+int PortalsManager::CullNodeOf(const CK3dEntity* entity) const
+{
+    CK_ID id = entity->GetID();
+    return id < CullIdStamp.size() && CullIdStamp[id] == CullStamp ? CullNodeOfId[id] : -1;
+}
+
+void PortalsManager::BuildCullView(CKRenderContext* renderContext, CK3dEntity* only)
+{
+    CullViewBuilt = true;
+    CullBoxesBuilt = false;
+    if (++CullStamp == 0) { // the stamps went round: forget every old one
+        std::fill(CullIdStamp.begin(), CullIdStamp.end(), 0);
+        CullStamp = 1;
+    }
+    CullEntities.clear();
+    CullFlags.clear();
+    CullEnds.clear();
+    CullSpheres.clear();
+    const XObjectArray& roots = renderContext->GetRootEntities();
+    for (int i = 0; i < (only ? 1 : roots.Size()); ++i) {
+        auto* root = only ? only : static_cast<CK3dEntity*>(roots.GetObjectA(Context, i));
+        if (!root)
+            continue;
+        // Depth first, without recursion: hierarchies can be deep.
+        int node = AddCullNode(root);
+        if (!(CullFlags[node] & (CULL_HAS_CHILDREN | CULL_CANDIDATE))) {
+            // Nothing below it and nothing to try alone: nothing a walk could do.
+            CullEntities.pop_back();
+            CullFlags.pop_back();
+            CullEnds.pop_back();
+            CullSpheres.pop_back();
+            CullIdStamp[root->GetID()] = 0;
+            continue;
+        }
+        CullBuildStack.clear();
+        CullBuildStack.emplace_back(node, 0);
+        while (!CullBuildStack.empty()) {
+            auto [parent, next] = CullBuildStack.back();
+            CK3dEntity* entity = CullEntities[parent];
+            if (next < entity->GetChildCount()) {
+                CullBuildStack.back().second = next + 1;
+                if (CK3dEntity* child = entity->GetChild(next))
+                    CullBuildStack.emplace_back(AddCullNode(child), 0);
+            } else {
+                CullEnds[parent] = static_cast<int>(CullEntities.size());
+                CullBuildStack.pop_back();
+            }
+        }
+    }
+}
+
+// Hierarchy boxes of every node with children, as GetHierarchyBox gives them, children before
+// their parents so that each box is built from those below it once.
+void PortalsManager::ComputeCullBoxes()
+{
+    CullBoxesBuilt = true;
+    CullBoxes.resize(CullEntities.size());
+    for (int node = static_cast<int>(CullEntities.size()) - 1; node >= 0; --node) {
+        if (!(CullFlags[node] & CULL_HAS_CHILDREN))
+            continue;
+        MkBbox box = OwnWorldBox(CullEntities[node]);
+        for (int child = node + 1; child < CullEnds[node]; child = CullEnds[child])
+            box.Merge(CullFlags[child] & CULL_HAS_CHILDREN ? CullBoxes[child] : OwnWorldBox(CullEntities[child]));
+        CullBoxes[node] = box;
+    }
+}
+
+const MkBbox& PortalsManager::CullHierarchyBox(int node)
+{
+    if (!CullBoxesBuilt)
+        ComputeCullBoxes();
+    return CullBoxes[node];
+}
+
+// An entity is hidden at most once a render: it must be visible to be hidden, and hiding it
+// makes it invisible, so OccludedObjects takes it without a search.
+void PortalsManager::HideCullNode(int node, int mode)
+{
+    CullEntities[node]->SetVisibility(mode);
+    CullFlags[node] &= ~CULL_VISIBLE;
+    OccludedObjects.PushBack(CullEntities[node]);
+}
+
+inline void PortalsManager::TryHidingAlone(int node)
+{
+    const uint8_t WANTED = CULL_CANDIDATE | CULL_VISIBLE;
+    if ((CullFlags[node] & WANTED) != WANTED)
+        return;
+    const MkVector4& sphere = CullSpheres[node];
+    SphereSide side = SphereAgainstPlanes(OccluderPlanes, MkVector(sphere.x, sphere.y, sphere.z), sphere.w);
+    if (side == SPHERE_INSIDE || (side == SPHERE_ACROSS && IsOwnBoxBehindPlanes(CullEntities[node])))
+        HideCullNode(node, VISIBILITY_HIDE);
+}
+
+// --- The pass -------------------------------------------------------------------------------------
+
+// On its own (CullByOccluders walks the roots at once), with a view of the entity's hierarchy
+// as it stands now.
+void PortalsManager::HideOccluded(CKRenderContext* renderContext, CK3dEntity* entity, CK3dEntity* occluder)
+{
+    if (!entity)
+        return;
+    BuildCullView(renderContext, entity);
+    if (!CullEntities.empty())
+        HideOccludedIn(0, static_cast<int>(CullEntities.size()), CullNodeOf(occluder));
+    CullViewBuilt = false;
+}
+
+// Depth first: a visible entity with children whose hierarchy box lies behind is hidden with
+// its hierarchy; otherwise its children are walked, and then it is tried alone.
+void PortalsManager::HideOccludedIn(int first, int end, int skipped)
+{
+    CullStack.clear();
+    for (int node = first;;) {
+        while (!CullStack.empty() && CullEnds[CullStack.back()] <= node) {
+            TryHidingAlone(CullStack.back());
+            CullStack.pop_back();
+        }
+        if (node >= end)
+            break;
+        if (node == skipped) { // the occluder and what hangs below it are never hidden by it
+            node = CullEnds[node];
+            continue;
+        }
+        if (CullFlags[node] & CULL_HAS_CHILDREN) {
+            if ((CullFlags[node] & CULL_VISIBLE) && IsWorldBoxBehindPlanes(CullHierarchyBox(node))) {
+                HideCullNode(node, VISIBILITY_HIDE_HIERARCHY);
+                node = CullEnds[node];
+            } else {
+                CullStack.push_back(node++);
+            }
+            continue;
+        }
+        TryHidingAlone(node++);
+    }
+}
+
+void PortalsManager::ExplainOccluder(CKRenderContext* renderContext, CK3dEntity* occluder)
+{
+    if (const OccluderHull* hull = GetOccluderHull(occluder)) {
+        const MkMatrix& world = occluder->GetWorldMatrix();
+        for (const HullEdge& edge : hull->Edges) {
+            MkVector a, b;
+            Mk3DMultiplyMatrixVector(a, world, hull->Vertices[edge.A]);
+            Mk3DMultiplyMatrixVector(b, world, hull->Vertices[edge.B]);
+            renderContext->AddDebugLine(DEBUG_LINE_OCCLUDER_HULL, a, b, occluder);
+        }
+    }
+    for (size_t i = 0; i + 1 < SilhouettePoints.size(); i += 2)
+        renderContext->AddDebugLine(DEBUG_LINE_OCCLUDER_SILHOUETTE, SilhouettePoints[i], SilhouettePoints[i + 1],
+                                    occluder);
+}
+
+void PortalsManager::CullByOccluders(CKRenderContext* renderContext)
+{
+    if (!Context || !renderContext)
+        return;
+    const XObjectPointerArray& occluders = Context->GetAttributeManager()->GetAttributeListPtr(OccluderAttribute);
+    if (occluders.IsEmpty())
+        return;
+    CKCamera* camera = renderContext->GetViewCamera();
+    if (!camera)
+        return; // no camera, no eye: nothing is hidden in this render
+    OccluderList = occluders;
+    const MkMatrix& view = camera->GetWorldMatrix();
+    int width = 1, height = 1;
+    camera->GetAspectRatio(width, height);
+    // The walks read only the eye (the origin) and the view direction of the frustum.
+    MkFrustum frustum(view.GetRow(3), view.GetRow(0), view.GetRow(1), view.GetRow(2), camera->GetNearDistance(),
+                      camera->GetFarDistance(), camera->GetFieldOfView(),
+                      static_cast<float>(width) / static_cast<float>(height));
+    CullViewBuilt = false;
+    bool explain = renderContext->AreDebugLinesEnabled();
+    for (CKObject* object : OccluderList) {
+        if (!CKIsChildClassOf(object, CKCID_3DENTITY))
+            continue;
+        auto* occluder = static_cast<CK3dEntity*>(object);
+        // An occluder hidden by an earlier one, or hidden by the user, occludes nothing.
+        if (occluder->IsOutOfView() || !occluder->IsVisible())
+            continue;
+        ComputeOccluderVolume(occluder, frustum);
+        if (explain)
+            ExplainOccluder(renderContext, occluder);
+        if (OccluderPlanes.empty())
+            continue;
+        // HideOccluded on every root in turn: the view holds their hierarchies one after the
+        // other, in the roots' order, so the walk goes over it at once.
+        if (!CullViewBuilt)
+            BuildCullView(renderContext, nullptr);
+        HideOccludedIn(0, static_cast<int>(CullEntities.size()), CullNodeOf(occluder));
+    }
+    CullViewBuilt = false; // it holds entities that may go before the next render
+}

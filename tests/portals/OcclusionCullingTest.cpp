@@ -1,0 +1,314 @@
+// Occlusion culling on host scenes: what a wall hides and what it does not, hierarchies, the
+// occluder's own children, inactive and hidden occluders and objects, occluders in sheared
+// frames and far from the origin, and the cases where an occluder bounds no volume.
+#include "tests/portals/OcclusionScene.h"
+#include "tests/support/MathExpect.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+struct BoxSideCase {
+    const char* name;
+    MkPlane plane;
+    MkBbox box;
+    float side;
+};
+
+// The plane x = 1, its positive side toward +x (and its reverse).
+const BoxSideCase BOX_SIDE_CASES[] = {
+    {"wholly on the positive side: its nearest corner's distance", MkPlane(MkVector(1, 0, 0), -1),
+     MkBbox(MkVector(3, -1, -1), MkVector(5, 1, 1)), 2},
+    {"wholly on the negative side: its nearest corner's distance", MkPlane(MkVector(1, 0, 0), -1),
+     MkBbox(MkVector(-4, -1, -1), MkVector(-2, 1, 1)), -3},
+    {"across the plane", MkPlane(MkVector(1, 0, 0), -1), MkBbox(MkVector(0, 0, 0), MkVector(2, 1, 1)), 0},
+    {"touching it", MkPlane(MkVector(1, 0, 0), -1), MkBbox(MkVector(1, 0, 0), MkVector(2, 1, 1)), 0},
+    {"the reversed plane", MkPlane(MkVector(-1, 0, 0), 1), MkBbox(MkVector(3, -1, -1), MkVector(5, 1, 1)), -2},
+};
+
+TEST(OcclusionPlanes, ABoxLiesOnOneSideOrAcross)
+{
+    for (const BoxSideCase& c : BOX_SIDE_CASES) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FLOAT_EQ(PlaneBoxSide(c.plane, c.box), c.side);
+        // The same box in a local frame that is turned a quarter round z and halved in size
+        // along its own axes, placed so that its world box is the box of the case.
+        MkVector half = c.box.GetSize() * 0.5f;
+        MkBbox local(MkVector(-half.y * 2, -half.x * 2, -half.z * 2), MkVector(half.y * 2, half.x * 2, half.z * 2));
+        MkMatrix world = MkMatrix::Identity();
+        world.SetRow(0, MkVector(0, 0.5f, 0));
+        world.SetRow(1, MkVector(-0.5f, 0, 0));
+        world.SetRow(2, MkVector(0, 0, 0.5f));
+        world.SetRow(3, c.box.GetCenter());
+        EXPECT_NEAR(PlaneOrientedBoxSide(c.plane, local, world), c.side, 1e-5f);
+    }
+}
+
+TEST(OcclusionPlanes, ATurnedBoxIsMeasuredAlongItsOwnAxes)
+{
+    // A box 4 long along its x, turned 45 degrees about z, centred 3 from the plane x = 0: its
+    // reach toward the plane is 2 cos 45 + 0.5 sin 45.
+    MkMatrix world = MkMatrix::Identity();
+    world.SetRow(0, MkVector(0.7071068f, 0.7071068f, 0));
+    world.SetRow(1, MkVector(-0.7071068f, 0.7071068f, 0));
+    world.SetRow(3, MkVector(3, 0, 0));
+    MkBbox local(MkVector(-2, -0.5f, -0.5f), MkVector(2, 0.5f, 0.5f));
+    EXPECT_NEAR(PlaneOrientedBoxSide(MkPlane(MkVector(1, 0, 0), 0), local, world), 3 - 2.5f * 0.7071068f, 1e-5f);
+}
+
+// A wall 4 wide and 4 high (the quad scaled by 2), 5 ahead of the eye, facing it: behind it,
+// at a depth z, it hides what lies within |x|, |y| < 0.4 z.
+class WallTest : public ::testing::Test {
+protected:
+    OcclusionWorld World;
+    CK3dObject* Wall = World.AddOccluder("wall", World.Quad, Placement(MkVector(0, 0, 5), MkVector(2, 2, 1)));
+
+    CK3dObject* AddBox(const char* name, const MkVector& position, float half = 0.3f, CK3dEntity* parent = nullptr)
+    {
+        return World.AddObject(name, World.Box, Placement(position, MkVector(half, half, half)), parent);
+    }
+    std::vector<CKObject*> Occluded() const
+    {
+        const XObjectPointerArray& list = World.Manager->OccludedObjects;
+        return std::vector<CKObject*>(list.begin(), list.end());
+    }
+};
+
+struct PlacementCase {
+    const char* name;
+    MkVector position;
+    MkVector scale;
+    bool hidden;
+};
+
+const PlacementCase PLACEMENT_CASES[] = {
+    {"a small box behind the wall", {0, 0, 10}, {0.3f, 0.3f, 0.3f}, true},
+    {"behind it, off to a side but inside its shadow", {3, -3, 10}, {0.3f, 0.3f, 0.3f}, true},
+    {"sticking out of the shadow", {3.8f, 0, 10}, {0.5f, 0.5f, 0.5f}, false},
+    {"wholly beside it", {6, 0, 10}, {0.3f, 0.3f, 0.3f}, false},
+    {"in front of it", {0, 0, 3}, {0.3f, 0.3f, 0.3f}, false},
+    {"through the wall", {0, 0, 5}, {0.3f, 0.3f, 0.3f}, false},
+    // Its sphere crosses the side plane; its own box lies inside.
+    {"a rod along the view near the edge of the shadow", {3.5f, 0, 13}, {0.05f, 0.05f, 3}, true},
+    {"a rod across the edge of the shadow", {4.5f, 0, 13}, {0.05f, 0.05f, 3}, false},
+};
+
+TEST_F(WallTest, AnObjectWhollyInTheWallsShadowIsHiddenForOneRender)
+{
+    for (const PlacementCase& c : PLACEMENT_CASES) {
+        SCOPED_TRACE(c.name);
+        CK3dObject* box = World.AddObject(c.name, World.Box, Placement(c.position, c.scale));
+        World.Render();
+        EXPECT_EQ(box->IsVisible() == FALSE, c.hidden);
+        EXPECT_EQ(box->GetVisibility(), c.hidden ? VISIBILITY_HIDE : VISIBILITY_SHOW);
+        EXPECT_EQ(Occluded().size(), c.hidden ? 1u : 0u);
+        EXPECT_TRUE(Wall->IsVisible());
+        World.Context.DestroyObject(box);
+    }
+}
+
+TEST_F(WallTest, WhatWasHiddenIsShownAgainAtTheNextRender)
+{
+    CK3dObject* box = AddBox("box", MkVector(0, 0, 10));
+    World.Render();
+    ASSERT_FALSE(box->IsVisible());
+    box->SetPosition(MkVector(0, 0, 3)); // in front now
+    World.Render();
+    EXPECT_TRUE(box->IsVisible());
+    EXPECT_TRUE(Occluded().empty());
+    box->SetPosition(MkVector(0, 0, 10));
+    World.Render();
+    EXPECT_FALSE(box->IsVisible());
+    // Before a save and on reset, nothing stays hidden by occlusion.
+    World.Manager->HandleBeforeSave();
+    EXPECT_TRUE(box->IsVisible());
+}
+
+TEST_F(WallTest, AHierarchyWhollyBehindIsHiddenAsAWholeAndListedOnce)
+{
+    auto* cart = World.Context.CreateObjectOfClass<CK3dEntity>("cart");
+    cart->SetPosition(MkVector(0, 0, 12));
+    World.Context.GetCurrentScene()->AddObjectToScene(cart);
+    CK3dObject* left = AddBox("left", MkVector(-0.6f, 0, 0), 0.3f, cart);
+    CK3dObject* right = AddBox("right", MkVector(0.6f, 0, 0), 0.3f, cart);
+    World.Render();
+    EXPECT_EQ(cart->GetVisibility(), VISIBILITY_HIDE_HIERARCHY);
+    EXPECT_EQ(Occluded(), std::vector<CKObject*>{cart});
+    EXPECT_TRUE(left->IsVisible() && right->IsVisible()) << "the children keep their own flags";
+    EXPECT_FALSE(left->IsDrawn());
+
+    // One child sticking out: the children are tried one by one, then the parent alone.
+    right->SetPosition(MkVector(6, 0, 12));
+    World.Render();
+    EXPECT_TRUE(cart->IsVisible());
+    EXPECT_FALSE(left->IsVisible());
+    EXPECT_TRUE(right->IsVisible());
+    EXPECT_EQ(Occluded(), std::vector<CKObject*>{left}) << "the cart has no geometry: it is no 3dObject";
+
+    CK3dObject* body = AddBox("body", MkVector(0, 0, 12));
+    left->SetParent(body);
+    right->SetParent(body);
+    World.Render();
+    EXPECT_EQ(Occluded(), (std::vector<CKObject*>{left, body})) << "children first, then their parent";
+    EXPECT_EQ(body->GetVisibility(), VISIBILITY_HIDE);
+}
+
+TEST_F(WallTest, TheOccludersOwnChildrenAreNeverHiddenByIt)
+{
+    // Behind the wall in the world, hanging below it.
+    CK3dObject* lamp = AddBox("lamp", MkVector(0, 0, 5), 0.15f, Wall);
+    World.Render();
+    MkVector position;
+    lamp->GetPosition(&position);
+    ASSERT_NEAR(position.z, 10.0f, 1e-4f);
+    EXPECT_TRUE(lamp->IsVisible());
+    EXPECT_TRUE(Occluded().empty());
+}
+
+TEST_F(WallTest, AnInactiveOccluderHidesNothing)
+{
+    CK3dObject* box = AddBox("box", MkVector(0, 0, 10));
+    World.SetOccluderValue(Wall, "0;FALSE");
+    World.Render();
+    EXPECT_TRUE(box->IsVisible());
+    World.SetOccluderValue(Wall, "0;TRUE");
+    World.Render();
+    EXPECT_FALSE(box->IsVisible());
+}
+
+TEST_F(WallTest, AnObjectTheUserHidIsLeftAsItIs)
+{
+    CK3dObject* box = AddBox("box", MkVector(0, 0, 10));
+    box->SetVisibility(VISIBILITY_HIDE);
+    World.Render();
+    World.Render();
+    EXPECT_TRUE(Occluded().empty());
+    EXPECT_FALSE(box->IsVisible()) << "not shown again by the next render either";
+    // A hidden occluder occludes nothing.
+    CK3dObject* other = AddBox("other", MkVector(0, 0, 10));
+    Wall->SetVisibility(VISIBILITY_HIDE);
+    World.Render();
+    EXPECT_TRUE(other->IsVisible());
+}
+
+TEST_F(WallTest, AnOccluderHiddenByAnEarlierOneOccludesNothing)
+{
+    // A smaller wall behind the first, wholly in its shadow, and a box behind both.
+    CK3dObject* back = World.AddOccluder("back", World.Quad, Placement(MkVector(0, 0, 8), MkVector(1, 1, 1)));
+    CK3dObject* box = AddBox("box", MkVector(0, 0, 12));
+    World.View->EnableDebugLines(TRUE);
+    World.Render();
+    EXPECT_FALSE(back->IsVisible());
+    EXPECT_FALSE(box->IsVisible());
+    EXPECT_EQ(Occluded(), (std::vector<CKObject*>{back, box}));
+    int hullLines = 0;
+    for (const CKDebugLine& line : World.View->GetDebugLines())
+        hullLines += line.Kind == DEBUG_LINE_OCCLUDER_HULL;
+    EXPECT_EQ(hullLines, 4) << "only the front wall's outline was worked out";
+}
+
+TEST_F(WallTest, WithoutACameraOrWithTheEyeInsideAnOccluderNothingIsHidden)
+{
+    CK3dObject* box = AddBox("box", MkVector(0, 0, 10));
+    World.View->AttachViewCamera(nullptr);
+    World.Render();
+    EXPECT_TRUE(box->IsVisible());
+
+    World.View->AttachViewCamera(World.Eye);
+    World.Context.DestroyObject(Wall);
+    World.AddOccluder("room", World.Box, Placement(MkVector(0, 0, 0), MkVector(3, 3, 3)));
+    World.Render();
+    EXPECT_TRUE(box->IsVisible()) << "no face of the box around the eye looks at it";
+}
+
+TEST_F(WallTest, DegenerateOccludersHideNothing)
+{
+    CK3dObject* box = AddBox("box", MkVector(0, 0, 10));
+    // Seen edge on: the eye in the wall's plane.
+    Wall->SetWorldMatrix(Placement(MkVector(0, 0, 5), MkVector(2, 2, 1)));
+    Wall->Rotate(MkVector(0, 1, 0), 1.5707964f);
+    Wall->SetPosition(MkVector(0, 0, 5));
+    World.Render();
+    EXPECT_TRUE(box->IsVisible());
+    // Flattened to a line by its scale, or standing for points on a line.
+    Wall->SetWorldMatrix(Placement(MkVector(0, 0, 5), MkVector(2, 0, 1)));
+    World.Render();
+    EXPECT_TRUE(box->IsVisible());
+    Wall->SetWorldMatrix(Placement(MkVector(0, 0, 5), MkVector(2, 2, 1)));
+    World.Render();
+    ASSERT_FALSE(box->IsVisible()) << "the wall as it was hides the box";
+    CKMesh* line = MakeMesh(World.Context, "line", {{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {0, 1, 2, 1, 2, 3});
+    Wall->SetMesh(line);
+    World.Render();
+    EXPECT_TRUE(box->IsVisible());
+}
+
+TEST(Occlusion, AWallInASkewedFrameHidesWhatIsBehindItAndNotWhatIsInFront)
+{
+    // The wall turned within a parent that is turned and scaled 3 : 1 : 0.5: sheared in the
+    // world, its normal is not the image of its local normal. Taking it so would tilt the back
+    // plane across the space in front of the wall and hide the box there.
+    OcclusionWorld world;
+    auto* frame = world.Context.CreateObjectOfClass<CK3dEntity>("frame");
+    MkMatrix parent = MkMatrix::Identity();
+    const float c = std::cos(0.3f), s = std::sin(0.3f);
+    parent.SetRow(0, MkVector(c, 0, -s) * 3.0f);
+    parent.SetRow(2, MkVector(s, 0, c) * 0.5f);
+    parent.SetRow(3, MkVector(0, 0, 6));
+    frame->SetWorldMatrix(parent);
+    world.Context.GetCurrentScene()->AddObjectToScene(frame);
+    MkMatrix local = MkMatrix::Identity();
+    local.SetRow(0, MkVector(c, 0, -s));
+    local.SetRow(2, MkVector(s, 0, c));
+    world.AddOccluder("wall", world.Quad, local, frame);
+    const MkVector small(0.2f, 0.2f, 0.2f);
+    CK3dObject* front = world.AddObject("front", world.Box, Placement(MkVector(0, 0, 4.8f), small));
+    CK3dObject* behind = world.AddObject("behind", world.Box, Placement(MkVector(0, 0, 9), small));
+    world.Render();
+    EXPECT_TRUE(front->IsVisible());
+    EXPECT_FALSE(behind->IsVisible());
+}
+
+TEST(Occlusion, ASceneFarFromTheOriginIsCulledLikeOneNearIt)
+{
+    OcclusionWorld world;
+    const MkVector far(0, 0, -300000);
+    world.Eye->SetPosition(far);
+    world.AddOccluder("wall", world.Quad, Placement(far + MkVector(0, 0, 5), MkVector(2, 2, 1)));
+    const MkVector small(0.3f, 0.3f, 0.3f);
+    CK3dObject* box = world.AddObject("box", world.Box, Placement(far + MkVector(0, 0, 10), small));
+    world.Render();
+    EXPECT_FALSE(box->IsVisible());
+}
+
+TEST(Occlusion, AConvexOccluderHidesWhatIsBehindItsOutline)
+{
+    // A pillar (the cube scaled 1 x 3 x 1), turned 30 degrees about y, 6 ahead.
+    OcclusionWorld world;
+    CK3dObject* pillar = world.AddOccluder("pillar", world.Box, Placement(MkVector(0, 0, 6), MkVector(1, 3, 1)));
+    pillar->Rotate(MkVector(0, 1, 0), 0.5235988f);
+    const MkVector small(0.3f, 0.3f, 0.3f);
+    CK3dObject* hidden = world.AddObject("hidden", world.Box, Placement(MkVector(0, 0, 12), small));
+    CK3dObject* beside = world.AddObject("beside", world.Box, Placement(MkVector(3, 0, 12), small));
+    CK3dObject* above = world.AddObject("above", world.Box, Placement(MkVector(0, 7, 12), small));
+    world.Render();
+    EXPECT_FALSE(hidden->IsVisible());
+    EXPECT_TRUE(beside->IsVisible());
+    EXPECT_TRUE(above->IsVisible());
+    EXPECT_TRUE(pillar->IsVisible());
+    // Every edge of the hull is clean after the computation.
+    for (const HullEdge& e : world.Manager->GetOccluderHull(pillar)->Edges)
+        EXPECT_EQ(e.FrontCount, 0);
+    // The volume: a side plane per outline edge and the back plane, each through the eye or the
+    // outline, and the box behind inside every one.
+    ASSERT_GE(world.Manager->OccluderPlanes.size(), 5u);
+    EXPECT_EQ(world.Manager->SilhouettePoints.size(), 2 * (world.Manager->OccluderPlanes.size() - 1));
+    for (size_t i = 0; i + 1 < world.Manager->OccluderPlanes.size(); ++i)
+        EXPECT_NEAR(world.Manager->OccluderPlanes[i].Classify(MkVector(0, 0, 0)), 0.0f, 1e-4f);
+    EXPECT_TRUE(world.Manager->IsObjectOccluded(hidden));
+    EXPECT_FALSE(world.Manager->IsObjectOccluded(beside));
+}
+
+} // namespace

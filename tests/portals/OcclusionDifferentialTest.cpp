@@ -1,0 +1,169 @@
+// The culling walk against the plain recursive one it stands for, on random scenes: hierarchies
+// of turned, unevenly scaled entities, some hidden by the user, some without geometry, with
+// occluders among them (flat and convex, some with children), seen from a camera that moves
+// between renders. Both sides work out the occluders' planes the same way; what is compared is
+// what the walks hide, and the order in which they list it.
+#include "tests/portals/OcclusionScene.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The walk as first written: recursive, every entity asked through the host each time.
+class ReferenceCulling : public PortalsManager {
+public:
+    using PortalsManager::PortalsManager;
+
+    int HandleBeforeRender(CKRenderContext* renderContext) override
+    {
+        RestoreOccluded();
+        const XObjectPointerArray& occluders = Context->GetAttributeManager()->GetAttributeListPtr(OccluderAttribute);
+        CKCamera* camera = renderContext->GetViewCamera();
+        if (occluders.IsEmpty() || !camera)
+            return 0;
+        XObjectPointerArray list = occluders;
+        const MkMatrix& eye = camera->GetWorldMatrix();
+        MkFrustum frustum(eye.GetRow(3), eye.GetRow(0), eye.GetRow(1), eye.GetRow(2), camera->GetNearDistance(),
+                          camera->GetFarDistance(), camera->GetFieldOfView(), 1.0f);
+        for (CKObject* object : list) {
+            auto* occluder = static_cast<CK3dEntity*>(object);
+            if (!occluder || occluder->IsOutOfView() || !occluder->IsVisible())
+                continue;
+            ComputeOccluderVolume(occluder, frustum);
+            if (OccluderPlanes.empty())
+                continue;
+            const XObjectArray& roots = renderContext->GetRootEntities();
+            for (int i = 0; i < roots.Size(); ++i)
+                if (auto* root = static_cast<CK3dEntity*>(roots.GetObjectA(Context, i)))
+                    Hide(root, occluder);
+        }
+        return 0;
+    }
+
+private:
+    void Hide(CK3dEntity* entity, CK3dEntity* occluder)
+    {
+        if (entity == occluder)
+            return;
+        if (entity->GetChildCount() > 0) {
+            if (entity->IsVisible() && IsBoxOccluded(entity)) {
+                entity->SetVisibility(VISIBILITY_HIDE_HIERARCHY);
+                OccludedObjects.AddIfNotHere(entity);
+                return;
+            }
+            for (int i = 0; i < entity->GetChildCount(); ++i)
+                if (CK3dEntity* child = entity->GetChild(i))
+                    Hide(child, occluder);
+        }
+        if (!entity->IsOutOfView() && entity->GetClassId() == CKCID_3DOBJECT && entity->IsVisible() &&
+            IsObjectOccluded(entity))
+        {
+            entity->SetVisibility(VISIBILITY_HIDE);
+            OccludedObjects.AddIfNotHere(entity);
+        }
+    }
+};
+
+// One random scene, built alike in a context run by the Portals Manager and in one run by the
+// reference.
+template <class Manager> struct RandomScene {
+    CKContext Context;
+    Manager* Culling = new Manager(&Context);
+    CKRenderContext* View = Context.CreateObjectOfClass<CKRenderContext>("view");
+    CKCamera* Eye = Context.CreateObjectOfClass<CKCamera>("eye");
+    std::vector<CK3dEntity*> Entities;
+
+    explicit RandomScene(unsigned seed)
+    {
+        Culling->HandleEngineStart();
+        CKScene* scene = Context.GetCurrentScene();
+        View->AttachViewCamera(Eye);
+        scene->AddObjectToScene(Eye);
+        CKMesh* quad = QuadMesh(Context);
+        CKMesh* box = BoxMesh(Context);
+        std::mt19937 random(seed);
+        auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(random); };
+        auto chance = [&](float p) { return uniform(0, 1) < p; };
+        int count = 20 + static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i) {
+            bool object = chance(0.8f);
+            CK3dEntity* entity = object ? static_cast<CK3dEntity*>(Context.CreateObjectOfClass<CK3dObject>())
+                                        : Context.CreateObjectOfClass<CK3dEntity>();
+            if (object && chance(0.9f))
+                entity->SetMesh(chance(0.3f) ? quad : box);
+            if (!Entities.empty() && chance(0.4f))
+                entity->SetParent(Entities[random() % Entities.size()], FALSE);
+            // Turned about a random axis and scaled unevenly, in its parent's frame.
+            // Braces: the numbers are drawn in the order written.
+            MkVector position{uniform(-6, 6), uniform(-3, 3), uniform(-4, 10)};
+            MkVector scale{uniform(0.2f, 1.5f), uniform(0.2f, 1.5f), uniform(0.2f, 1.5f)};
+            MkMatrix local = Placement(position, scale);
+            if (entity->GetParent())
+                local.SetRow(3, MkVector{uniform(-2, 2), uniform(-2, 2), uniform(-2, 2)});
+            entity->SetLocalMatrix(local);
+            MkVector axis{uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)};
+            entity->Rotate(axis, uniform(-3, 3));
+            if (chance(0.1f))
+                entity->SetVisibility(chance(0.5f) ? VISIBILITY_HIDE : VISIBILITY_HIDE_HIERARCHY);
+            if (object && entity->GetActiveMesh() && chance(0.15f))
+                entity->SetAttribute(Culling->OccluderAttribute);
+            scene->AddObjectToScene(entity);
+            Entities.push_back(entity);
+        }
+        MoveEye(random);
+    }
+    ~RandomScene() { delete Culling; }
+
+    void MoveEye(std::mt19937& random)
+    {
+        std::uniform_real_distribution<float> u(-1, 1);
+        Eye->SetPosition(MkVector{u(random) * 4, u(random) * 2, -12 + u(random) * 2});
+        Eye->SetOrientation(MkVector{u(random) * 0.3f, u(random) * 0.3f, 1}, MkVector(0, 1, 0));
+    }
+    void Render() { Context.NotifyBeforeRender(View); }
+
+    // Each entity's visibility mode, and the occluded list as indices into Entities.
+    std::vector<int> Visibility() const
+    {
+        std::vector<int> modes;
+        for (CK3dEntity* e : Entities)
+            modes.push_back(e->GetVisibility());
+        return modes;
+    }
+    std::vector<int> Occluded() const
+    {
+        std::vector<int> indices;
+        for (CKObject* object : Culling->OccludedObjects)
+            indices.push_back(static_cast<int>(std::find(Entities.begin(), Entities.end(), object) - Entities.begin()));
+        return indices;
+    }
+};
+
+TEST(OcclusionDifferential, TheWalkHidesWhatTheRecursiveWalkHidesInTheSameOrder)
+{
+    int scenesWithHiding = 0;
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RandomScene<PortalsManager> culled(seed);
+        RandomScene<ReferenceCulling> reference(seed);
+        std::mt19937 moves(seed * 7919u);
+        std::mt19937 sameMoves = moves;
+        for (int render = 0; render < 3; ++render) {
+            culled.Render();
+            reference.Render();
+            ASSERT_EQ(culled.Occluded(), reference.Occluded()) << "render " << render;
+            ASSERT_EQ(culled.Visibility(), reference.Visibility()) << "render " << render;
+            scenesWithHiding += !culled.Occluded().empty();
+            culled.MoveEye(moves);
+            reference.MoveEye(sameMoves);
+        }
+    }
+    // The scenes are meant to hide things: a comparison of empty lists shows little.
+    EXPECT_GT(scenesWithHiding, 150);
+}
+
+} // namespace
