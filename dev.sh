@@ -5,6 +5,7 @@
 #   ./dev.sh fuzz [SECONDS]
 #                   install what is missing, build the libFuzzer targets with clang under ASan +
 #                   UBSan (build/fuzz) and run each for SECONDS (default 60) from the seed corpus
+#   ./dev.sh docs   build, then write the example scenes' pictures and docs/behaviors.md again
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -87,12 +88,24 @@ fuzz)
     CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKINEMORA_SANITIZE=ON \
         -DKINEMORA_FUZZ=ON -DKINEMORA_TESTS=OFF -DKINEMORA_BENCH=OFF -DKINEMORA_WERROR=OFF >/dev/null
     cmake --build build/fuzz -j2 --target kinemora_scene_fuzz kinemora_model_fuzz
-    fuzz_target scene "$seconds" scenes/*.json
+    fuzz_target scene "$seconds" scenes/*.json scenes/examples/*/*.json
     # shellcheck disable=SC2046
     fuzz_target model "$seconds" $(model_seeds)
     ;;
+docs)
+    # After a change to a behaviour, its text or an example: the pictures and the reference
+    # that the tests compare with what the build writes.
+    install_missing
+    build dev
+    for scene in scenes/examples/*/*.json; do
+        ./build/dev/bin/kinemora play "$scene" --quiet --snapshot "${scene%.json}.png"
+    done
+    ./build/dev/bin/kinemora info --markdown >docs/behaviors.md.new
+    mv docs/behaviors.md.new docs/behaviors.md
+    echo "Wrote docs/behaviors.md and the pictures in scenes/examples/"
+    ;;
 *)
-    echo "usage: ./dev.sh demo|test|fuzz [seconds]" >&2
+    echo "usage: ./dev.sh demo|test|fuzz [seconds]|docs" >&2
     exit 2
     ;;
 esac

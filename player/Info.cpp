@@ -21,14 +21,6 @@ std::string Hex(unsigned value)
     return buffer;
 }
 
-std::string GuidText(CKGUID guid) { return Hex(guid.d1) + "," + Hex(guid.d2); }
-
-std::string TypeName(CKContext& context, CKGUID type)
-{
-    CKParameterTypeDesc* desc = context.GetParameterManager()->GetParameterTypeDescription(type);
-    return desc ? desc->TypeName : "unknown type " + GuidText(type);
-}
-
 std::string PluginTypeName(CKDWORD type)
 {
     switch (type) {
@@ -78,12 +70,12 @@ void WriteParameters(std::ostringstream& out, CKContext& context, const char* ti
             any = true;
         }
         char line[256];
+        std::string type = ParameterTypeName(context, p.Type);
         std::snprintf(line, sizeof line, "       %2zu %-28s %s", i, p.Name.empty() ? "(unnamed)" : p.Name.c_str(),
-                      TypeName(context, p.Type).c_str());
+                      type.c_str());
         out << line;
         if (p.HasDefault)
-            out << std::string(TypeName(context, p.Type).size() < 18 ? 18 - TypeName(context, p.Type).size() : 1, ' ')
-                << "\"" << p.DefaultText << "\"";
+            out << std::string(type.size() < 18 ? 18 - type.size() : 1, ' ') << "\"" << p.DefaultText << "\"";
         if (settings && p.IsSetting)
             out << "  [setting]";
         out << "\n";
@@ -108,7 +100,7 @@ nlohmann::json ParametersJson(CKContext& context, const std::vector<CKParameterD
             continue;
         list.push_back({{"index", i},
                         {"name", p.Name},
-                        {"type", TypeName(context, p.Type)},
+                        {"type", ParameterTypeName(context, p.Type)},
                         {"type_guid", GuidText(p.Type)},
                         {"default", p.HasDefault ? nlohmann::json(p.DefaultText) : nlohmann::json(nullptr)}});
     }
@@ -116,6 +108,14 @@ nlohmann::json ParametersJson(CKContext& context, const std::vector<CKParameterD
 }
 
 } // namespace
+
+std::string GuidText(CKGUID guid) { return Hex(guid.d1) + "," + Hex(guid.d2); }
+
+std::string ParameterTypeName(CKContext& context, CKGUID type)
+{
+    CKParameterTypeDesc* desc = context.GetParameterManager()->GetParameterTypeDescription(type);
+    return desc ? desc->TypeName : "unknown type " + GuidText(type);
+}
 
 std::string DescribeModuleText(const LoadedModule& module, CKContext& context)
 {

@@ -1,11 +1,13 @@
 // The kinemora command: `kinemora play` plays a scene (the built-in demo without one),
-// `kinemora info` lists what the module declares.
+// `kinemora info` lists what the module declares, or writes the reference for scene writers.
 #include "host/CKContext.h"
 #include "player/DemoScene.h"
 #include "player/Info.h"
 #include "player/Limits.h"
 #include "player/ModuleLoader.h"
 #include "player/Play.h"
+#include "player/PlayerHost.h"
+#include "player/Reference.h"
 #include "player/TerminalText.h"
 
 #include <cerrno>
@@ -36,11 +38,13 @@ const char* const PLAY_OPTIONS =
     "  --help               show this help\n";
 
 const char* const INFO_OPTIONS =
+    "  NAME                 the reference's entry of one behaviour or manager (\"Look At\")\n"
     "  --json               write JSON instead of a table\n"
+    "  --markdown           write the whole reference for scene writers (docs/behaviors.md)\n"
     "  --module PATH        load this build of the module (default: libkinemora.so beside kinemora)\n";
 
 const char* const USAGE = "usage: kinemora play [SCENE] [options]\n"
-                          "       kinemora info [--json] [--module PATH]\n"
+                          "       kinemora info [NAME | --json | --markdown] [--module PATH]\n"
                           "       kinemora --help\n";
 
 std::string MainHelp()
@@ -55,8 +59,9 @@ std::string MainHelp()
                        "  a summary. Without SCENE it plays the demo scene built into kinemora.\n") +
            PLAY_OPTIONS +
            "\n"
-           "kinemora info [options]\n"
-           "  Lists the module's plug-in records and every behaviour it declares.\n" +
+           "kinemora info [NAME] [options]\n"
+           "  Lists the module's plug-in records and every behaviour it declares, or writes the\n"
+           "  reference: what each behaviour does, its parameters, outputs and example scene.\n" +
            INFO_OPTIONS +
            "\n"
            "Exit status: 0 on success; 2 for a usage error, a module that cannot be loaded or a\n"
@@ -81,11 +86,14 @@ std::string PlayHelp()
 }
 
 const char* const INFO_HELP =
-    "usage: kinemora info [--json] [--module PATH]\n"
+    "usage: kinemora info [NAME | --json | --markdown] [--module PATH]\n"
     "\n"
     "Loads the module through its three exported entry points, as a host does, and lists its\n"
     "plug-in records and every behaviour it declares with its prototype: inputs, outputs,\n"
     "parameters with their types and default texts, settings and flags.\n"
+    "\n"
+    "With NAME, or with --markdown for all of them, it writes the reference instead: the\n"
+    "declarations merged with the text kept beside each behaviour's code, in Markdown.\n"
     "\n";
 
 int Usage(const std::string& message)
@@ -121,15 +129,41 @@ bool OptionValue(const char* name, int argc, char** argv, int& i, std::string& v
     return true;
 }
 
+// The reference, whole or one entry: the module started as a player starts it, so that its
+// managers have registered their attributes.
+int RunReference(const std::string& modulePath, const std::string& name)
+{
+    PlayerHost host;
+    std::string error;
+    if (!host.Start(modulePath, error)) {
+        std::fprintf(stderr, "kinemora: %s\n", error.c_str());
+        return 2;
+    }
+    const std::vector<ReferenceText>& texts = EmbeddedReferenceTexts();
+    std::string markdown;
+    bool written = name.empty()
+                       ? WriteReference(texts, host.GetModule(), host.GetContext(), markdown, error)
+                       : WriteReferenceEntry(texts, host.GetModule(), host.GetContext(), name, markdown, error);
+    if (!written) {
+        std::fprintf(stderr, "kinemora: %s\n", error.c_str());
+        return 2;
+    }
+    std::fputs(markdown.c_str(), stdout);
+    return 0;
+}
+
 int RunInfo(int argc, char** argv)
 {
-    bool json = false;
+    bool json = false, markdown = false;
+    std::string name;
     std::string modulePath = DefaultModulePath();
     for (int i = 0; i < argc; ++i) {
         std::string value;
         bool missing = false;
         if (std::strcmp(argv[i], "--json") == 0) {
             json = true;
+        } else if (std::strcmp(argv[i], "--markdown") == 0) {
+            markdown = true;
         } else if (OptionValue("--module", argc, argv, i, value, missing)) {
             if (missing)
                 return Usage("--module needs a path");
@@ -138,10 +172,19 @@ int RunInfo(int argc, char** argv)
             std::fputs(INFO_HELP, stdout);
             std::fputs(INFO_OPTIONS, stdout);
             return 0;
-        } else {
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
             return Usage(std::string("unknown option for info: ") + argv[i]);
+        } else if (!name.empty()) {
+            return Usage("info takes one name, not \"" + name + "\" and \"" + argv[i] +
+                         "\" (quote a name with blanks)");
+        } else {
+            name = argv[i];
         }
     }
+    if (json + markdown + !name.empty() > 1)
+        return Usage("info takes one of NAME, --json and --markdown");
+    if (markdown || !name.empty())
+        return RunReference(modulePath, name);
     CKContext context;
     LoadedModule module;
     std::string error;

@@ -1,0 +1,466 @@
+// The example scenes of the reference (scenes/examples/<family>/): each plays without an error
+// and ends showing what its description says, its picture is its last frame as the build draws
+// it, and the reference links every example and every picture.
+#include "player/Play.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/PngPicture.h"
+#include "tests/support/Scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+const std::filesystem::path SOURCE_DIR = TestSourcePath();
+const std::filesystem::path EXAMPLES_DIR = SOURCE_DIR / "scenes/examples";
+
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Trace readers for the checks below.
+MkVector Position(const Scenario& s, int frame, const char* name)
+{
+    return s.Position(frame, name);
+}
+MkVector Axis(const Scenario& s, int frame, const char* name, const char* axis)
+{
+    return s.Axis(frame, name, axis);
+}
+MkVector Scale(const Scenario& s, int frame, const char* name)
+{
+    return Scenario::Vector(s.Object(frame, name)["scale"]);
+}
+const nlohmann::json& Outputs(const Scenario& s, int frame, const char* behavior)
+{
+    return s.Behavior(frame, behavior)["outputs"];
+}
+float Output(const Scenario& s, int frame, const char* behavior, const char* output)
+{
+    const nlohmann::json& value = Outputs(s, frame, behavior)[output];
+    EXPECT_TRUE(value.is_number()) << behavior << "." << output << " in frame " << frame << ": "
+                                   << value.dump();
+    return value.is_number() ? value.get<float>() : NAN;
+}
+bool Visible(const Scenario& s, int frame, const char* place)
+{
+    return s.Record(frame)["places"][place]["visible"];
+}
+// The frames in which a behaviour fired an output.
+std::vector<int> FramesFiring(const Scenario& s, const char* behavior, const char* output)
+{
+    std::vector<int> frames;
+    for (int frame = 0; frame < s.FrameCount(); ++frame) {
+        std::vector<std::string> fired = s.Fired(frame, behavior);
+        if (std::find(fired.begin(), fired.end(), output) != fired.end())
+            frames.push_back(frame);
+    }
+    return frames;
+}
+MkVector Unit(MkVector v)
+{
+    return v * (1.0f / v.Magnitude());
+}
+constexpr float DEGREE = 0.017453292f;
+
+// What each example shows, as its description says it, checked on its trace. `last` is the index
+// of its last frame.
+struct ExampleCase {
+    const char* scene; // under scenes/examples/
+    void (*check)(const Scenario& s, int last);
+};
+
+const ExampleCase EXAMPLE_CASES[] = {
+    // --- Basic ------------------------------------------------------------------------------------
+    {"basic/set-position.json",
+     [](const Scenario& s, int last) {
+         MkVector expected = Position(s, last, "Pallet") + Axis(s, last, "Pallet", "up") * 0.7f +
+                             Axis(s, last, "Pallet", "dir") * 1.5f;
+         ExpectNear(Position(s, last, "Crate"), expected);
+         ExpectNear(Position(s, last, "Lid") - Position(s, last, "Crate"), MkVector(0, 0.55f, 0));
+     }},
+    {"basic/translate.json",
+     [](const Scenario& s, int last) {
+         ExpectNear(Position(s, 0, "Cart"), MkVector(-1.9f, 0.3f, 0));
+         ExpectNear(Position(s, last, "Cart"), MkVector(Position(s, last, "End").x, 0.3f, 0));
+     }},
+    {"basic/add-child.json",
+     [](const Scenario& s, int last) {
+         EXPECT_EQ(s.Object(last, "Lamp")["parent"], "Post");
+         // 40 turns of 3 degrees: a third of a turn, clockwise seen from above.
+         ExpectNear(Position(s, last, "Lamp"),
+                    MkVector(1.5f * std::cos(120 * DEGREE), 1.8f, -1.5f * std::sin(120 * DEGREE)), 1e-3f);
+         ExpectNear(Position(s, last, "Marker"), MkVector(1.5f, 0.02f, 0));
+     }},
+    {"basic/set-parent.json",
+     [](const Scenario& s, int last) {
+         EXPECT_EQ(s.Object(last, "Crate")["parent"], "Ferry");
+         ExpectNear(Position(s, last, "Ferry"), MkVector(2.5f, 0.15f, 1), 1e-3f);
+         ExpectNear(Position(s, last, "Crate"), MkVector(2.5f, 0.6f, 1), 1e-3f);
+         ExpectNear(Position(s, last, "Barrel"), MkVector(-2, 0.3f, -1));
+     }},
+    {"basic/rotate.json",
+     [](const Scenario& s, int last) {
+         ExpectNear(Axis(s, 9, "Signpost", "dir"), Unit(MkVector(1, 0, 1)), 1e-3f);
+         ExpectNear(Axis(s, last, "Signpost", "dir"), MkVector(1, 0, 0), 1e-3f);
+         ExpectNear(Axis(s, last, "Signpost", "right"), MkVector(0, 0, -1), 1e-3f);
+     }},
+    {"basic/rotate-around.json",
+     [](const Scenario& s, int last) {
+         ExpectNear(Position(s, 14, "Moon"), MkVector(0, 0.6f, -1.5f), 1e-3f);
+         ExpectNear(Position(s, last, "Moon"), MkVector(-2.5f, 0.6f, 1), 1e-3f);
+         ExpectNear(Axis(s, last, "Moon", "dir"), MkVector(0, 0, -1), 1e-3f);
+     }},
+    {"basic/scale.json",
+     [](const Scenario& s, int last) {
+         float grown = std::pow(1.05f, 20.0f);
+         ExpectNear(Scale(s, last, "Tower"), MkVector(1, grown, 1), 1e-3f);
+         ExpectNear(Position(s, last, "Flag"), MkVector(0.2f, 1.1f * grown, 0), 1e-3f);
+         ExpectNear(Position(s, last, "Ruler"), MkVector(-1, 0.5f, 0));
+     }},
+    {"basic/set-scale.json",
+     [](const Scenario& s, int last) {
+         ExpectNear(Scale(s, last, "Crate"), MkVector(2, 0.5f, 1));
+         EXPECT_EQ(s.Object(last, "Sign")["size"], nlohmann::json::parse("[3, 1]"));
+     }},
+    {"basic/set-orientation.json",
+     [](const Scenario& s, int last) {
+         ExpectNear(Axis(s, last, "Left", "dir"), Unit(MkVector(1, 0, 1)));
+         ExpectNear(Axis(s, last, "Left", "up"), MkVector(0, 1, 0));
+         ExpectNear(Axis(s, last, "Right", "right"), Unit(MkVector(-1, 0, -1)));
+         ExpectNear(Axis(s, last, "Right", "up"), MkVector(0, 1, 0));
+     }},
+    {"basic/set-euler-orientation.json",
+     [](const Scenario& s, int last) {
+         MkMatrix expected;
+         Mk3DMatrixFromEulerAngles(expected, 30 * DEGREE, 90 * DEGREE, 0);
+         ExpectNear(Axis(s, last, "Glider", "dir"), expected.GetRow(2));
+         ExpectNear(Axis(s, last, "Glider", "up"), expected.GetRow(1));
+         ExpectNear(Axis(s, last, "Glider", "dir"), MkVector(std::cos(30 * DEGREE), -0.5f, 0), 1e-3f);
+     }},
+    {"basic/get-euler-orientation.json",
+     [](const Scenario& s, int last) {
+         EXPECT_NEAR(Output(s, 0, "read", "Y"), 3 * DEGREE, 1e-4f);
+         EXPECT_NEAR(Output(s, last, "read", "Y"), 60 * DEGREE, 1e-3f);
+         EXPECT_NEAR(Output(s, last, "read", "X"), 0, 1e-4f);
+         EXPECT_NEAR(Output(s, last, "read", "Z"), 0, 1e-4f);
+     }},
+    {"basic/set-quaternion-orientation.json",
+     [](const Scenario& s, int last) {
+         ExpectNear(Axis(s, last, "Left", "dir"), Unit(MkVector(1, 0, 1)));
+         for (const char* axis : {"right", "up", "dir"})
+             ExpectNear(Axis(s, last, "Right", axis), Axis(s, last, "Ramp", axis));
+         ExpectNear(Axis(s, last, "Right", "dir"), MkVector(0, 0.5f, std::cos(30 * DEGREE)), 1e-3f);
+     }},
+    {"basic/set-world-matrix.json",
+     [](const Scenario& s, int last) {
+         ExpectNear(Position(s, last, "Bench"), MkVector(1.5f, 0.3f, 1));
+         ExpectNear(Axis(s, last, "Bench", "right"), MkVector(0, 0, -1));
+         ExpectNear(Scale(s, last, "Bench"), MkVector(2, 0.1f, 0.2f));
+         ExpectNear(Position(s, last, "Cushion"), MkVector(1.5f, 0.5f, 0));
+     }},
+    {"basic/set-local-matrix.json",
+     [](const Scenario& s, int last) {
+         ExpectNear(Position(s, last, "Lamp"), MkVector(2.5f, 1.5f, 1));
+         ExpectNear(Axis(s, last, "Lamp", "dir"), Axis(s, last, "Post", "dir"));
+     }},
+    // --- Constraint -------------------------------------------------------------------------------
+    {"constraint/look-at.json",
+     [](const Scenario& s, int last) {
+         MkVector toDrone = Unit(Position(s, last, "Drone") - Position(s, last, "Turret"));
+         EXPECT_LT(DotProduct(Axis(s, 0, "Turret", "dir"), toDrone), 0.5f) << "not aimed after one step";
+         ExpectNear(Axis(s, last, "Turret", "dir"), toDrone, 1e-3f);
+     }},
+    {"constraint/look-at-pos.json",
+     [](const Scenario& s, int last) {
+         ExpectNear(Axis(s, last, "Spotlight", "dir"),
+                    Unit(MkVector(2, 0, 3) - Position(s, last, "Spotlight")), 1e-3f);
+     }},
+    {"constraint/keep-at-constant-distance.json",
+     [](const Scenario& s, int last) {
+         float distance = (Position(s, last, "Balloon") - Position(s, last, "Child")).Magnitude();
+         EXPECT_GT(distance, 2.0f);
+         EXPECT_LT(distance, 2.3f);
+         EXPECT_GT(Position(s, last, "Balloon").x, -1.0f) << "the balloon, from x = -2, followed the child";
+     }},
+    {"constraint/billboard.json",
+     [](const Scenario& s, int last) {
+         EXPECT_GT((Position(s, last, "Camera") - Position(s, 0, "Camera")).Magnitude(), 3.0f)
+             << "the camera moved";
+         for (int frame : {0, last / 2, last}) {
+             SCOPED_TRACE(frame);
+             ExpectNear(Axis(s, frame, "Sign", "dir"), -Axis(s, frame, "Camera", "dir"), 1e-3f);
+             ExpectNear(Axis(s, frame, "Sign", "up"), Axis(s, frame, "Camera", "up"), 1e-3f);
+         }
+     }},
+    {"constraint/mimic.json",
+     [](const Scenario& s, int last) {
+         ExpectNear(Position(s, last, "Copycat"), MkVector(1.5f, 1, 0));
+         ExpectNear(Axis(s, last, "Copycat", "dir"), Axis(s, last, "Leader", "dir"), 1e-2f);
+         ExpectNear(Scale(s, last, "Copycat"), Scale(s, last, "Leader"), 1e-2f);
+     }},
+    // --- Curve ------------------------------------------------------------------------------------
+    {"curve/add-control-point.json",
+     [](const Scenario& s, int last) {
+         std::vector<MkVector> added;
+         for (const auto& [name, object] : s.Record(last)["objects"].items())
+             if (name.rfind("X", 0) == 0 && object["parent"] == "Track")
+                 added.push_back(Scenario::Vector(object["position"]));
+         ASSERT_EQ(added.size(), 2u);
+         ExpectNear(added[0], MkVector(4, 0, 3));
+         ExpectNear(added[1], MkVector(-2, 0, 3));
+         EXPECT_NEAR(Output(s, last, "extend", "Percentage"), 1.0f, 1e-5f);
+         float inserted = Output(s, last, "insert", "Percentage");
+         EXPECT_GT(inserted, 0.0f);
+         EXPECT_LT(inserted, 0.5f);
+     }},
+    {"curve/remove-control-point.json",
+     [](const Scenario& s, int last) {
+         EXPECT_TRUE(s.Object(last, "Bend")["parent"].is_null());
+         ExpectNear(Position(s, last, "Bend"), MkVector(0, 0, 3));
+         ExpectNear(Position(s, last, "Marker"), MkVector(0, 0, 0), 1e-3f);
+     }},
+    {"curve/get-control-point-properties.json",
+     [](const Scenario& s, int last) {
+         EXPECT_EQ(
+             Outputs(s, last, "read"),
+             nlohmann::json::parse(R"({"Bias": 0.25, "Tension": 0.5, "Continuity": -0.5, "Linear": true})"));
+     }},
+    {"curve/get-curve-properties.json",
+     [](const Scenario& s, int last) {
+         EXPECT_EQ(Outputs(s, last, "read")["Open"], false);
+         EXPECT_EQ(Outputs(s, last, "read")["Number Of Steps"], 20);
+         EXPECT_EQ(Outputs(s, last, "read")["Fitting Coef"], 0);
+         EXPECT_NEAR(Output(s, last, "read", "Length"), 16.0f, 1e-3f);
+     }},
+    {"curve/set-control-point-properties.json",
+     [](const Scenario& s, int last) {
+         EXPECT_EQ(Outputs(s, last, "read"),
+                   nlohmann::json::parse(R"({"Bias": 0, "Tension": 1, "Continuity": 0, "Linear": true})"));
+     }},
+    {"curve/set-curve-properties.json",
+     [](const Scenario& s, int last) {
+         EXPECT_EQ(Outputs(s, last, "read")["Open"], false);
+         EXPECT_EQ(Outputs(s, last, "read")["Number Of Steps"], 3);
+     }},
+    {"curve/curve-follow.json",
+     [](const Scenario& s, int last) {
+         EXPECT_EQ(FramesFiring(s, "ride", "Out"), std::vector<int>{62});
+         EXPECT_EQ(FramesFiring(s, "ride", "Loop Out").size(), 62u);
+         ExpectNear(Position(s, last, "Tram"), Position(s, last, "Rail.3"));
+         MkVector halfway = Position(s, 31, "Tram");
+         EXPECT_GT((halfway - Position(s, last, "Rail.0")).Magnitude(), 1.0f);
+         EXPECT_GT((halfway - Position(s, last, "Rail.3")).Magnitude(), 1.0f);
+     }},
+    {"curve/position-on-curve.json",
+     [](const Scenario& s, int last) {
+         ExpectNear(Position(s, last, "First"), Position(s, last, "Road.0"));
+         ExpectNear(Position(s, last, "Last"), Position(s, last, "Road.4"));
+         ExpectNear(Position(s, last, "Middle"), Position(s, last, "Road.2"), 0.05f);
+         ExpectNear(Axis(s, last, "Middle", "dir"), MkVector(1, 0, 0), 1e-3f);
+         EXPECT_GT(Axis(s, last, "Middle", "up").z, 0.2f) << "banked, its top toward the outside of the bend";
+         EXPECT_GT(DotProduct(Axis(s, last, "First", "dir"),
+                              Unit(Position(s, last, "Road.1") - Position(s, last, "Road.0"))),
+                   0.9f);
+     }},
+    // --- Movement ---------------------------------------------------------------------------------
+    {"movement/move-to.json",
+     [](const Scenario& s, int last) {
+         EXPECT_EQ(FramesFiring(s, "move", "Out"), std::vector<int>{62});
+         MkVector start(-3, 0.3f, -1), goal(3, 0.3f, 2);
+         ExpectNear(Position(s, last, "Crate"), goal);
+         int quarter = 0;
+         while (quarter < last && Output(s, quarter, "move", "Progression") < 0.25f)
+             ++quarter;
+         float covered = DotProduct(Position(s, quarter, "Crate") - start, goal - start) /
+                         (goal - start).SquareMagnitude();
+         EXPECT_GT(covered, 0.0f);
+         EXPECT_LT(covered, 0.25f) << "eased in: less than a quarter of the way at a quarter of the time";
+     }},
+    // --- Animation --------------------------------------------------------------------------------
+    {"animation/play-animation-3d-entity.json",
+     [](const Scenario& s, int last) {
+         EXPECT_EQ(FramesFiring(s, "bounce", "One Loop Played"), std::vector<int>{63});
+         EXPECT_NEAR(Position(s, last, "Ball").y, 2.3f, 0.05f);
+         EXPECT_NEAR(Output(s, last, "bounce", "Progression"), 0.504f, 1e-3f);
+     }},
+    {"animation/play-global-animation.json",
+     [](const Scenario& s, int last) {
+         EXPECT_EQ(FramesFiring(s, "greet", "One Loop Played"), std::vector<int>{63});
+         EXPECT_EQ(s.ResultCode(63, "greet"), 0) << "without Loop it stops at the end";
+         EXPECT_FALSE(s.Ran(last, "greet"));
+         ExpectNear(Position(s, 0, "Robot"), MkVector(0, 0, 0));
+         ExpectNear(Axis(s, 0, "Robot", "dir"), MkVector(0, 0, 1));
+         ExpectNear(Axis(s, last, "Arm", "up"), MkVector(-std::sin(110 * DEGREE), std::cos(110 * DEGREE), 0),
+                    1e-3f);
+     }},
+    {"animation/set-animation-step-entity.json",
+     [](const Scenario& s, int last) {
+         ExpectNear(Axis(s, last, "Hinge", "dir"),
+                    MkVector(-std::sin(67.5f * DEGREE), 0, std::cos(67.5f * DEGREE)), 1e-3f);
+     }},
+    {"animation/set-global-animation-step.json",
+     [](const Scenario& s, int last) {
+         ExpectNear(Position(s, last, "Robot"), MkVector(0, 0, 0));
+         ExpectNear(Axis(s, last, "Robot", "dir"), MkVector(0, 0, 1));
+         EXPECT_NEAR(Position(s, last, "Body").y, 1.08f, 1e-4f);
+         ExpectNear(Axis(s, last, "Arm", "up"), MkVector(-std::sin(110 * DEGREE), std::cos(110 * DEGREE), 0),
+                    1e-3f);
+     }},
+    // --- Portals ----------------------------------------------------------------------------------
+    {"portals/portal-management.json",
+     [](const Scenario& s, int last) {
+         EXPECT_TRUE(Visible(s, last, "Hall"));
+         EXPECT_TRUE(Visible(s, last, "Gallery"));
+         EXPECT_FALSE(Visible(s, last, "Library"));
+         EXPECT_FALSE(Visible(s, last, "Vault"));
+         EXPECT_TRUE(s.Object(last, "Lamp")["visible"]);
+         EXPECT_EQ(Outputs(s, last, "portals")["Rendered Places"],
+                   nlohmann::json::parse(R"(["Hall", "Gallery"])"));
+         EXPECT_EQ(Outputs(s, last, "portals")["Rendered TransPlace Objects"],
+                   nlohmann::json::parse(R"(["Lamp"])"));
+     }},
+    {"portals/portals-manager.json",
+     [](const Scenario& s, int last) {
+         EXPECT_TRUE(Visible(s, last, "Gallery"));
+         EXPECT_TRUE(Visible(s, last, "Library"));
+         EXPECT_FALSE(Visible(s, last, "Store"));
+         EXPECT_FALSE(s.Object(last, "Crates")["visible"]);
+         const nlohmann::json& places = s.Record(last)["places"];
+         std::vector<float> gallery = places["Gallery"]["clip"], library = places["Library"]["clip"];
+         EXPECT_GT(gallery[2] - gallery[0], 0.05f);
+         EXPECT_LT(gallery[2] - gallery[0], 0.5f) << "narrowed to the door";
+         EXPECT_GE(library[0], gallery[0]);
+         EXPECT_LE(library[2], gallery[2]);
+         EXPECT_EQ(places["Store"]["clip"], nlohmann::json::parse("[0, 0, 0, 0]"));
+     }},
+    {"portals/set-portal.json",
+     [](const Scenario& s, int last) {
+         ExpectNear(Position(s, last, "Door"), MkVector(0, 1.5f, 4));
+         ExpectNear(Scale(s, last, "Door"), MkVector(2, 1.5f, 0));
+         EXPECT_TRUE(Visible(s, last, "Gallery"));
+         EXPECT_FALSE(Visible(s, last, "Vault"));
+     }},
+};
+
+// How gtest names a case in its messages: by its scene.
+void PrintTo(const ExampleCase& c, std::ostream* out)
+{
+    *out << c.scene;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<ExampleCase>& info)
+{
+    std::string name = std::string(info.param.scene).substr(0, std::string(info.param.scene).size() - 5);
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return c == '/' || c == '-'; }, '_');
+    return name;
+}
+
+class Example : public ::testing::TestWithParam<ExampleCase>
+{
+  protected:
+    std::filesystem::path ScenePath() const { return EXAMPLES_DIR / GetParam().scene; }
+};
+
+// Mean difference of two pictures over each block of 16 by 16 pixels, at its largest: a picture
+// drawn again by another build differs by a few pixels along edges; an object that moved, or
+// a label, changes whole blocks.
+int LargestBlockDifference(const Picture& a, const Picture& b)
+{
+    const int BLOCK = 16;
+    int largest = 0;
+    for (int by = 0; by < a.Height; by += BLOCK)
+        for (int bx = 0; bx < a.Width; bx += BLOCK) {
+            long total = 0, count = 0;
+            for (int y = by; y < std::min(by + BLOCK, a.Height); ++y)
+                for (int x = bx; x < std::min(bx + BLOCK, a.Width); ++x) {
+                    Rgb p = a.At(x, y), q = b.At(x, y);
+                    total += std::abs(p.R - q.R) + std::abs(p.G - q.G) + std::abs(p.B - q.B);
+                    count += 3;
+                }
+            largest = std::max(largest, static_cast<int>(total / count));
+        }
+    return largest;
+}
+
+} // namespace
+
+TEST_P(Example, PlaysAndShowsWhatItSays)
+{
+    std::string text = ReadText(ScenePath());
+    nlohmann::json scene = nlohmann::json::parse(text);
+    EXPECT_TRUE(scene.contains("description")) << "an example says what it shows";
+    EXPECT_TRUE(scene.contains("render")) << "an example has a camera to take its picture with";
+    // Named by its path, as `kinemora play scenes/examples/...` names it.
+    Scenario s(text, -1, ScenePath().string());
+    ASSERT_TRUE(s.Played()) << s.Error();
+    ASSERT_GT(s.FrameCount(), 0);
+    for (int frame = 0; frame < s.FrameCount(); ++frame)
+        for (const auto& [name, entry] : s.Record(frame)["behaviors"].items())
+            EXPECT_TRUE(entry["result"] == 0 || entry["result"] == 1)
+                << name << " returned " << entry["result"] << " in frame " << frame;
+    GetParam().check(s, s.FrameCount() - 1);
+}
+
+TEST_P(Example, ItsPictureIsItsLastFrame)
+{
+    std::filesystem::path checkedIn = ScenePath();
+    checkedIn.replace_extension(".png");
+    ASSERT_TRUE(std::filesystem::exists(checkedIn)) << checkedIn << " is missing: run ./dev.sh docs";
+    std::filesystem::path drawn =
+        std::filesystem::temp_directory_path() / ("kinemora-example-" + std::to_string(getpid()) + ".png");
+    PlayRequest request;
+    request.SceneText = ReadText(ScenePath());
+    request.SceneName = ScenePath().string();
+    request.ModulePath = Scenario::ModulePath();
+    request.SnapshotPath = drawn.string();
+    PlayResult result = PlayScene(request);
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    Picture now = ReadPng(drawn.string()), then = ReadPng(checkedIn.string());
+    std::filesystem::remove(drawn);
+    ASSERT_EQ(then.Width, now.Width) << checkedIn << " is not the size the scene draws: run ./dev.sh docs";
+    ASSERT_EQ(then.Height, now.Height) << checkedIn << " is not the size the scene draws: run ./dev.sh docs";
+    EXPECT_LE(LargestBlockDifference(now, then), 12)
+        << checkedIn << " is not the scene's last frame: run ./dev.sh docs";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, Example, ::testing::ValuesIn(EXAMPLE_CASES), CaseName);
+
+TEST(Examples, EveryExampleIsCheckedAndLinkedFromTheReference)
+{
+    std::set<std::string> files, checked, linked;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(EXAMPLES_DIR))
+        if (entry.path().extension() == ".json")
+            files.insert(std::filesystem::relative(entry.path(), EXAMPLES_DIR).string());
+    for (const ExampleCase& c : EXAMPLE_CASES)
+        checked.insert(c.scene);
+    EXPECT_EQ(files, checked) << "each example has its row in EXAMPLE_CASES";
+
+    // Every link of the reference into scenes/examples reaches a file; every example is linked,
+    // with its picture.
+    std::string reference = ReadText(SOURCE_DIR / "docs/behaviors.md");
+    std::regex link(R"(\]\(\.\./scenes/examples/([^)]+)\))");
+    for (std::sregex_iterator it(reference.begin(), reference.end(), link), end; it != end; ++it) {
+        std::string target = (*it)[1];
+        EXPECT_TRUE(std::filesystem::exists(EXAMPLES_DIR / target)) << "docs/behaviors.md links " << target;
+        linked.insert(target);
+    }
+    for (const std::string& file : files) {
+        EXPECT_TRUE(linked.count(file)) << file << " is not linked from docs/behaviors.md";
+        EXPECT_TRUE(linked.count(file.substr(0, file.size() - 5) + ".png")) << "the picture of " << file;
+    }
+}
