@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build and run in one go, on a fresh Debian machine as on a developer's.
-#   ./dev.sh demo   install what is missing, build, and play the demo scene
+#   ./dev.sh demo   install what is missing, build, play the demo scene and write its replay page
+#                   (build/demo.html)
 #   ./dev.sh test   install what is missing, build (plain and sanitized) and run every test
 #   ./dev.sh fuzz [SECONDS]
 #                   install what is missing, build the libFuzzer targets with clang under ASan +
@@ -73,7 +74,8 @@ case "${1:-}" in
 demo)
     install_missing
     build dev
-    ./build/dev/bin/kinemora play
+    ./build/dev/bin/kinemora play --html build/demo.html
+    echo "Open $(pwd)/build/demo.html in a browser to watch the demo again, frame by frame."
     ;;
 test)
     install_missing
