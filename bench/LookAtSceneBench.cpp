@@ -1,0 +1,154 @@
+// A scene of N entities, each turned toward (50,10,50) by its own "Look At" (Following Speed
+// 50%, Time Based off), loaded by the player's loader and played by the player's frame loop,
+// beside a hand-written loop that does the same arithmetic on a contiguous array of matrices.
+//
+// Counters, in one run and in this thread's CPU time (bench/HandLoopTiming.h):
+//   ns_per_call       a whole frame of the player (activation, the call, outputs) per behaviour;
+//   hand_ns_per_call  the hand loop per entity: +Z turned toward the point with world Y as the
+//                     up hint, blended, and the world matrix's axes written back at its scale;
+//   ratio             the two divided;
+//   bytes_per_behavior  the heap the loaded scene holds per entity with its behaviour (the
+//                     loader's JSON document freed), from the allocator's own count.
+#include "bench/HandLoopTiming.h"
+#include "host/CK3dEntity.h"
+#include "host/CKBehavior.h"
+#include "host/CKContext.h"
+#include "player/FramePlayer.h"
+#include "player/PlayerHost.h"
+#include "player/SceneJson.h"
+#include "player/SceneLoader.h"
+
+#include <malloc.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const MkVector POINT(50.0f, 10.0f, 50.0f);
+constexpr float SPEED = 0.5f;
+
+// Heap in use, in bytes: small blocks and those the allocator maps on their own.
+size_t HeapInUse()
+{
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Entities scattered in a cube, turned and scaled unevenly at random, each running Look At.
+std::string GeneratedScene(int count)
+{
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<float> place(-100.0f, 100.0f), angle(-3.0f, 3.0f), size(0.5f, 2.0f);
+    std::string scene = "{\"kinemora_scene\": 1, \"objects\": [";
+    for (int i = 0; i < count; ++i) {
+        char object[256];
+        std::snprintf(object, sizeof object,
+                      "%s{\"name\": \"E%d\", \"position\": [%g, %g, %g], \"euler\": [%g, %g, %g], "
+                      "\"scale\": [%g, %g, %g]}",
+                      i ? "," : "", i, place(random), place(random), place(random), angle(random), angle(random),
+                      angle(random), size(random), size(random), size(random));
+        scene += object;
+    }
+    scene += "], \"behaviors\": [";
+    for (int i = 0; i < count; ++i) {
+        char behavior[256];
+        std::snprintf(behavior, sizeof behavior,
+                      "%s{\"name\": \"L%d\", \"behavior\": \"Look At\", \"owner\": \"E%d\", "
+                      "\"inputs\": {\"Position\": [50, 10, 50], \"Following Speed\": \"50\"}, "
+                      "\"settings\": {\"Time Based\": false}, \"every_frame\": [\"In\"]}",
+                      i ? "," : "", i, i);
+        scene += behavior;
+    }
+    return scene + "]}";
+}
+
+struct LoadedScene {
+    PlayerHost Host;
+    Scene TheScene;
+    size_t BytesPerBehavior = 0;
+    // The hand loop's copy: each entity's world matrix as loaded.
+    std::vector<MkMatrix> Matrices;
+    bool Ok = false;
+
+    explicit LoadedScene(int count)
+    {
+        std::string error;
+        if (!Host.Start(KINEMORA_MODULE_PATH, error)) {
+            std::fprintf(stderr, "cannot start the player's host: %s\n", error.c_str());
+            return;
+        }
+        size_t before = HeapInUse();
+        {
+            Json document;
+            Ok = ParseSceneText(GeneratedScene(count), "generated.json", document, error) &&
+                 LoadScene(Host.GetContext(), Host.GetModule(), document, "generated.json", TheScene, error);
+        }
+        if (!Ok) {
+            std::fprintf(stderr, "cannot load the generated scene: %s\n", error.c_str());
+            return;
+        }
+        BytesPerBehavior = (HeapInUse() - before) / static_cast<size_t>(count);
+        Matrices.reserve(static_cast<size_t>(count));
+        for (const SceneBehavior& slot : TheScene.Behaviors)
+            Matrices.push_back(static_cast<CK3dEntity*>(slot.Behavior->GetTarget())->GetWorldMatrix());
+    }
+
+    // What Look At does with these parameters, on plain matrices.
+    void RunHandLoop()
+    {
+        for (MkMatrix& m : Matrices) {
+            MkVector dir = POINT - m.GetRow(3);
+            if (dir.x == 0.0f && dir.y == 0.0f && dir.z == 0.0f)
+                continue;
+            dir.Normalize();
+            MkVector scale(m.GetRow(0).Magnitude(), m.GetRow(1).Magnitude(), m.GetRow(2).Magnitude());
+            MkVector hint = MkVector::axisY();
+            if (std::fabs(dir.y) > 0.99f)
+                hint = m.GetRow(1) * (1.0f / scale.y);
+            MkVector cur = m.GetRow(2) * (1.0f / scale.z);
+            MkVector w = cur + SPEED * (dir - cur);
+            float squared = w.SquareMagnitude();
+            if (!(squared > 1e-30f && squared < 1e30f))
+                continue;
+            w *= 1.0f / std::sqrt(squared);
+            MkVector a = CrossProduct(hint, w);
+            if (!(a.SquareMagnitude() > 1e-6f))
+                continue;
+            a.Normalize();
+            MkVector b = CrossProduct(w, a);
+            m.SetRow(0, a * scale.x);
+            m.SetRow(1, b * scale.y);
+            m.SetRow(2, w * scale.z);
+        }
+    }
+};
+
+void BM_LookAtScene(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    LoadedScene loaded(count);
+    if (!loaded.Ok) {
+        state.SkipWithError("scene not loaded");
+        return;
+    }
+    FramePlayer player(loaded.Host.GetContext(), loaded.TheScene, 1 << 30);
+    long long calls = player.GetCounters().Calls;
+    TimeBesideHandLoop(
+        state, count, [&](int) { player.PlayFrame(); }, [&](int) { loaded.RunHandLoop(); },
+        loaded.Matrices.data());
+    // Every entity was called every frame, warm-up frames included.
+    calls = player.GetCounters().Calls - calls;
+    if (calls != static_cast<long long>(count) * (state.iterations() + 3))
+        state.SkipWithError("not every behaviour ran every frame");
+    state.counters["bytes_per_behavior"] = static_cast<double>(loaded.BytesPerBehavior);
+}
+
+} // namespace
+
+BENCHMARK(BM_LookAtScene)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
