@@ -2,11 +2,14 @@
 # Set-up, build and run in one go, on a fresh Debian machine as on a developer's.
 #   ./dev.sh demo   install what is missing, build, and play the demo scene
 #   ./dev.sh test   install what is missing, build (plain and sanitized) and run every test
+#   ./dev.sh fuzz [SECONDS]
+#                   install what is missing, build the libFuzzer targets with clang under ASan +
+#                   UBSan (build/fuzz) and run each for SECONDS (default 60) from the seed corpus
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
-          nlohmann-json3-dev libpng-dev libstb-dev libassimp-dev libqhull-dev)
+          nlohmann-json3-dev libpng-dev libstb-dev libassimp-dev libqhull-dev clang libfuzzer-14-dev)
 
 install_missing() {
     local missing=() package
@@ -30,6 +33,43 @@ build() {
     cmake --build --preset "$1"
 }
 
+# Runs one fuzz target for $2 seconds on its corpus (build/fuzz/corpus/$1, kept between runs and
+# seeded from the files after $2), then prints what it reached. Crashes land in build/fuzz.
+fuzz_target() {
+    local name=$1 seconds=$2
+    shift 2
+    local corpus=build/fuzz/corpus/$name
+    mkdir -p "$corpus"
+    cp "$@" "$corpus"/
+    echo "== fuzzing $name for $seconds s"
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        LSAN_OPTIONS=suppressions=fuzz/lsan.supp \
+        "build/fuzz/bin/kinemora_${name}_fuzz" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 \
+        -timeout=20 -max_len=65536 -print_final_stats=1 -artifact_prefix=build/fuzz/"$name"- \
+        ${KINEMORA_FUZZ_SEED:+-seed="$KINEMORA_FUZZ_SEED"} 2>&1 |
+        grep -E '^(#[0-9]+ +(INITED|DONE)|Done [0-9]+ runs|stat::(number_of_executed_units|peak_rss_mb)|==[0-9]+==ERROR|SUMMARY|.*Test unit written)' || true
+    return "${PIPESTATUS[0]}"
+}
+
+# The model target's seeds: each test model with a first byte choosing its extension.
+model_seeds() {
+    local dir=build/fuzz/seeds/model file
+    mkdir -p "$dir"
+    for file in tests/data/*.obj scenes/models/*.obj fuzz/seeds/*.obj; do
+        [ -f "$file" ] && { printf '\000'; cat "$file"; } >"$dir/$(basename "$file")"
+    done
+    for file in tests/data/*.gltf fuzz/seeds/*.gltf; do
+        [ -f "$file" ] && { printf '\001'; cat "$file"; } >"$dir/$(basename "$file")"
+    done
+    for file in fuzz/seeds/*.ply; do
+        [ -f "$file" ] && { printf '\003'; cat "$file"; } >"$dir/$(basename "$file")"
+    done
+    for file in fuzz/seeds/*.stl; do
+        [ -f "$file" ] && { printf '\004'; cat "$file"; } >"$dir/$(basename "$file")"
+    done
+    echo "$dir"/*
+}
+
 case "${1:-}" in
 demo)
     install_missing
@@ -43,8 +83,18 @@ test)
     build asan
     ctest --preset asan
     ;;
+fuzz)
+    install_missing
+    seconds=${2:-60}
+    CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKINEMORA_SANITIZE=ON \
+        -DKINEMORA_FUZZ=ON -DKINEMORA_TESTS=OFF -DKINEMORA_BENCH=OFF -DKINEMORA_WERROR=OFF >/dev/null
+    cmake --build build/fuzz -j2 --target kinemora_scene_fuzz kinemora_model_fuzz
+    fuzz_target scene "$seconds" scenes/*.json
+    # shellcheck disable=SC2046
+    fuzz_target model "$seconds" $(model_seeds)
+    ;;
 *)
-    echo "usage: ./dev.sh demo|test" >&2
+    echo "usage: ./dev.sh demo|test|fuzz [seconds]" >&2
     exit 2
     ;;
 esac

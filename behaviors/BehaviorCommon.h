@@ -43,6 +43,19 @@ inline CK3dEntity* InputEntity(const CKBehavior* beh, int index)
     return CKIsChildClassOf(object, CKCID_3DENTITY) ? static_cast<CK3dEntity*>(object) : nullptr;
 }
 
+// For a callback: input `index` has `type` in a saved layout this behaviour reads as it stands
+// (an older version's inputs). Setting the type it already has tells the host that the
+// behaviour reads the input at that type, so that the host hands over the whole value. False,
+// and nothing done, when the input is missing or of another type.
+inline bool AdoptInputType(CKBehavior* beh, int index, CKGUID type)
+{
+    CKParameterIn* input = beh->GetInputParameter(index);
+    if (!input || input->GetGUID() != type)
+        return false;
+    input->SetGUID(type);
+    return true;
+}
+
 // The progression curve of input parameter `index`: null when the input gives none (no source,
 // or an input retyped to something else, which is never read as a curve).
 inline const CK2dCurve* InputProgressionCurve(const CKBehavior* beh, int index)

@@ -94,6 +94,8 @@ void CK3dEntity::PreDelete()
 
 // --- Cached world matrix ---------------------------------------------------------------------
 
+bool CK3dEntity::IsInUsableRange(const MkMatrix& matrix) { return IsUsablePlacement(matrix); }
+
 void CK3dEntity::MarkChanged()
 {
     LocalChanged = true;
@@ -620,16 +622,34 @@ void CK3dEntity::InverseTransformVector(MkVector* result, const MkVector& vector
 
 void CK3dEntity::SetVisibility(int mode)
 {
-    if (mode == VISIBILITY_HIDE || mode == VISIBILITY_SHOW || mode == VISIBILITY_HIDE_HIERARCHY)
+    if ((mode == VISIBILITY_HIDE || mode == VISIBILITY_SHOW || mode == VISIBILITY_HIDE_HIERARCHY) &&
+        mode != Visibility) {
         Visibility = mode;
+        ++GetCKContext()->VisibilityEpoch;
+    }
 }
 
 CKBOOL CK3dEntity::IsHiddenByParent() const
 {
-    for (const CK3dEntity* e = Parent; e; e = e->Parent)
-        if (e->Visibility == VISIBILITY_HIDE_HIERARCHY)
-            return TRUE;
-    return FALSE;
+    if (!Parent)
+        return FALSE;
+    CKContext* context = GetCKContext();
+    uint64_t transforms = context->TransformEpoch, visibilities = context->VisibilityEpoch;
+    // Refresh from the topmost stale ancestor down, without recursion (chains can be deep).
+    std::vector<const CK3dEntity*>& chain = context->EntityChainScratch;
+    size_t base = chain.size();
+    for (const CK3dEntity* e = this;
+         e && !(e->HiddenTransformEpoch == transforms && e->HiddenVisibilityEpoch == visibilities); e = e->Parent)
+        chain.push_back(e);
+    for (size_t i = chain.size(); i > base; --i) {
+        const CK3dEntity* e = chain[i - 1];
+        const CK3dEntity* parent = e->Parent;
+        e->HiddenByParent = parent && (parent->HiddenByParent || parent->Visibility == VISIBILITY_HIDE_HIERARCHY);
+        e->HiddenTransformEpoch = transforms;
+        e->HiddenVisibilityEpoch = visibilities;
+    }
+    chain.resize(base);
+    return HiddenByParent ? TRUE : FALSE;
 }
 
 CKMesh* CK3dEntity::GetActiveMesh() const

@@ -58,6 +58,10 @@ public:
     static constexpr CK_CLASSID ClassId = CKCID_3DENTITY;
     CK_CLASSID GetClassID() const override { return ClassId; }
 
+    // Whether a placement matrix is in the usable range (see the top of this file): what a
+    // host application checks before handing one over, since a change out of it is dropped.
+    static bool IsInUsableRange(const MkMatrix& matrix);
+
     // --- Hierarchy --------------------------------------------------------------------------
     // keepWorldPos TRUE keeps the entity's world placement (its local matrix changes); FALSE
     // keeps its local matrix. Null parent: the entity becomes a root. A parent that is the
@@ -150,7 +154,9 @@ public:
     int GetVisibility() const { return Visibility; }
     // The entity's own flag: false after mode 0 or 2.
     CKBOOL IsVisible() const { return Visibility == VISIBILITY_SHOW; }
-    // Whether an ancestor is hidden with its hierarchy.
+    // Whether an ancestor is hidden with its hierarchy. Answered from a cache kept per entity
+    // while no parent or visibility changes, so that asking it of every entity of a deep chain
+    // costs the chain once, not once per ancestor.
     CKBOOL IsHiddenByParent() const;
     // Drawn: visible itself and not hidden by an ancestor.
     bool IsDrawn() const { return IsVisible() && !IsHiddenByParent(); }
@@ -276,6 +282,9 @@ private:
     std::vector<CK3dEntity*> Children;
     mutable MkMatrix InverseWorldMatrix = MkMatrix::Identity();
     int Visibility = VISIBILITY_SHOW;
+    mutable bool HiddenByParent = false;      // cached IsHiddenByParent
+    mutable uint64_t HiddenTransformEpoch = 0; // the epochs the cache was computed in
+    mutable uint64_t HiddenVisibilityEpoch = 0;
     CKDWORD EntityFlags = 0;
     CK_ID Mesh = 0;
 };

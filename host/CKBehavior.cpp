@@ -5,6 +5,7 @@
 #include "host/CKParameter.h"
 
 #include <algorithm>
+#include <cstddef>
 
 CKBehavior::CKBehavior(CKContext* context, const char* name) : CKSceneObject(context, name) {}
 
@@ -20,6 +21,7 @@ void CKBehavior::InitFromPrototype(CKBehaviorPrototype* prototype)
     // a host script or a scene may later give it another source or none.
     for (const CKParameterDeclaration& declaration : prototype->GetInputParameters()) {
         CKParameterIn* input = CreateInputParameter(declaration.Name.c_str(), declaration.Type);
+        InputReadTypes.push_back(input->GetTypeDesc());
         if (CKParameterLocal* source = input->EnsureOwnSource(); source && declaration.HasDefault)
             source->SetStringValue(declaration.DefaultText.c_str());
     }
@@ -65,7 +67,13 @@ void CKBehavior::PreDelete()
 
 void CKBehavior::ForgetInput(CKParameterIn* input)
 {
-    InputParameters.erase(std::remove(InputParameters.begin(), InputParameters.end(), input), InputParameters.end());
+    auto at = std::find(InputParameters.begin(), InputParameters.end(), input);
+    if (at == InputParameters.end())
+        return;
+    size_t i = static_cast<size_t>(at - InputParameters.begin());
+    InputParameters.erase(at);
+    if (IsInCallback() && i < InputReadTypes.size())
+        InputReadTypes.erase(InputReadTypes.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
 CKBeObject* CKBehavior::GetOwner() const
@@ -128,13 +136,29 @@ CKParameterLocal* CKBehavior::GetLocalParameter(int i) const
 CKERROR CKBehavior::GetInputParameterValue(int i, void* buffer) const
 {
     CKParameterIn* input = GetInputParameter(i);
-    return input ? input->GetValue(buffer) : CKERR_INVALIDPARAMETER;
+    return input ? input->GetValueAs(GetInputReadType(i), buffer) : CKERR_INVALIDPARAMETER;
 }
 
 const void* CKBehavior::GetInputParameterReadDataPtr(int i) const
 {
     CKParameterIn* input = GetInputParameter(i);
-    return input ? input->GetReadDataPtr() : nullptr;
+    return input && input->GetTypeDesc() == GetInputReadType(i) ? input->GetReadDataPtr() : nullptr;
+}
+
+const CKParameterTypeDesc* CKBehavior::GetInputReadType(int i) const
+{
+    return i >= 0 && i < static_cast<int>(InputReadTypes.size()) ? InputReadTypes[static_cast<size_t>(i)] : nullptr;
+}
+
+void CKBehavior::SetInputReadType(const CKParameterIn* input)
+{
+    auto at = std::find(InputParameters.begin(), InputParameters.end(), input);
+    if (at == InputParameters.end())
+        return;
+    size_t i = static_cast<size_t>(at - InputParameters.begin());
+    if (InputReadTypes.size() <= i)
+        InputReadTypes.resize(i + 1, nullptr);
+    InputReadTypes[i] = input->GetTypeDesc();
 }
 
 CKObject* CKBehavior::GetInputParameterObject(int i) const
@@ -208,6 +232,9 @@ CKParameterIn* CKBehavior::RemoveInputParameter(int i)
     if (!input)
         return nullptr;
     InputParameters.erase(InputParameters.begin() + i);
+    // The behaviour's own reshaping moves what it reads; anyone else's leaves its reads alone.
+    if (IsInCallback() && i < static_cast<int>(InputReadTypes.size()))
+        InputReadTypes.erase(InputReadTypes.begin() + i);
     input->Owner = 0;
     return input;
 }
@@ -220,6 +247,11 @@ CKParameterIn* CKBehavior::InsertInputParameter(int i, const char* name, int typ
     CKParameterIn* input = CreateInputParameter(name, guid);
     InputParameters.pop_back();
     InputParameters.insert(InputParameters.begin() + i, input);
+    if (IsInCallback()) {
+        if (InputReadTypes.size() < static_cast<size_t>(i))
+            InputReadTypes.resize(static_cast<size_t>(i), nullptr);
+        InputReadTypes.insert(InputReadTypes.begin() + i, input->GetTypeDesc());
+    }
     input->EnsureOwnSource();
     return input;
 }
@@ -256,5 +288,8 @@ int CKBehavior::CallCallbackFunction(int message)
     // A message's bit in the mask is 1 << message.
     if (!Callback || message < 0 || message >= 32 || !(CallbackMask & (1u << message)))
         return 0;
-    return Callback(MakeContext(0.0f, message));
+    ++CallbackDepth;
+    int result = Callback(MakeContext(0.0f, message));
+    --CallbackDepth;
+    return result;
 }

@@ -16,6 +16,7 @@ class CKParameterLocal;
 class CKParameterManager;
 class CKParameterOut;
 class CKRenderContext;
+struct CKParameterTypeDesc;
 
 struct CKBehaviorContext {
     CKBehavior* Behavior = nullptr;
@@ -59,10 +60,20 @@ public:
     CKParameterOut* GetOutputParameter(int i) const;
     CKParameterLocal* GetLocalParameter(int i) const;
 
-    // Copies input i's value into buffer; without a source (or an out-of-range index) the
-    // buffer is left as it was and an error is returned.
+    // Copies input i's value into buffer, which holds a value of the type the behaviour reads
+    // input i as (GetInputReadType): never more than that type's size, whatever type the input
+    // was given since (CKParameterIn::GetValueAs). Without a source, a value that cannot be
+    // handed over, or an out-of-range index, the buffer is left as it was and an error is
+    // returned.
     CKERROR GetInputParameterValue(int i, void* buffer) const;
+    // The source's data, or null when there is none or the input is not of the type the
+    // behaviour reads it as.
     const void* GetInputParameterReadDataPtr(int i) const;
+    // The type the behaviour's own code reads input i as: the type its prototype declares at
+    // index i, or the type its callback gave the input there (a callback that retypes, inserts
+    // or removes inputs reshapes this layout too; anyone else who does keeps it). Null past the
+    // layout, where the behaviour reads nothing.
+    const CKParameterTypeDesc* GetInputReadType(int i) const;
     CKObject* GetInputParameterObject(int i) const;
     // size 0 means the type's size.
     CKERROR SetOutputParameterValue(int i, const void* buffer, int size = 0);
@@ -102,6 +113,8 @@ public:
     // Sends a message to the callback if it has one and its mask lets the message through.
     // Returns the callback's result, or 0 when it was not called.
     int CallCallbackFunction(int message);
+    // Whether the behaviour's callback is running now.
+    bool IsInCallback() const { return CallbackDepth > 0; }
 
 protected:
     friend class CKContext;
@@ -112,6 +125,8 @@ protected:
 private:
     void InitFromPrototype(CKBehaviorPrototype* prototype);
     void ForgetInput(CKParameterIn* input);
+    // Input `input` was retyped by the behaviour's callback: it is read at its new type.
+    void SetInputReadType(const CKParameterIn* input);
     CKBehaviorContext MakeContext(float deltaTime, int message) const;
 
     struct IO {
@@ -122,6 +137,8 @@ private:
     std::vector<CKParameterIn*> InputParameters;
     std::vector<CKParameterOut*> OutputParameters;
     std::vector<CKParameterLocal*> LocalParameters;
+    std::vector<const CKParameterTypeDesc*> InputReadTypes; // by input index (GetInputReadType)
+    int CallbackDepth = 0;
     CK_ID Owner = 0;
     CKBEHAVIORFCT Function = nullptr;
     CKBEHAVIORCALLBACKFCT Callback = nullptr;

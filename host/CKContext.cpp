@@ -209,8 +209,9 @@ CKERROR CKContext::DestroyObject(CKObject* object)
     if (object == static_cast<CKObject*>(PlayerRenderContext))
         PlayerRenderContext = nullptr;
     ++SourceEpoch; // the object may have been a parameter some input reads
-    for (CK_CLASSID cid = object->GetClassID(); cid != 0; cid = CKGetParentClassID(cid))
-        ClassList(cid).Remove(id);
+    if (!ClearingAll)
+        for (CK_CLASSID cid = object->GetClassID(); cid != 0; cid = CKGetParentClassID(cid))
+            ClassList(cid).Remove(id);
     if (CKIsChildClassOf(object, CKCID_3DENTITY))
         ++HierarchyEpoch;
     Objects[id].reset();
@@ -223,9 +224,15 @@ void CKContext::ClearAll()
     // In the order they were made: what an object owns (a behaviour's parameters, an input's
     // own source, an object's attribute values) is made after it and goes with it, through its
     // owner, which is how such objects are always destroyed.
+    // Meanwhile the class lists still name the objects already gone, which GetObject gives as
+    // null, as it does for any deleted id a list holds.
+    ClearingAll = true;
     for (size_t id = 1; id < Objects.size(); ++id)
         if (Objects[id] && !Objects[id]->ToBeDeleted)
             DestroyObject(Objects[id].get());
+    ClearingAll = false;
+    for (XObjectArray& list : ClassLists)
+        list.Clear();
     CurrentLevel = CurrentScene = 0;
     NotifyClearAllDone();
 }

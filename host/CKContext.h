@@ -130,6 +130,9 @@ public:
     uint64_t DeletionEpoch = 0;
     // Changes whenever a place's portal links are made or undone.
     uint64_t PortalLinkEpoch = 1;
+    // Changes whenever an entity's visibility mode changes; with TransformEpoch (which parent
+    // changes move too) it tells when an entity's "hidden by an ancestor" answer still holds.
+    uint64_t VisibilityEpoch = 1;
     // Scratch for walking a hierarchy (CK3dEntity::GetHierarchyBox).
     std::vector<const CK3dEntity*> HierarchyScratch;
     // Changes whenever a 3D entity is made or deleted, changes parent, or joins or leaves the
@@ -143,6 +146,9 @@ private:
     std::vector<std::unique_ptr<CKObject>> Objects; // index = id; slot 0 unused
     mutable std::vector<XObjectArray> ClassLists;    // index = class id
     int LiveCount = 0;
+    // Set while ClearAll destroys everything: the class lists are emptied once at its end, not
+    // an id at a time (each removal moves the rest of its list).
+    bool ClearingAll = false;
     std::unique_ptr<CKParameterManager> ParameterManager;
     std::unique_ptr<CKAttributeManager> AttributeManager;
     CK_ID CurrentLevel = 0;

@@ -39,6 +39,29 @@ CKERROR ConvertRaw(const CKParameterTypeDesc* to, void* dst, const CKParameterTy
     return CKERR_INCOMPATIBLEPARAMETERS;
 }
 
+// Plain values and object ids are bytes that mean nothing outside the process; owned values
+// and structures hold pointers and ids that only a reader of their own type may take.
+bool IsBytes(const CKParameterTypeDesc* type)
+{
+    return type->Kind == CKPARAMETERKIND_PLAIN || type->Kind == CKPARAMETERKIND_OBJECT;
+}
+
+// Hands a value of type `from` to a reader's buffer that holds a value of type `to`: never more
+// than `to`'s size (see CKParameterIn::GetValueAs).
+CKERROR DeliverRaw(const CKParameterTypeDesc* to, void* dst, const CKParameterTypeDesc* from, const void* src)
+{
+    if (!to || !from)
+        return CKERR_INVALIDPARAMETERTYPE;
+    if (to == from) {
+        std::memcpy(dst, src, static_cast<size_t>(to->Size));
+        return CK_OK;
+    }
+    if (!IsBytes(to) || !IsBytes(from))
+        return CKERR_INCOMPATIBLEPARAMETERS;
+    std::memcpy(dst, src, static_cast<size_t>(to->Size < from->Size ? to->Size : from->Size));
+    return CK_OK;
+}
+
 CKObject* ObjectOfValue(CKContext* context, const CKParameterTypeDesc* type, const void* data)
 {
     if (!type || type->Kind != CKPARAMETERKIND_OBJECT)
@@ -239,6 +262,9 @@ CKERROR CKParameterIn::SetGUID(CKGUID guid, CKBOOL updateSource, const char* new
     if (!type)
         return CKERR_INVALIDPARAMETERTYPE;
     Type = type;
+    // A behaviour's callback retyping its own input reshapes what the behaviour reads there.
+    if (CKBehavior* owner = GetOwner(); owner && owner->IsInCallback())
+        owner->SetInputReadType(this);
     if (updateSource && OwnSource && DirectSource == OwnSource->GetID() && OwnSource->GetTypeDesc() != type)
         OwnSource->SetGUID(guid);
     if (newName)
@@ -312,6 +338,31 @@ CKERROR CKParameterIn::GetValue(void* buffer, CKBOOL) const
     if (!buffer)
         return CKERR_INVALIDPARAMETER;
     return ConvertRaw(Type, buffer, source->GetTypeDesc(), source->GetReadDataPtr());
+}
+
+CKERROR CKParameterIn::GetValueAs(const CKParameterTypeDesc* reader, void* buffer) const
+{
+    if (reader == Type)
+        return GetValue(buffer); // the usual case: the input has the type it is read as
+    CKParameter* source = GetRealSource();
+    if (!source)
+        return CKERR_NOTINITIALIZED;
+    if (!buffer)
+        return CKERR_INVALIDPARAMETER;
+    if (!reader)
+        return CKERR_INVALIDPARAMETERTYPE;
+    alignas(16) unsigned char value[CKParameter::MAX_DATA_SIZE];
+    CKERROR error = ConvertRaw(Type, value, source->GetTypeDesc(), source->GetReadDataPtr());
+    if (error != CK_OK)
+        return error;
+    return DeliverRaw(reader, buffer, Type, value);
+}
+
+bool CKValueFitsReader(const CKParameterTypeDesc* value, const CKParameterTypeDesc* reader)
+{
+    if (!value || !reader)
+        return false;
+    return value == reader || (IsBytes(value) && IsBytes(reader) && value->Size <= reader->Size);
 }
 
 const void* CKParameterIn::GetReadDataPtr(CKBOOL) const

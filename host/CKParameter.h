@@ -109,6 +109,10 @@ private:
     bool Setting = false;
 };
 
+// Whether GetValueAs hands a value of type `value` to a reader of type `reader` whole: the
+// same type, or plain values and object ids no larger than the reader's.
+bool CKValueFitsReader(const CKParameterTypeDesc* value, const CKParameterTypeDesc* reader);
+
 class CKParameterIn : public CKObject {
 public:
     static constexpr CK_CLASSID ClassId = CKCID_PARAMETERIN;
@@ -133,12 +137,21 @@ public:
     // The parameter that finally feeds this input, following shared inputs; null when none.
     CKParameter* GetRealSource() const;
 
-    // Copies the source's value into buffer. Without a source the buffer is left exactly as it
-    // was and CKERR_NOTINITIALIZED is returned, which is what keeps a behaviour's preset. When
-    // the source's type differs from the input's, plain values are copied by their common
-    // leading bytes (an Angle read as Euler Angles fills the first angle) and object ids
-    // between object types; any other pair copies nothing (CKERR_INCOMPATIBLEPARAMETERS).
+    // Copies the source's value into buffer, which holds a value of the input's type. Without
+    // a source the buffer is left exactly as it was and CKERR_NOTINITIALIZED is returned, which
+    // is what keeps a behaviour's preset. When the source's type differs from the input's,
+    // plain values are copied by their common leading bytes (an Angle read as Euler Angles
+    // fills the first angle) and object ids between object types; any other pair copies
+    // nothing (CKERR_INCOMPATIBLEPARAMETERS).
     CKERROR GetValue(void* buffer, CKBOOL update = TRUE) const;
+    // The same value (as GetValue gives it at the input's type) handed to a buffer that holds
+    // a value of type `reader`, and never more than that: what a behaviour reads when the
+    // input was retyped from outside it. Plain values and object ids go by their leading
+    // bytes (a Matrix read as a Vector gives its first three numbers); an owned or structure
+    // value goes only to a reader of its own type, and a reader of such a type takes nothing
+    // else (CKERR_INCOMPATIBLEPARAMETERS). A null reader reads nothing
+    // (CKERR_INVALIDPARAMETERTYPE). On any error the buffer is left as it was.
+    CKERROR GetValueAs(const CKParameterTypeDesc* reader, void* buffer) const;
     // The source's data, or null when there is none or its type differs from the input's.
     const void* GetReadDataPtr(CKBOOL update = TRUE) const;
     // The object named by the source's value, or null when there is none, it is gone, or it is

@@ -61,16 +61,29 @@ CKERROR CKLevel::AddObject(CKObject* object)
 {
     if (!object)
         return CKERR_INVALIDPARAMETER;
-    Objects.AddIfNotHere(object->GetID());
+    CK_ID id = object->GetID();
+    if (IsObjectHere(object))
+        return CK_OK;
+    if (id >= Here.size())
+        Here.resize(id + 1, false);
+    Here[id] = true;
+    Objects.PushBack(id);
     return CK_OK;
 }
 
 CKERROR CKLevel::RemoveObject(CKObject* object)
 {
-    return object && Objects.Remove(object->GetID()) ? CK_OK : CKERR_INVALIDPARAMETER;
+    if (!IsObjectHere(object))
+        return CKERR_INVALIDPARAMETER;
+    Here[object->GetID()] = false;
+    Objects.Remove(object->GetID());
+    return CK_OK;
 }
 
-bool CKLevel::IsObjectHere(const CKObject* object) const { return object && Objects.IsHere(object->GetID()); }
+bool CKLevel::IsObjectHere(const CKObject* object) const
+{
+    return object && object->GetID() < Here.size() && Here[object->GetID()];
+}
 
 int CKLevel::GetObjectCount() const
 {

@@ -50,4 +50,5 @@ protected:
 
 private:
     mutable XObjectArray Objects;
+    std::vector<bool> Here; // by object id (ids are never reused), so that adding and asking are O(1)
 };

@@ -36,12 +36,14 @@ FramePlayer::FramePlayer(CKContext& context, const Scene& scene, int frames)
     }
 
     // A behaviour runs at most twice a frame, so a link fires at most twice a frame and its
-    // activations wait at most `delay` frames (none is kept past the last frame).
+    // activations wait at most `delay` frames (none is kept past the last frame). Room for that
+    // many is made at once up to a bound; past it the queue grows with what is pending, never
+    // with the delays alone.
     size_t pending = 0;
     for (const SceneLink& link : scene.Links)
         if (link.Delay > 0)
             pending += 2 * static_cast<size_t>(std::min<long long>(link.Delay, TotalFrames));
-    PendingActivations.reserve(pending);
+    PendingActivations.reserve(std::min(pending, RESERVED_ACTIVATIONS));
 }
 
 bool FramePlayer::HasFired(int behavior, int output) const
@@ -62,16 +64,14 @@ void FramePlayer::PlayFrame()
     DeltaTime = times[static_cast<size_t>(Frame) % times.size()];
     TimeMs += DeltaTime;
 
-    // (1) Activations due now. Pending ones are kept in arrival order; those delivered leave.
-    size_t kept = 0;
-    for (size_t i = 0; i < PendingActivations.size(); ++i) {
-        const Pending& p = PendingActivations[i];
-        if (p.Due == Frame)
-            Activate(p.Behavior, p.Input);
-        else
-            PendingActivations[kept++] = p;
+    // (1) Activations due now, from the front of the queue: the soonest due is on top of the
+    // heap, so a frame costs what it delivers, whatever waits behind.
+    while (!PendingActivations.empty() && PendingActivations.front().Due <= Frame) {
+        const Pending p = PendingActivations.front();
+        std::pop_heap(PendingActivations.begin(), PendingActivations.end(), LaterDue);
+        PendingActivations.pop_back();
+        Activate(p.Behavior, p.Input);
     }
-    PendingActivations.resize(kept);
     for (const SceneActivation& a : TheScene.EveryFrame)
         Activate(a.Behavior, a.Input);
     if (Frame == 0)
@@ -176,8 +176,10 @@ void FramePlayer::FollowLinks(int behavior, int output)
             }
         } else {
             long long due = static_cast<long long>(Frame) + link.Delay;
-            if (due < TotalFrames)
+            if (due < TotalFrames) {
                 PendingActivations.push_back({due, link.ToBehavior, link.ToInput});
+                std::push_heap(PendingActivations.begin(), PendingActivations.end(), LaterDue);
+            }
         }
     }
 }

@@ -12,6 +12,7 @@
 
 #include "player/Scene.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -56,6 +57,10 @@ private:
         int Behavior;
         int Input;
     };
+    // Delayed activations wait in a heap, the soonest due on top. Activating inputs is
+    // idempotent, so those due in one frame may come out in any order.
+    static bool LaterDue(const Pending& a, const Pending& b) { return a.Due > b.Due; }
+    static constexpr size_t RESERVED_ACTIVATIONS = 65536;
 
     void Activate(int behavior, int input);
     void Run(int behavior);

@@ -3,17 +3,22 @@
 #include "host/CKContext.h"
 #include "player/DemoScene.h"
 #include "player/Info.h"
+#include "player/Limits.h"
 #include "player/ModuleLoader.h"
 #include "player/Play.h"
+#include "player/TerminalText.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -83,9 +88,12 @@ const char* const INFO_HELP =
 
 int Usage(const std::string& message)
 {
-    std::fprintf(stderr, "kinemora: %s\n%s", message.c_str(), USAGE);
+    std::fprintf(stderr, "kinemora: %s\n%s", EscapeForTerminal(message).c_str(), USAGE);
     return 2;
 }
+
+// A message that may quote the scene, its names or a path, printed on one line.
+void PrintError(const std::string& message) { std::fprintf(stderr, "%s\n", EscapeForTerminal(message).c_str()); }
 
 bool IsHelp(const char* arg) { return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0; }
 
@@ -136,7 +144,7 @@ int RunInfo(int argc, char** argv)
     LoadedModule module;
     std::string error;
     if (!module.Load(modulePath, error)) {
-        std::fprintf(stderr, "kinemora: %s\n", error.c_str());
+        PrintError("kinemora: " + error);
         return 2;
     }
     std::string text = json ? DescribeModuleJson(module, context) : DescribeModuleText(module, context);
@@ -144,6 +152,8 @@ int RunInfo(int argc, char** argv)
     return 0;
 }
 
+// Reads the scene, at most MAX_SCENE_FILE_BYTES of it: a larger file, or an endless one such
+// as /dev/zero, is refused once it has given more.
 bool ReadFile(const std::string& path, std::string& text, std::string& error)
 {
     FILE* file = std::fopen(path.c_str(), "rb");
@@ -153,15 +163,32 @@ bool ReadFile(const std::string& path, std::string& text, std::string& error)
     }
     char buffer[65536];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, n);
+    bool tooLarge = false;
+    while (!tooLarge && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        tooLarge = text.size() + n > MAX_SCENE_FILE_BYTES;
+        if (!tooLarge)
+            text.append(buffer, n);
+    }
     // A directory opens, then fails on the first read.
     bool failed = std::ferror(file) != 0;
     int reason = errno;
     std::fclose(file);
-    if (failed)
+    if (tooLarge)
+        error = path + ": the scene is larger than " + std::to_string(MAX_SCENE_FILE_BYTES) + " bytes (the limit)";
+    else if (failed)
         error = "cannot read the scene " + path + ": " + std::strerror(reason);
-    return !failed;
+    return !failed && !tooLarge;
+}
+
+// Whether two paths name the same file, or would once written: an existing file is compared
+// by what it is, a new one by where it would be.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec))
+        return !std::filesystem::is_character_file(a, ec); // /dev/null may take several outputs
+    namespace fs = std::filesystem;
+    return fs::weakly_canonical(fs::absolute(a, ec), ec) == fs::weakly_canonical(fs::absolute(b, ec), ec) && !ec;
 }
 
 int RunPlay(int argc, char** argv)
@@ -169,7 +196,7 @@ int RunPlay(int argc, char** argv)
     PlayRequest request;
     request.ModulePath = DefaultModulePath();
     std::string scenePath;
-    bool quiet = false;
+    bool sceneGiven = false, quiet = false;
     for (int i = 0; i < argc; ++i) {
         const char* arg = argv[i];
         std::string value;
@@ -185,18 +212,29 @@ int RunPlay(int argc, char** argv)
             char* end = nullptr;
             errno = 0;
             long frames = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || errno != 0 || frames < 0 || frames > INT_MAX)
+            if (value.empty() || *end != '\0' || errno != 0 || frames < 0)
                 return Usage("--frames takes a whole number from 0, not \"" + value + "\"");
+            if (frames > MAX_FRAMES)
+                return Usage("--frames " + value + " is more than " + std::to_string(MAX_FRAMES) + " (the limit)");
             request.Frames = static_cast<int>(frames);
         } else if (OptionValue("--trace-objects", argc, argv, i, value, missing)) {
-            if (missing)
+            if (missing || value.empty())
                 return Usage("--trace-objects needs names separated by commas");
             request.NarrowTrace = true;
-            std::stringstream names(value);
-            std::string name;
-            while (std::getline(names, name, ','))
-                if (!name.empty())
-                    request.TraceObjects.push_back(name);
+            std::set<std::string> seen;
+            size_t start = 0;
+            for (;;) {
+                size_t comma = value.find(',', start);
+                std::string name = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                if (name.empty())
+                    return Usage("--trace-objects: an empty name in \"" + value + "\"");
+                if (!seen.insert(name).second)
+                    return Usage("--trace-objects: \"" + name + "\" is given twice");
+                request.TraceObjects.push_back(name);
+                if (comma == std::string::npos)
+                    break;
+                start = comma + 1;
+            }
         } else if (OptionValue("--trace", argc, argv, i, value, missing)) {
             if (missing || value.empty())
                 return Usage("--trace needs a file, or - for standard output");
@@ -216,22 +254,41 @@ int RunPlay(int argc, char** argv)
             request.ModulePath = value;
         } else if (arg[0] == '-' && arg[1] != '\0') {
             return Usage(std::string("unknown option for play: ") + arg);
-        } else if (!scenePath.empty()) {
+        } else if (sceneGiven) {
             return Usage("play takes one scene, not \"" + scenePath + "\" and \"" + arg + "\"");
         } else {
+            if (arg[0] == '\0')
+                return Usage("the scene's path is empty (to play the demo, give no scene)");
             scenePath = arg;
+            sceneGiven = true;
         }
     }
     if (request.NarrowTrace && request.Trace == TraceTarget::None)
         return Usage("--trace-objects narrows the trace: give --trace too");
+    // Each output its own file, and none of them the scene.
+    std::vector<std::pair<const char*, std::string>> outputs;
+    if (request.Trace == TraceTarget::File)
+        outputs.push_back({"--trace", request.TracePath});
+    if (!request.SnapshotPath.empty())
+        outputs.push_back({"--snapshot", request.SnapshotPath});
+    if (!request.MapPath.empty())
+        outputs.push_back({"--map", request.MapPath});
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        if (sceneGiven && SameFile(outputs[i].second, scenePath))
+            return Usage(std::string(outputs[i].first) + " " + outputs[i].second + " would overwrite the scene");
+        for (size_t j = 0; j < i; ++j)
+            if (SameFile(outputs[i].second, outputs[j].second))
+                return Usage(std::string(outputs[j].first) + " and " + outputs[i].first + " both write " +
+                             outputs[i].second);
+    }
 
     std::string error;
-    if (scenePath.empty()) {
+    if (!sceneGiven) {
         request.SceneText = DemoSceneText();
         request.SceneName = DEMO_SCENE_NAME;
     } else {
         if (!ReadFile(scenePath, request.SceneText, error)) {
-            std::fprintf(stderr, "kinemora: %s\n", error.c_str());
+            PrintError("kinemora: " + error);
             return 2;
         }
         request.SceneName = scenePath;
@@ -243,14 +300,27 @@ int RunPlay(int argc, char** argv)
     PlayResult result = PlayScene(request);
     if (result.ExitCode == 0 && !quiet)
         std::fputs(FormatSummary(result.Stats).c_str(), summaryOut);
-    if (result.ExitCode != 0)
-        std::fprintf(stderr, "%s\n", result.Error.c_str());
+    if (result.ExitCode == 1)
+        std::fprintf(stderr, "%s\n", result.Error.c_str()); // one escaped line per output that failed
+    else if (result.ExitCode != 0)
+        PrintError(result.Error);
     return result.ExitCode;
 }
 
-} // namespace
+// What standard output took must have reached it: a write that failed (a full device, a closed
+// file) makes a successful run exit 1, with the system's reason.
+int CheckStandardOutput(int code)
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return code;
+    int reason = errno;
+    std::fprintf(stderr, "kinemora: writing to standard output failed: %s\n",
+                 reason ? std::strerror(reason) : "write error");
+    return code == 0 ? 1 : code;
+}
 
-int main(int argc, char** argv)
+int Dispatch(int argc, char** argv)
 {
     if (argc < 2)
         return Usage("no command given");
@@ -264,4 +334,16 @@ int main(int argc, char** argv)
     if (std::strcmp(command, "info") == 0)
         return RunInfo(argc - 2, argv + 2);
     return Usage(std::string("unknown command: ") + command);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Into a file or a pipe, output is kept until the end (up to a megabyte), so that a failed
+    // write shows with its reason when it is flushed there.
+    static char buffer[1 << 20];
+    if (!isatty(STDOUT_FILENO))
+        std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    return CheckStandardOutput(Dispatch(argc, argv));
 }

@@ -10,6 +10,7 @@
 #include "host/CKPlace.h"
 #include "host/CKRenderContext.h"
 #include "math/MkMatrix.h"
+#include "player/Progress.h"
 #include "player/Raster.h"
 #include "player/Scene.h"
 
@@ -131,16 +132,23 @@ Rgb FlatShade(Rgb color, const MkVector& a, const MkVector& b, const MkVector& c
 }
 
 // Names beside their objects, each moved down until it no longer covers one already written.
+// Written labels are filed in a grid of cells, so that a label is checked against its
+// neighbours only; a cell that already holds many labels counts as covered, which keeps a
+// crowd of names in one spot from costing each new name the whole crowd.
 class LabelPlacer {
 public:
-    explicit LabelPlacer(Canvas& canvas) : Target(canvas) {}
+    explicit LabelPlacer(Canvas& canvas)
+        : Target(canvas), Columns(canvas.GetWidth() / CELL + 1), Rows(canvas.GetHeight() / CELL + 1),
+          Cells(static_cast<size_t>(Columns) * Rows)
+    {
+    }
 
     void Place(float x, float y, const char* text, Rgb color)
     {
         float width = static_cast<float>(Canvas::TextWidth(text)), height = static_cast<float>(Canvas::TextHeight());
         for (int attempt = 0; attempt < 8 && Covers(x, y, width, height); ++attempt)
             y += height + 1.0f;
-        Placed.push_back({x, y, width, height});
+        File({x, y, width, height});
         Target.FillRect(x - 1, y - 1, x + width + 1, y + height, BACKGROUND, 0.55f);
         Target.DrawText(x, y, text, color);
     }
@@ -149,18 +157,62 @@ private:
     struct Box {
         float X, Y, W, H;
     };
+    static constexpr int CELL = 64;               // pixels a side
+    static constexpr size_t CELL_CAPACITY = 32;   // labels filed in one cell at most
+
+    // The cells a box overlaps, clamped to the grid (a box off the picture counts at its edge).
+    void CellRange(const Box& b, int& c0, int& c1, int& r0, int& r1) const
+    {
+        auto cell = [](float v, int count) {
+            float c = std::floor(v / CELL);
+            return c < 0.0f ? 0 : c >= static_cast<float>(count - 1) ? count - 1 : static_cast<int>(c);
+        };
+        c0 = cell(b.X, Columns);
+        c1 = cell(b.X + b.W, Columns);
+        r0 = cell(b.Y, Rows);
+        r1 = cell(b.Y + b.H, Rows);
+    }
 
     bool Covers(float x, float y, float w, float h) const
     {
-        for (const Box& b : Placed)
-            if (x < b.X + b.W && b.X < x + w && y < b.Y + b.H && b.Y < y + h)
-                return true;
+        int c0, c1, r0, r1;
+        CellRange({x, y, w, h}, c0, c1, r0, r1);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) {
+                const std::vector<Box>& cell = Cells[static_cast<size_t>(r) * Columns + c];
+                if (cell.size() >= CELL_CAPACITY)
+                    return true;
+                for (const Box& b : cell)
+                    if (x < b.X + b.W && b.X < x + w && y < b.Y + b.H && b.Y < y + h)
+                        return true;
+            }
         return false;
     }
 
+    void File(const Box& box)
+    {
+        int c0, c1, r0, r1;
+        CellRange(box, c0, c1, r0, r1);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                if (std::vector<Box>& cell = Cells[static_cast<size_t>(r) * Columns + c]; cell.size() < CELL_CAPACITY)
+                    cell.push_back(box);
+    }
+
     Canvas& Target;
-    std::vector<Box> Placed;
+    int Columns, Rows;
+    std::vector<std::vector<Box>> Cells;
 };
+
+// Grid lines at whole multiples of `step` from `from` to `to`, by integer index: far from the
+// origin, adding a small step to a float coordinate would not move it. `visit` gets each
+// line's coordinate and whether it is the axis (0).
+template <class Visit> void ForEachGridLine(double from, double to, double step, Visit visit)
+{
+    double first = std::ceil(from / step), last = std::floor(to / step);
+    for (double i = first; i <= last; ++i)
+        visit(static_cast<float>(i * step), i == 0.0);
+}
 
 // The edges of a triangle list that belong to one triangle only: the outline of a surface.
 void BoundaryEdges(const std::vector<MkVector>& corners, std::vector<std::pair<MkVector, MkVector>>& edges)
@@ -244,6 +296,7 @@ public:
         return true;
     }
 
+    // Queues a triangle for DrawTriangles; one wholly beside the view is dropped here.
     void Triangle(const MkVector& a, const MkVector& b, const MkVector& c, Rgb color)
     {
         MkVector4 polygon[9];
@@ -251,13 +304,37 @@ public:
         Mk3DMultiplyMatrixVector4(polygon[0], ViewProjection, a);
         Mk3DMultiplyMatrixVector4(polygon[1], ViewProjection, b);
         Mk3DMultiplyMatrixVector4(polygon[2], ViewProjection, c);
+        // Outside one side plane (x = -w, x = w, y = -w, y = w) with all its corners: off screen.
+        auto outside = [&](auto distance) {
+            return distance(polygon[0]) < 0.0f && distance(polygon[1]) < 0.0f && distance(polygon[2]) < 0.0f;
+        };
+        if (outside([](const MkVector4& v) { return v.w + v.x; }) || outside([](const MkVector4& v) { return v.w - v.x; }) ||
+            outside([](const MkVector4& v) { return v.w + v.y; }) || outside([](const MkVector4& v) { return v.w - v.y; }))
+            return;
         count = ClipPolygon(polygon, count, false);
         count = ClipPolygon(polygon, count, true);
         if (count < 3)
             return;
         MkVector first = ToScreen(polygon[0]);
         for (int i = 1; i + 1 < count; ++i)
-            Target.FillTriangle(first, ToScreen(polygon[i]), ToScreen(polygon[i + 1]), color);
+            Queued.push_back({first, ToScreen(polygon[i]), ToScreen(polygon[i + 1]), color});
+    }
+
+    // Fills the queued triangles nearest first, so that the canvas passes over whatever lies
+    // behind what is already drawn, with progress on a terminal for a long picture.
+    void DrawTriangles(bool showProgress)
+    {
+        auto nearest = [](const QueuedTriangle& t) { return std::min({t.A.z, t.B.z, t.C.z}); };
+        std::sort(Queued.begin(), Queued.end(),
+                  [&](const QueuedTriangle& l, const QueuedTriangle& r) { return nearest(l) < nearest(r); });
+        ProgressBar progress(showProgress, static_cast<long long>(Queued.size()), "triangle");
+        for (size_t i = 0; i < Queued.size(); ++i) {
+            Target.FillTriangle(Queued[i].A, Queued[i].B, Queued[i].C, Queued[i].Color);
+            if (i % 1024 == 0)
+                progress.Update(static_cast<long long>(i));
+        }
+        progress.Finish();
+        Queued.clear();
     }
 
     void Line(const MkVector& a, const MkVector& b, Rgb color, float width)
@@ -317,8 +394,14 @@ private:
         return true;
     }
 
+    struct QueuedTriangle {
+        MkVector A, B, C;
+        Rgb Color;
+    };
+
     Canvas& Target;
     MkMatrix ViewProjection;
+    std::vector<QueuedTriangle> Queued;
 };
 
 void DrawGizmo(PerspectiveView& view, const CK3dEntity* entity, float size, Rgb color)
@@ -337,7 +420,8 @@ void DrawGizmo(PerspectiveView& view, const CK3dEntity* entity, float size, Rgb 
 
 } // namespace
 
-bool WriteSnapshot(CKContext& context, const Scene& scene, FILE* file, int& width, int& height, std::string& error)
+bool WriteSnapshot(CKContext& context, const Scene& scene, FILE* file, int& width, int& height, std::string& error,
+                   bool showProgress)
 {
     CKRenderContext* renderContext = scene.RenderContext;
     if (!renderContext) {
@@ -356,15 +440,17 @@ bool WriteSnapshot(CKContext& context, const Scene& scene, FILE* file, int& widt
     float gizmo = std::clamp(extent * 0.04f, 0.2f, 2.0f);
 
     // The ground grid (y = 0) over the scene's extent, so that placement and motion read.
-    float step = GridStep(extent, 12.0f);
-    float x0 = std::floor((bounds.Min.x - extent * 0.25f) / step) * step;
-    float x1 = std::ceil((bounds.Max.x + extent * 0.25f) / step) * step;
-    float z0 = std::floor((bounds.Min.z - extent * 0.25f) / step) * step;
-    float z1 = std::ceil((bounds.Max.z + extent * 0.25f) / step) * step;
-    for (float x = x0; x <= x1 + step * 0.5f; x += step)
-        view.Line(MkVector(x, 0.0f, z0), MkVector(x, 0.0f, z1), std::fabs(x) < step * 0.5f ? GRID_AXIS : GRID, 1.0f);
-    for (float z = z0; z <= z1 + step * 0.5f; z += step)
-        view.Line(MkVector(x0, 0.0f, z), MkVector(x1, 0.0f, z), std::fabs(z) < step * 0.5f ? GRID_AXIS : GRID, 1.0f);
+    double step = GridStep(extent, 12.0f);
+    float x0 = static_cast<float>(std::floor((bounds.Min.x - extent * 0.25) / step) * step);
+    float x1 = static_cast<float>(std::ceil((bounds.Max.x + extent * 0.25) / step) * step);
+    float z0 = static_cast<float>(std::floor((bounds.Min.z - extent * 0.25) / step) * step);
+    float z1 = static_cast<float>(std::ceil((bounds.Max.z + extent * 0.25) / step) * step);
+    ForEachGridLine(x0, x1, step, [&](float x, bool axis) {
+        view.Line(MkVector(x, 0.0f, z0), MkVector(x, 0.0f, z1), axis ? GRID_AXIS : GRID, 1.0f);
+    });
+    ForEachGridLine(z0, z1, step, [&](float z, bool axis) {
+        view.Line(MkVector(x0, 0.0f, z), MkVector(x1, 0.0f, z), axis ? GRID_AXIS : GRID, 1.0f);
+    });
 
     std::vector<MkVector> corners;
     for (const CKCurve* curve : GatherCurves(drawables)) {
@@ -395,6 +481,7 @@ bool WriteSnapshot(CKContext& context, const Scene& scene, FILE* file, int& widt
             view.Triangle(a, b, c, FlatShade(d.Color, a, b, c));
         }
     }
+    view.DrawTriangles(showProgress);
     // Names on top, beside each origin in view.
     LabelPlacer labels(canvas);
     for (const Drawable& d : drawables) {
@@ -622,7 +709,8 @@ void DrawPlaces(Canvas& canvas, const MapFrame& frame, CKContext& context, const
     canvas.DrawFlatLine(x0, y0 + h, x0, y0, LABEL, 1.0f);
 }
 
-bool WriteMap(CKContext& context, const Scene& scene, FILE* file, int& width, int& height, std::string& error)
+bool WriteMap(CKContext& context, const Scene& scene, FILE* file, int& width, int& height, std::string& error,
+              bool showProgress)
 {
     std::vector<Drawable> drawables = GatherDrawables(context);
     MkBbox bounds = SceneBounds(drawables);
@@ -644,7 +732,9 @@ bool WriteMap(CKContext& context, const Scene& scene, FILE* file, int& width, in
     // stand on edge.
     std::vector<MkVector> corners;
     std::vector<std::pair<MkVector, MkVector>> edges;
+    ProgressBar progress(showProgress, static_cast<long long>(drawables.size()), "object");
     for (const Drawable& d : drawables) {
+        progress.Update(&d - drawables.data());
         EntityTriangles(d.Entity, corners);
         for (MkVector& corner : corners)
             corner = ToWorld(d.Entity, corner);
@@ -656,19 +746,17 @@ bool WriteMap(CKContext& context, const Scene& scene, FILE* file, int& width, in
     }
     // The grid over the surfaces, faint, with its coordinates along the bottom and left edges.
     float step = GridStep(std::max(maxX - minX, maxZ - minZ), 10.0f);
-    for (float x = std::ceil(minX / step) * step; x <= maxX; x += step) {
+    ForEachGridLine(minX, maxX, step, [&](float x, bool axis) {
         MkVector s = frame.ToScreen(MkVector(x, 0, 0));
-        canvas.DrawFlatLine(s.x, frame.Top, s.x, frame.Top + (maxZ - minZ) * scale,
-                            std::fabs(x) < step * 0.5f ? GRID_AXIS : GRID, 1.0f, 0.6f);
+        canvas.DrawFlatLine(s.x, frame.Top, s.x, frame.Top + (maxZ - minZ) * scale, axis ? GRID_AXIS : GRID, 1.0f, 0.6f);
         if (s.x > frame.Left + 24.0f)
             canvas.DrawText(s.x + 2, frame.Top + (maxZ - minZ) * scale - 10, FormatCoordinate(x).c_str(), GRID_AXIS);
-    }
-    for (float z = std::ceil(minZ / step) * step; z <= maxZ; z += step) {
+    });
+    ForEachGridLine(minZ, maxZ, step, [&](float z, bool axis) {
         MkVector s = frame.ToScreen(MkVector(0, 0, z));
-        canvas.DrawFlatLine(frame.Left, s.y, frame.Left + (maxX - minX) * scale, s.y,
-                            std::fabs(z) < step * 0.5f ? GRID_AXIS : GRID, 1.0f, 0.6f);
+        canvas.DrawFlatLine(frame.Left, s.y, frame.Left + (maxX - minX) * scale, s.y, axis ? GRID_AXIS : GRID, 1.0f, 0.6f);
         canvas.DrawText(frame.Left + 2, s.y + 2, FormatCoordinate(z).c_str(), GRID_AXIS);
-    }
+    });
 
     for (const Drawable& d : drawables) {
         EntityTriangles(d.Entity, corners);

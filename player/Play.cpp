@@ -10,32 +10,114 @@
 #include "player/Progress.h"
 #include "player/SceneJson.h"
 #include "player/SceneLoader.h"
+#include "player/TerminalText.h"
 #include "player/TraceWriter.h"
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-struct FileCloser {
-    void operator()(FILE* file) const
-    {
-        if (file)
-            std::fclose(file);
-    }
-};
-using FilePointer = std::unique_ptr<FILE, FileCloser>;
+// An output file. A regular file (or a new one) is written under a temporary name beside it
+// and renamed over the path once complete, so that a failed write leaves no half-written file
+// and an old file in place; anything else (a device, a pipe) is written directly. Output files
+// are opened before anything plays, so that a path that cannot be written stops the run as a
+// usage error instead of after a long play.
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile() { Abandon(); }
 
-// Output files are opened before anything plays, so that a path that cannot be written stops
-// the run as a usage error instead of after a long play.
-bool OpenOutput(const std::string& path, const char* what, FilePointer& file, std::string& error)
+    bool Open(const std::string& path, const char* what, std::string& error)
+    {
+        Path = path;
+        What = what;
+        struct stat info;
+        bool direct = stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+        if (direct) {
+            File = std::fopen(path.c_str(), "wb");
+        } else {
+            std::string name = path + ".tmp-XXXXXX";
+            int fd = mkstemp(name.data());
+            if (fd >= 0) {
+                Temporary = name;
+                fchmod(fd, 0666 & ~CurrentUmask()); // the permissions a plain new file gets
+                File = fdopen(fd, "wb");
+                if (!File)
+                    close(fd);
+            }
+        }
+        if (!File) {
+            error = std::string("kinemora: cannot write the ") + what + " to " + path + ": " + std::strerror(errno);
+            Abandon();
+        }
+        return File != nullptr;
+    }
+
+    FILE* Get() const { return File; }
+    explicit operator bool() const { return File != nullptr; }
+
+    // Flushes, closes and puts the file in place; false with the system's reason otherwise.
+    bool Commit(std::string& reason)
+    {
+        errno = 0;
+        bool ok = std::fflush(File) == 0 && !std::ferror(File);
+        int error = errno;
+        if (std::fclose(File) != 0 && ok) {
+            ok = false;
+            error = errno;
+        }
+        File = nullptr;
+        if (ok && !Temporary.empty() && std::rename(Temporary.c_str(), Path.c_str()) != 0) {
+            ok = false;
+            error = errno;
+        }
+        if (ok)
+            Temporary.clear();
+        else
+            reason = error ? std::strerror(error) : "write error";
+        Abandon();
+        return ok;
+    }
+
+    // Closes without putting anything in place.
+    void Abandon()
+    {
+        if (File)
+            std::fclose(File);
+        File = nullptr;
+        if (!Temporary.empty())
+            std::remove(Temporary.c_str());
+        Temporary.clear();
+    }
+
+    const std::string& GetPath() const { return Path; }
+    const char* GetWhat() const { return What; }
+
+private:
+    static mode_t CurrentUmask()
+    {
+        mode_t mask = umask(0);
+        umask(mask);
+        return mask;
+    }
+
+    std::string Path, Temporary;
+    const char* What = "";
+    FILE* File = nullptr;
+};
+
+// One line of the message that names the outputs that failed, escaped for the terminal.
+std::string WriteFailure(const char* what, const std::string& where, const std::string& reason)
 {
-    file.reset(std::fopen(path.c_str(), "wb"));
-    if (!file)
-        error = std::string("kinemora: cannot write the ") + what + " to " + path + ": " + std::strerror(errno);
-    return file != nullptr;
+    return EscapeForTerminal(std::string("kinemora: writing the ") + what + " to " + where + " failed: " + reason);
 }
 
 // Named 3D entities of the scene with the world matrices they start with.
@@ -85,12 +167,12 @@ PlayResult PlayScene(const PlayRequest& request)
         return Failure(2, "kinemora: --snapshot: " + request.SceneName +
                               " has no \"render\" section, so there is no camera to take the picture with");
 
-    FilePointer traceFile, snapshotFile, mapFile;
-    if (request.Trace == TraceTarget::File && !OpenOutput(request.TracePath, "trace", traceFile, error))
+    OutputFile traceFile, snapshotFile, mapFile;
+    if (request.Trace == TraceTarget::File && !traceFile.Open(request.TracePath, "trace", error))
         return Failure(2, error);
-    if (!request.SnapshotPath.empty() && !OpenOutput(request.SnapshotPath, "snapshot", snapshotFile, error))
+    if (!request.SnapshotPath.empty() && !snapshotFile.Open(request.SnapshotPath, "snapshot", error))
         return Failure(2, error);
-    if (!request.MapPath.empty() && !OpenOutput(request.MapPath, "map", mapFile, error))
+    if (!request.MapPath.empty() && !mapFile.Open(request.MapPath, "map", error))
         return Failure(2, error);
 
     PlayResult result;
@@ -107,7 +189,7 @@ PlayResult PlayScene(const PlayRequest& request)
     }
 
     FramePlayer player(context, scene, frames);
-    FILE* traceOut = request.Trace == TraceTarget::File ? traceFile.get()
+    FILE* traceOut = request.Trace == TraceTarget::File ? traceFile.Get()
                      : request.Trace == TraceTarget::Stdout ? stdout
                                                             : nullptr;
     std::unique_ptr<TraceWriter> trace;
@@ -143,32 +225,48 @@ PlayResult PlayScene(const PlayRequest& request)
             ++stats.ObjectsMoved;
     }
 
+    // Every output that failed is named, each on its line with the system's reason.
+    std::vector<std::string> failures;
     if (trace) {
-        if (traceOut)
-            std::fflush(traceOut);
-        if (!trace->IsGood() || (traceOut && std::ferror(traceOut))) {
-            result.ExitCode = 1;
-            result.Error = "kinemora: writing the trace failed" +
-                           (request.Trace == TraceTarget::File ? " (" + request.TracePath + ")" : std::string());
-        } else if (request.Trace == TraceTarget::File) {
-            stats.Outputs.push_back("trace " + request.TracePath);
+        std::string reason;
+        if (!trace->IsGood())
+            reason = trace->GetErrorText();
+        if (traceFile) {
+            std::string closing;
+            if (!traceFile.Commit(closing) && reason.empty())
+                reason = closing;
+        } else if (traceOut && reason.empty() && (std::fflush(traceOut) != 0 || std::ferror(traceOut))) {
+            reason = std::strerror(errno);
         }
+        if (!reason.empty())
+            failures.push_back(WriteFailure("trace", request.Trace == TraceTarget::File ? request.TracePath
+                                                                                        : "standard output",
+                                            reason));
+        else if (request.Trace == TraceTarget::File)
+            stats.Outputs.push_back("trace " + request.TracePath);
     }
     int width = 0, height = 0;
-    if (snapshotFile) {
-        if (WriteSnapshot(context, scene, snapshotFile.get(), width, height, error) &&
-            std::fflush(snapshotFile.get()) == 0)
-            stats.Outputs.push_back("snapshot " + request.SnapshotPath + " (" + std::to_string(width) + "x" +
-                                    std::to_string(height) + ")");
-        else if (result.ExitCode == 0)
-            result = Failure(1, "kinemora: writing the snapshot " + request.SnapshotPath + " failed: " + error);
+    for (OutputFile* picture : {&snapshotFile, &mapFile}) {
+        if (!*picture)
+            continue;
+        bool snapshot = picture == &snapshotFile;
+        std::string reason;
+        bool drawn = snapshot ? WriteSnapshot(context, scene, picture->Get(), width, height, error, request.ShowProgress)
+                              : WriteMap(context, scene, picture->Get(), width, height, error, request.ShowProgress);
+        if (!drawn)
+            picture->Abandon();
+        if (drawn && picture->Commit(reason))
+            stats.Outputs.push_back(std::string(picture->GetWhat()) + " " + picture->GetPath() + " (" +
+                                    std::to_string(width) + "x" + std::to_string(height) + ")");
+        else
+            failures.push_back(WriteFailure(picture->GetWhat(), picture->GetPath(), drawn ? reason : error));
     }
-    if (mapFile) {
-        if (WriteMap(context, scene, mapFile.get(), width, height, error) && std::fflush(mapFile.get()) == 0)
-            stats.Outputs.push_back("map " + request.MapPath + " (" + std::to_string(width) + "x" +
-                                    std::to_string(height) + ")");
-        else if (result.ExitCode == 0)
-            result = Failure(1, "kinemora: writing the map " + request.MapPath + " failed: " + error);
+    if (!failures.empty()) {
+        std::string message;
+        for (const std::string& failure : failures)
+            message += (message.empty() ? "" : "\n") + failure;
+        result.ExitCode = 1;
+        result.Error = message;
     }
     // Playing stops (the pictures show the last frame as it was rendered), then the scene is
     // cleared and the engine ends.
@@ -183,12 +281,12 @@ std::string FormatSummary(const PlayStats& stats)
     char line[512];
     std::string text;
     double perFrameUs = stats.Frames > 0 ? stats.WallSeconds * 1e6 / stats.Frames : 0.0;
-    std::snprintf(line, sizeof line, "%s: %d frame%s played (%.3f s of scene time) in %.3f ms, %.1f us per frame\n",
-                  stats.SceneName.c_str(), stats.Frames, stats.Frames == 1 ? "" : "s", stats.SceneTimeMs / 1000.0,
-                  stats.WallSeconds * 1000.0, perFrameUs);
-    text += line;
+    std::snprintf(line, sizeof line, ": %d frame%s played (%.3f s of scene time) in %.3f ms, %.1f us per frame\n",
+                  stats.Frames, stats.Frames == 1 ? "" : "s", stats.SceneTimeMs / 1000.0, stats.WallSeconds * 1000.0,
+                  perFrameUs);
+    text += EscapeForTerminal(stats.SceneName) + line;
     if (!stats.Description.empty())
-        text += "  " + stats.Description + "\n";
+        text += "  " + EscapeForTerminal(stats.Description) + "\n";
 
     static const char* const RESULT_NAMES[PlayCounters::RESULT_KINDS] = {
         "OK (0)", "run next frame (1)", "generic error (40960)", "no owner (40964)", "parameter error (40968)",
@@ -207,6 +305,6 @@ std::string FormatSummary(const PlayStats& stats)
     std::snprintf(line, sizeof line, "objects: %d of %d moved\n", stats.ObjectsMoved, stats.Objects);
     text += line;
     for (const std::string& output : stats.Outputs)
-        text += "wrote " + output + "\n";
+        text += "wrote " + EscapeForTerminal(output) + "\n";
     return text;
 }

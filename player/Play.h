@@ -39,7 +39,7 @@ struct PlayStats {
 
 struct PlayResult {
     int ExitCode = 0;  // 0 played; 2 usage or scene error (nothing played); 1 output failed
-    std::string Error; // the message for a non-zero exit code
+    std::string Error; // the message for a non-zero exit code; for 1, one escaped line per failed output
     std::string Trace; // TraceTarget::Memory
     PlayStats Stats;
 };

@@ -9,12 +9,13 @@ constexpr auto REDRAW_EVERY = std::chrono::milliseconds(100);
 constexpr int BAR_WIDTH = 40;
 } // namespace
 
-ProgressBar::ProgressBar(bool enabled, int total) : Enabled(enabled && total > 0), Total(total)
+ProgressBar::ProgressBar(bool enabled, long long total, const char* unit)
+    : Enabled(enabled && total > 0), Total(total), Unit(unit)
 {
     Begin = LastDraw = Clock::now();
 }
 
-void ProgressBar::Update(int done)
+void ProgressBar::Update(long long done)
 {
     if (!Enabled)
         return;
@@ -23,13 +24,13 @@ void ProgressBar::Update(int done)
         return;
     Shown = true;
     LastDraw = now;
-    int filled = static_cast<int>(static_cast<long long>(done) * BAR_WIDTH / Total);
+    int filled = static_cast<int>(done * BAR_WIDTH / Total);
     char bar[BAR_WIDTH + 1];
     for (int i = 0; i < BAR_WIDTH; ++i)
         bar[i] = i < filled ? '#' : '.';
     bar[BAR_WIDTH] = '\0';
     double seconds = std::chrono::duration<double>(now - Begin).count();
-    std::fprintf(stderr, "\r[%s] frame %d of %d, %.1f s", bar, done, Total, seconds);
+    std::fprintf(stderr, "\r[%s] %s %lld of %lld, %.1f s", bar, Unit, done, Total, seconds);
     std::fflush(stderr);
 }
 

@@ -7,18 +7,20 @@
 
 class ProgressBar {
 public:
-    ProgressBar(bool enabled, int total);
+    // `unit` names what is counted ("frame", "triangle").
+    ProgressBar(bool enabled, long long total, const char* unit = "frame");
     ~ProgressBar() { Finish(); }
 
-    // `done` frames of the total are played. Costs a clock read when enabled, nothing otherwise.
-    void Update(int done);
+    // `done` of the total are done. Costs a clock read when enabled, nothing otherwise.
+    void Update(long long done);
     void Finish();
 
 private:
     using Clock = std::chrono::steady_clock;
     bool Enabled;
     bool Shown = false;
-    int Total;
+    long long Total;
+    const char* Unit;
     Clock::time_point Begin;
     Clock::time_point LastDraw;
 };

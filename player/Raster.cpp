@@ -2,6 +2,7 @@
 #include "player/Raster.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -49,6 +50,39 @@ bool ClipToPicture(MkVector& a, MkVector& b, int width, int height)
 
 unsigned char ClampByte(float value) { return static_cast<unsigned char>(std::clamp(value, 0.0f, 255.0f)); }
 
+// A pixel coordinate from a float, held within [lo, hi] before it is converted (a float past the
+// range of int has no int value); NaN gives lo.
+int ToPixel(float value, int lo, int hi)
+{
+    if (!(value > static_cast<float>(lo)))
+        return lo;
+    if (value >= static_cast<float>(hi))
+        return hi;
+    return static_cast<int>(value);
+}
+
+// The font draws the printable ASCII characters 32 to 126 only: every other character (one
+// UTF-8 sequence, or one byte that is not valid UTF-8) is drawn as a question mark.
+std::string FontText(const char* text)
+{
+    std::string out;
+    for (const auto* s = reinterpret_cast<const unsigned char*>(text ? text : ""); *s;) {
+        unsigned char c = *s;
+        if (c >= 32 && c <= 126) {
+            out.push_back(static_cast<char>(c));
+            ++s;
+            continue;
+        }
+        out.push_back('?');
+        int length = c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 1;
+        int i = 1;
+        while (i < length && (s[i] & 0xC0) == 0x80)
+            ++i;
+        s += i;
+    }
+    return out;
+}
+
 } // namespace
 
 Rgb Shade(Rgb color, float brightness)
@@ -65,7 +99,9 @@ Rgb Mix(Rgb color, Rgb other, float t)
 Canvas::Canvas(int width, int height, Rgb background)
     : Width(std::max(width, 1)), Height(std::max(height, 1)),
       Pixels(static_cast<size_t>(Width) * Height * 3),
-      Depth(static_cast<size_t>(Width) * Height, std::numeric_limits<float>::infinity())
+      Depth(static_cast<size_t>(Width) * Height, std::numeric_limits<float>::infinity()),
+      TilesX((Width + TILE - 1) / TILE), TilesY((Height + TILE - 1) / TILE),
+      TileCovered(static_cast<size_t>(TilesX) * TilesY, 0), TileFarthest(static_cast<size_t>(TilesX) * TilesY, 0.0f)
 {
     for (size_t i = 0; i < Pixels.size(); i += 3) {
         Pixels[i] = background.R;
@@ -89,32 +125,69 @@ void Canvas::FillTriangle(const MkVector& a, const MkVector& b, const MkVector& 
         return; // seen edge-on: nothing to fill
     float sign = area > 0.0f ? 1.0f : -1.0f;
     float inverseArea = 1.0f / area;
-    int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}))));
-    int x1 = std::min(Width - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))));
-    int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}))));
-    int y1 = std::min(Height - 1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))));
-    for (int y = y0; y <= y1; ++y) {
-        float py = y + 0.5f;
-        for (int x = x0; x <= x1; ++x) {
-            float px = x + 0.5f;
-            float w0 = Edge(b.x, b.y, c.x, c.y, px, py);
-            float w1 = Edge(c.x, c.y, a.x, a.y, px, py);
-            float w2 = Edge(a.x, a.y, b.x, b.y, px, py);
-            if (w0 * sign < 0.0f || w1 * sign < 0.0f || w2 * sign < 0.0f)
+    float minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
+    float minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
+    if (maxX < 0.0f || maxY < 0.0f || minX > static_cast<float>(Width) || minY > static_cast<float>(Height))
+        return; // off the picture
+    int x0 = ToPixel(std::floor(minX), 0, Width - 1), x1 = ToPixel(std::ceil(maxX), 0, Width - 1);
+    int y0 = ToPixel(std::floor(minY), 0, Height - 1), y1 = ToPixel(std::ceil(maxY), 0, Height - 1);
+    float nearest = std::min({a.z, b.z, c.z});
+    // Tile by tile: a tile whose every pixel is already nearer than the whole triangle is passed
+    // over at once, which keeps a pile of large triangles drawn front to back near linear.
+    for (int ty = y0 / TILE; ty <= y1 / TILE; ++ty) {
+        for (int tx = x0 / TILE; tx <= x1 / TILE; ++tx) {
+            size_t tile = static_cast<size_t>(ty) * TilesX + tx;
+            int tileX0 = tx * TILE, tileY0 = ty * TILE;
+            int tileX1 = std::min(tileX0 + TILE, Width), tileY1 = std::min(tileY0 + TILE, Height);
+            if (TileCovered[tile] == TileArea(tile) && TileFarthest[tile] <= nearest)
                 continue;
-            // Depth after the perspective divide is affine on the screen: plain barycentric
-            // interpolation is exact.
-            float z = (w0 * a.z + w1 * b.z + w2 * c.z) * inverseArea;
-            size_t at = static_cast<size_t>(y) * Width + x;
-            if (!(z >= 0.0f && z < Depth[at]))
-                continue;
-            Depth[at] = z;
-            unsigned char* p = &Pixels[at * 3];
-            p[0] = color.R;
-            p[1] = color.G;
-            p[2] = color.B;
+            for (int y = std::max(y0, tileY0); y <= std::min(y1, tileY1 - 1); ++y) {
+                float py = y + 0.5f;
+                for (int x = std::max(x0, tileX0); x <= std::min(x1, tileX1 - 1); ++x) {
+                    float px = x + 0.5f;
+                    float w0 = Edge(b.x, b.y, c.x, c.y, px, py);
+                    float w1 = Edge(c.x, c.y, a.x, a.y, px, py);
+                    float w2 = Edge(a.x, a.y, b.x, b.y, px, py);
+                    if (w0 * sign < 0.0f || w1 * sign < 0.0f || w2 * sign < 0.0f)
+                        continue;
+                    // Depth after the perspective divide is affine on the screen: plain
+                    // barycentric interpolation is exact.
+                    float z = (w0 * a.z + w1 * b.z + w2 * c.z) * inverseArea;
+                    size_t at = static_cast<size_t>(y) * Width + x;
+                    if (z >= 0.0f && z < Depth[at])
+                        Store(at, tile, z, color);
+                }
+            }
         }
     }
+}
+
+void Canvas::Store(size_t at, size_t tile, float z, Rgb color)
+{
+    bool first = Depth[at] == std::numeric_limits<float>::infinity();
+    // Depths only come nearer: the farthest ever written bounds the tile's.
+    TileFarthest[tile] = std::max(TileFarthest[tile], z);
+    Depth[at] = z;
+    unsigned char* p = &Pixels[at * 3];
+    p[0] = color.R;
+    p[1] = color.G;
+    p[2] = color.B;
+    if (first && ++TileCovered[tile] == TileArea(tile)) {
+        // Covered at last: the bound becomes the tile's farthest depth now, which what was
+        // drawn over earlier, far things (a grid line) no longer holds up.
+        int x0 = static_cast<int>(tile % TilesX) * TILE, y0 = static_cast<int>(tile / TilesX) * TILE;
+        float farthest = 0.0f;
+        for (int y = y0; y < std::min(y0 + TILE, Height); ++y)
+            for (int x = x0; x < std::min(x0 + TILE, Width); ++x)
+                farthest = std::max(farthest, Depth[static_cast<size_t>(y) * Width + x]);
+        TileFarthest[tile] = farthest;
+    }
+}
+
+int Canvas::TileArea(size_t tile) const
+{
+    int x0 = static_cast<int>(tile % TilesX) * TILE, y0 = static_cast<int>(tile / TilesX) * TILE;
+    return (std::min(x0 + TILE, Width) - x0) * (std::min(y0 + TILE, Height) - y0);
 }
 
 void Canvas::DrawLine(const MkVector& a, const MkVector& b, Rgb color, float width)
@@ -141,13 +214,8 @@ void Canvas::DrawLine(const MkVector& a, const MkVector& b, Rgb color, float wid
                 if (x < 0 || y < 0 || x >= Width || y >= Height)
                     continue;
                 size_t at = static_cast<size_t>(y) * Width + x;
-                if (!(z < Depth[at]))
-                    continue;
-                Depth[at] = z;
-                unsigned char* pixel = &Pixels[at * 3];
-                pixel[0] = color.R;
-                pixel[1] = color.G;
-                pixel[2] = color.B;
+                if (z < Depth[at])
+                    Store(at, static_cast<size_t>(y / TILE) * TilesX + x / TILE, z, color);
             }
     }
 }
@@ -170,10 +238,10 @@ void Canvas::Blend(int x, int y, Rgb color, float opacity)
 
 void Canvas::FillRect(float x0, float y0, float x1, float y1, Rgb color, float opacity)
 {
-    int ix0 = std::max(0, static_cast<int>(std::floor(std::min(x0, x1))));
-    int ix1 = std::min(Width, static_cast<int>(std::ceil(std::max(x0, x1))));
-    int iy0 = std::max(0, static_cast<int>(std::floor(std::min(y0, y1))));
-    int iy1 = std::min(Height, static_cast<int>(std::ceil(std::max(y0, y1))));
+    int ix0 = ToPixel(std::floor(std::min(x0, x1)), 0, Width);
+    int ix1 = ToPixel(std::ceil(std::max(x0, x1)), 0, Width);
+    int iy0 = ToPixel(std::floor(std::min(y0, y1)), 0, Height);
+    int iy1 = ToPixel(std::ceil(std::max(y0, y1)), 0, Height);
     for (int y = iy0; y < iy1; ++y)
         for (int x = ix0; x < ix1; ++x)
             Blend(x, y, color, opacity);
@@ -181,8 +249,8 @@ void Canvas::FillRect(float x0, float y0, float x1, float y1, Rgb color, float o
 
 void Canvas::FillDisc(float cx, float cy, float radius, Rgb color, float opacity)
 {
-    int x0 = static_cast<int>(std::floor(cx - radius)), x1 = static_cast<int>(std::ceil(cx + radius));
-    int y0 = static_cast<int>(std::floor(cy - radius)), y1 = static_cast<int>(std::ceil(cy + radius));
+    int x0 = ToPixel(std::floor(cx - radius), 0, Width), x1 = ToPixel(std::ceil(cx + radius), -1, Width - 1);
+    int y0 = ToPixel(std::floor(cy - radius), 0, Height), y1 = ToPixel(std::ceil(cy + radius), -1, Height - 1);
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
@@ -200,8 +268,8 @@ void Canvas::FillConvex(const MkVector2* points, int count, Rgb color, float opa
         top = std::min(top, points[i].y);
         bottom = std::max(bottom, points[i].y);
     }
-    int y0 = std::max(0, static_cast<int>(std::floor(top)));
-    int y1 = std::min(Height - 1, static_cast<int>(std::ceil(bottom)));
+    int y0 = ToPixel(std::floor(top), 0, Height);
+    int y1 = ToPixel(std::ceil(bottom), -1, Height - 1);
     // Each row through a convex polygon is one span: from the leftmost to the rightmost
     // crossing of its edges.
     for (int y = y0; y <= y1; ++y) {
@@ -218,8 +286,8 @@ void Canvas::FillConvex(const MkVector2* points, int count, Rgb color, float opa
         }
         if (left > right)
             continue;
-        int x0 = std::max(0, static_cast<int>(std::ceil(left - 0.5f)));
-        int x1 = std::min(Width - 1, static_cast<int>(std::floor(right - 0.5f)));
+        int x0 = ToPixel(std::ceil(left - 0.5f), 0, Width);
+        int x1 = ToPixel(std::floor(right - 0.5f), -1, Width - 1);
         for (int x = x0; x <= x1; ++x)
             Blend(x, y, color, opacity);
     }
@@ -263,7 +331,8 @@ void Canvas::DrawText(float x, float y, const char* text, Rgb color, int scale)
 {
     // The font gives each glyph as small rectangles (quads of four vertices, 16 bytes each).
     static char buffer[99999];
-    int quads = stb_easy_font_print(0.0f, 0.0f, const_cast<char*>(text), nullptr, buffer, sizeof buffer);
+    std::string drawn = FontText(text);
+    int quads = stb_easy_font_print(0.0f, 0.0f, drawn.data(), nullptr, buffer, sizeof buffer);
     for (int q = 0; q < quads; ++q) {
         const float* v = reinterpret_cast<const float*>(buffer + q * 64);
         // Vertices 0 and 2 are opposite corners.
@@ -272,7 +341,11 @@ void Canvas::DrawText(float x, float y, const char* text, Rgb color, int scale)
     }
 }
 
-int Canvas::TextWidth(const char* text, int scale) { return stb_easy_font_width(const_cast<char*>(text)) * scale; }
+int Canvas::TextWidth(const char* text, int scale)
+{
+    std::string drawn = FontText(text);
+    return stb_easy_font_width(drawn.data()) * scale;
+}
 
 int Canvas::TextHeight(int scale) { return 8 * scale; }
 
@@ -284,8 +357,10 @@ bool Canvas::WritePng(FILE* file, std::string& error) const
     image.width = static_cast<png_uint_32>(Width);
     image.height = static_cast<png_uint_32>(Height);
     image.format = PNG_FORMAT_RGB;
+    errno = 0;
     if (!png_image_write_to_stdio(&image, file, 0, Pixels.data(), 0, nullptr)) {
-        error = image.message;
+        // The system's reason when a write failed (a full device), else the library's.
+        error = errno ? std::strerror(errno) : image.message;
         png_image_free(&image);
         return false;
     }

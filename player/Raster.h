@@ -38,7 +38,8 @@ public:
     // A convex polygon, blended.
     void FillConvex(const MkVector2* points, int count, Rgb color, float opacity);
     void DrawFlatLine(float x0, float y0, float x1, float y1, Rgb color, float width = 1.0f, float opacity = 1.0f);
-    // ASCII text whose top left is (x, y); each font pixel becomes scale x scale pixels.
+    // Text whose top left is (x, y); each font pixel becomes scale x scale pixels. The font has
+    // the printable ASCII characters: any other character shows as a question mark.
     void DrawText(float x, float y, const char* text, Rgb color, int scale = 1);
     static int TextWidth(const char* text, int scale = 1);
     static int TextHeight(int scale = 1);
@@ -51,8 +52,17 @@ public:
 
 private:
     void Blend(int x, int y, Rgb color, float opacity);
+    // Writes pixel `at` (in tile `tile`) at depth z, which passed the depth test.
+    void Store(size_t at, size_t tile, float z, Rgb color);
+    int TileArea(size_t tile) const; // pixels in the tile (fewer at the right and bottom edges)
 
     int Width, Height;
     std::vector<unsigned char> Pixels; // RGB rows, top to bottom
     std::vector<float> Depth;
+    // Per square tile of TILE pixels a side: how many of its pixels hold a depth, and the
+    // farthest depth ever written there, which bounds its depths once all are covered.
+    static constexpr int TILE = 32;
+    int TilesX, TilesY;
+    std::vector<int> TileCovered;
+    std::vector<float> TileFarthest;
 };

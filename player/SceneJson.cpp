@@ -1,7 +1,10 @@
 // Scene JSON: parsing with positions and duplicate keys, and the typed readers.
 #include "player/SceneJson.h"
 
+#include "player/Limits.h"
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -39,18 +42,51 @@ std::string ParseErrorReason(const char* what)
     return bracket ? bracket + 2 : what;
 }
 
+// A bound the parser met: the message says which, where the parser was.
+struct JsonLimit {
+    std::string Message;
+};
+
 // Follows the parser's events to know the JSON path of each key, so that a key given twice in
-// one object can be named where it stands.
+// one object can be named where it stands, and to hold the text to the bounds.
 class DuplicateKeyFinder {
 public:
-    bool OnEvent(Json::parse_event_t event, const Json& parsed)
+    // The parser's SAX events. The first pass reads the text with these alone, so that the
+    // document is built (by a second pass) only from text within the bounds: the parser's own
+    // callback form rescans each array at every element's end, quadratic in long arrays.
+    bool null() { return OnEvent(Json::parse_event_t::value, nullptr); }
+    bool boolean(bool) { return OnEvent(Json::parse_event_t::value, nullptr); }
+    bool number_integer(Json::number_integer_t) { return OnEvent(Json::parse_event_t::value, nullptr); }
+    bool number_unsigned(Json::number_unsigned_t) { return OnEvent(Json::parse_event_t::value, nullptr); }
+    bool number_float(Json::number_float_t, const Json::string_t&)
     {
+        return OnEvent(Json::parse_event_t::value, nullptr);
+    }
+    bool string(Json::string_t&) { return OnEvent(Json::parse_event_t::value, nullptr); }
+    bool binary(Json::binary_t&) { return OnEvent(Json::parse_event_t::value, nullptr); }
+    bool start_object(size_t) { return OnEvent(Json::parse_event_t::object_start, nullptr); }
+    bool key(Json::string_t& name) { return OnEvent(Json::parse_event_t::key, &name); }
+    bool end_object() { return OnEvent(Json::parse_event_t::object_end, nullptr); }
+    bool start_array(size_t) { return OnEvent(Json::parse_event_t::array_start, nullptr); }
+    bool end_array() { return OnEvent(Json::parse_event_t::array_end, nullptr); }
+    // A syntax error stops the pass; the second pass meets it again and reports it.
+    bool parse_error(size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+    bool OnEvent(Json::parse_event_t event, const std::string* keyName)
+    {
+        // Containers and values count as they start; a key is not a value of its own.
+        if (event != Json::parse_event_t::key && event != Json::parse_event_t::object_end &&
+            event != Json::parse_event_t::array_end && ++Values > MAX_JSON_VALUES)
+            throw JsonLimit{"more than " + std::to_string(MAX_JSON_VALUES) + " JSON values (the limit)"};
         switch (event) {
         case Json::parse_event_t::object_start:
-            Frames.push_back({false, 0, {}, {}});
-            break;
         case Json::parse_event_t::array_start:
-            Frames.push_back({true, 0, {}, {}});
+            if (Frames.size() >= static_cast<size_t>(MAX_JSON_DEPTH)) {
+                std::string path = PathOfFrames(Frames.size());
+                throw JsonLimit{(path.empty() ? std::string() : path + ": ") + "nested more than " +
+                                std::to_string(MAX_JSON_DEPTH) + " levels deep (the limit)"};
+            }
+            Frames.push_back({event == Json::parse_event_t::array_start, 0, {}, {}});
             break;
         case Json::parse_event_t::object_end:
         case Json::parse_event_t::array_end:
@@ -59,7 +95,7 @@ public:
             break;
         case Json::parse_event_t::key: {
             Frame& frame = Frames.back();
-            frame.Key = parsed.get<std::string>();
+            frame.Key = *keyName;
             if (!frame.Keys.insert(frame.Key).second && Duplicate.empty()) {
                 std::string path = PathOfTop();
                 Duplicate = (path.empty() ? std::string() : path + ": ") + "the key \"" + frame.Key +
@@ -92,16 +128,19 @@ private:
 
     // The path of the innermost open object: each enclosing container adds the key or index
     // of the element being read.
-    std::string PathOfTop() const
+    std::string PathOfTop() const { return PathOfFrames(Frames.size() > 0 ? Frames.size() - 1 : 0); }
+
+    std::string PathOfFrames(size_t count) const
     {
         std::string path;
-        for (size_t i = 0; i + 1 < Frames.size(); ++i)
+        for (size_t i = 0; i < count; ++i)
             path = Frames[i].IsArray ? PathIndex(path, Frames[i].Count) : PathField(path, Frames[i].Key);
         return path;
     }
 
     std::vector<Frame> Frames;
     std::string Duplicate;
+    size_t Values = 0;
 };
 
 } // namespace
@@ -110,9 +149,8 @@ bool ParseSceneText(const std::string& text, const std::string& fileName, Json& 
 {
     DuplicateKeyFinder finder;
     try {
-        document = Json::parse(text, [&finder](int, Json::parse_event_t event, Json& parsed) {
-            return finder.OnEvent(event, parsed);
-        });
+        if (!Json::sax_parse(text, &finder) || finder.GetDuplicate().empty())
+            document = Json::parse(text);
     } catch (const Json::parse_error& e) {
         size_t line = 0, column = 0;
         LineAndColumn(text, e.byte, line, column);
@@ -122,6 +160,12 @@ bool ParseSceneText(const std::string& text, const std::string& fileName, Json& 
     } catch (const Json::exception& e) {
         // Numbers too large for a double end here ("number overflow parsing '1e999'").
         error = fileName + ": " + ParseErrorReason(e.what());
+        return false;
+    } catch (const JsonLimit& e) {
+        error = fileName + ": " + e.Message;
+        return false;
+    } catch (const std::bad_alloc&) {
+        error = fileName + ": not enough memory to read it";
         return false;
     }
     if (!finder.GetDuplicate().empty()) {
@@ -210,6 +254,18 @@ std::string SceneReader::ReadName(const Json& value, const std::string& path) co
     std::string name = ReadString(value, path);
     if (name.empty())
         Fail(path, "expected a name, got an empty string");
+    if (name.size() > MAX_NAME_BYTES)
+        Fail(path, "a name of " + std::to_string(name.size()) + " bytes is too long (at most " +
+                       std::to_string(MAX_NAME_BYTES) + ")");
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7F) {
+            char code[8];
+            std::snprintf(code, sizeof code, "%02X", c);
+            Fail(path, std::string("a name must not hold control characters (U+00") + code + " at byte " +
+                           std::to_string(i) + ")");
+        }
+    }
     return name;
 }
 
@@ -247,7 +303,9 @@ long long SceneReader::ReadInteger(const Json& value, const std::string& path, l
         double d = value.get<double>();
         if (d != std::floor(d))
             Fail(path, "expected a whole number, got " + value.dump());
-        if (d < static_cast<double>(min) || d > static_cast<double>(max))
+        // Checked against the range of long long before it is converted: 2^63 itself is past it.
+        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0) || d < static_cast<double>(min) ||
+            d > static_cast<double>(max))
             Fail(path, value.dump() + " is out of range (" + std::to_string(min) + " to " + std::to_string(max) + ")");
         n = static_cast<long long>(d);
     }

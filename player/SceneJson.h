@@ -18,7 +18,9 @@ struct SceneError {
 };
 
 // Parses the text of a scene. A syntax error gives its line and column, a key given twice in
-// one object is refused (JSON would keep only the last), and the top must be an object.
+// one object is refused (JSON would keep only the last), and the top must be an object. Values
+// nested deeper than MAX_JSON_DEPTH, or more than MAX_JSON_VALUES in all, are refused as the
+// parser meets them.
 bool ParseSceneText(const std::string& text, const std::string& fileName, Json& document, std::string& error);
 
 // "objects" + 3 -> "objects[3]", "objects[3]" + "name" -> "objects[3].name".
@@ -41,7 +43,8 @@ public:
     void ExpectObject(const Json& value, const std::string& path) const;
     void ExpectArray(const Json& value, const std::string& path) const;
     std::string ReadString(const Json& value, const std::string& path) const;
-    // A non-empty string.
+    // A non-empty string of at most MAX_NAME_BYTES, without control characters (a name is
+    // printed, and written as a key of the trace).
     std::string ReadName(const Json& value, const std::string& path) const;
     bool ReadBool(const Json& value, const std::string& path) const;
     // A finite number that fits a float.

@@ -13,6 +13,7 @@
 #include "host/CKCurvePoint.h"
 #include "host/CKEntityAnimation.h"
 #include "host/CKGroup.h"
+#include "host/CKMesh.h"
 #include "host/CKParameter.h"
 #include "host/CKParameterManager.h"
 #include "host/CKPlace.h"
@@ -20,27 +21,24 @@
 #include "host/CKScene.h"
 #include "math/MkMatrix.h"
 #include "math/MkQuaternion.h"
+#include "player/Limits.h"
 #include "player/ModuleLoader.h"
 #include "player/ParameterValues.h"
 #include "player/SceneMeshes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <new>
 #include <set>
 #include <vector>
 
 namespace {
 
 constexpr int SCENE_FORMAT_VERSION = 1;
-constexpr int MAX_RENDER_SIZE = 16384;
-constexpr size_t MAX_CURVE_POINTS = 10000;
-// An entity animation's timeline and keys: far beyond any hand-made animation, small enough that
-// a scene cannot ask for unbounded memory.
-constexpr float MAX_ANIMATION_FRAMES = 1e6f;
-constexpr size_t MAX_ANIMATION_KEYS = 100000;
 
 // The classes a scene may name, by the names scene files use.
 struct SceneClass {
@@ -61,6 +59,16 @@ const SceneClass SCENE_CLASSES[] = {
     {"EntityAnimation", CKCID_ENTITYANIMATION},
     {"GlobalAnimation", CKCID_GLOBALANIMATION},
 };
+
+// A list of the scene holds at most `limit` items.
+void CheckListSize(const SceneReader& reader, const Json& list, const std::string& path, size_t limit,
+                   const char* items)
+{
+    reader.ExpectArray(list, path);
+    if (list.size() > limit)
+        reader.Fail(path, std::to_string(list.size()) + " " + items + " are too many (at most " +
+                              std::to_string(limit) + ")");
+}
 
 std::string QuoteList(const std::vector<std::string>& names)
 {
@@ -84,6 +92,8 @@ struct ObjectEntry {
     CK_CLASSID Class = CKCID_3DENTITY;
     CKObject* Object = nullptr;
     std::string ParentName; // empty: none
+    long long Parent = -1;  // index of the parent's entry
+    size_t Depth = 1;       // 1 for a root
     std::vector<CKCurvePoint*> CurvePoints; // a curve's points, made with it
     std::string CharacterName; // a character part's character
 };
@@ -113,6 +123,8 @@ private:
     void CreateObject(ObjectEntry& entry);
     void ResolveCharacters();
     void ResolveParents();
+    void CheckWorldPlacements();
+    void LinkParents();
     void PlaceObject(const ObjectEntry& entry);
     void LoadClassFields(const ObjectEntry& entry);
     void CreateCurvePoints(ObjectEntry& entry);
@@ -131,7 +143,10 @@ private:
 
     void LoadBehaviors(const Json& list);
     void LoadBehavior(const Json& fields, const std::string& path);
-    void ApplyInputLayout(CKBehavior* beh, CKBehaviorPrototype* prototype, const Json& layout, const std::string& path);
+    void ApplyInputLayout(CKBehavior* beh, CKBehaviorPrototype* prototype, const Json& layout, const std::string& path,
+                          std::map<CK_ID, std::string>& typePaths);
+    void CheckReadableInputs(const CKBehavior* beh, const CKBehaviorPrototype* prototype,
+                             const std::map<CK_ID, std::string>& typePaths) const;
     void SetInputValue(CKParameterIn* input, const Json& value, const std::string& path);
     void ReadActivations(const Json& list, const std::string& path, int behavior, std::vector<SceneActivation>& out);
     void BindPendingSources();
@@ -159,6 +174,7 @@ private:
     std::vector<ObjectEntry> Entries;
     std::map<std::string, int> BehaviorIndex;
     std::vector<PendingSource> PendingSources;
+    size_t MeshVertices = 0, MeshTriangles = 0; // in every mesh made so far
 };
 
 // --- The scene's own fields --------------------------------------------------------------------
@@ -191,10 +207,14 @@ void SceneLoader::LoadSettings(const Json& root)
         Reader.Fail("kinemora_scene", "version " + std::to_string(version) +
                                           " is not known to this player (it reads version " +
                                           std::to_string(SCENE_FORMAT_VERSION) + ")");
-    if (root.contains("description"))
+    if (root.contains("description")) {
         Out.Description = Reader.ReadString(root["description"], "description");
+        if (Out.Description.size() > MAX_DESCRIPTION_BYTES)
+            Reader.Fail("description", std::to_string(Out.Description.size()) + " bytes are too many (at most " +
+                                           std::to_string(MAX_DESCRIPTION_BYTES) + ")");
+    }
     if (root.contains("frames"))
-        Out.Frames = static_cast<int>(Reader.ReadInteger(root["frames"], "frames", 0, INT_MAX));
+        Out.Frames = static_cast<int>(Reader.ReadInteger(root["frames"], "frames", 0, MAX_FRAMES));
     if (root.contains("frame_ms") && root.contains("frame_times_ms"))
         Reader.Fail("frame_times_ms", "give either frame_ms or frame_times_ms, not both");
     if (root.contains("frame_ms")) {
@@ -205,7 +225,7 @@ void SceneLoader::LoadSettings(const Json& root)
     }
     if (root.contains("frame_times_ms")) {
         const Json& list = root["frame_times_ms"];
-        Reader.ExpectArray(list, "frame_times_ms");
+        CheckListSize(Reader, list, "frame_times_ms", MAX_FRAME_TIMES, "times");
         if (list.empty())
             Reader.Fail("frame_times_ms", "expected at least one time");
         Out.FrameTimes.clear();
@@ -231,7 +251,7 @@ void SceneLoader::ClaimName(const std::string& name, const std::string& path)
 
 void SceneLoader::LoadObjects(const Json& list)
 {
-    Reader.ExpectArray(list, "objects");
+    CheckListSize(Reader, list, "objects", MAX_OBJECTS, "objects");
     Entries.resize(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
         ObjectEntry& entry = Entries[i];
@@ -240,13 +260,17 @@ void SceneLoader::LoadObjects(const Json& list)
         CreateObject(entry);
     }
     // Parents and members may name objects further down the list, so they come once all exist.
+    // Entities are placed while they are still roots, then linked to their parents from the
+    // deepest up, so that no step walks a chain of ancestors: a deep chain loads in linear time.
     ResolveCharacters();
     ResolveParents();
-    for (const ObjectEntry& entry : Entries) {
+    for (const ObjectEntry& entry : Entries)
         if (CKIsChildClassOf(entry.Object, CKCID_3DENTITY))
             PlaceObject(entry);
+    CheckWorldPlacements();
+    LinkParents();
+    for (const ObjectEntry& entry : Entries)
         LoadClassFields(entry);
-    }
     // Attribute values may name any object's mesh, so they come once all meshes exist. Every
     // object belongs to the level and takes part in its scene.
     CKLevel* level = Context.GetCurrentLevel();
@@ -429,39 +453,93 @@ void SceneLoader::ResolveCharacters()
     }
 }
 
+// Checks every parent and finds each entry's depth in one pass over the entries: a walk up from
+// each entry stops at the first entry already done, and meeting an entry of the walk itself
+// closes a cycle. Nothing is linked yet (LinkParents).
 void SceneLoader::ResolveParents()
 {
-    std::map<std::string, const ObjectEntry*> byName;
-    for (const ObjectEntry& entry : Entries)
-        byName[entry.Name] = &entry;
-    for (const ObjectEntry& entry : Entries) {
+    std::map<std::string, size_t> byName;
+    for (size_t i = 0; i < Entries.size(); ++i)
+        byName[Entries[i].Name] = i;
+    for (ObjectEntry& entry : Entries) {
         if (entry.ParentName.empty())
             continue;
         std::string path = PathField(entry.Path, "parent");
         auto it = byName.find(entry.ParentName);
         if (it == byName.end())
             Reader.Fail(path, "no object named \"" + entry.ParentName + "\"");
-        if (!CKIsChildClassOf(it->second->Object, CKCID_3DENTITY))
-            Reader.Fail(path, "\"" + entry.ParentName + "\" is a " + ClassName(it->second->Class) +
-                                  ", not a 3D entity");
-        // Walk up the declared parents: coming back to this object closes a cycle.
-        std::string chain = entry.Name;
-        const ObjectEntry* at = &entry;
-        for (size_t steps = 0; steps <= Entries.size() && !at->ParentName.empty(); ++steps) {
-            auto up = byName.find(at->ParentName);
-            if (up == byName.end())
-                break; // reported when that object's own parent is resolved
-            at = up->second;
-            chain += " -> " + at->Name;
-            if (at == &entry)
-                Reader.Fail(path, "parent cycle: " + chain);
+        const ObjectEntry& parent = Entries[it->second];
+        if (!CKIsChildClassOf(parent.Object, CKCID_3DENTITY))
+            Reader.Fail(path, "\"" + entry.ParentName + "\" is a " + ClassName(parent.Class) + ", not a 3D entity");
+        entry.Parent = static_cast<long long>(it->second);
+    }
+    enum : unsigned char { UNSEEN, ON_WALK, DONE };
+    std::vector<unsigned char> state(Entries.size(), UNSEEN);
+    std::vector<size_t> walk;
+    for (size_t i = 0; i < Entries.size(); ++i) {
+        walk.clear();
+        long long at = static_cast<long long>(i);
+        while (at >= 0 && state[static_cast<size_t>(at)] == UNSEEN) {
+            state[static_cast<size_t>(at)] = ON_WALK;
+            walk.push_back(static_cast<size_t>(at));
+            at = Entries[static_cast<size_t>(at)].Parent;
+        }
+        if (at >= 0 && state[static_cast<size_t>(at)] == ON_WALK) {
+            const ObjectEntry& first = Entries[static_cast<size_t>(at)];
+            std::string chain = first.Name;
+            for (size_t k = std::find(walk.begin(), walk.end(), static_cast<size_t>(at)) - walk.begin() + 1;
+                 k < walk.size(); ++k)
+                chain += " -> " + Entries[walk[k]].Name;
+            Reader.Fail(PathField(first.Path, "parent"), "parent cycle: " + chain + " -> " + first.Name);
+        }
+        size_t depth = at >= 0 ? Entries[static_cast<size_t>(at)].Depth : 0;
+        for (size_t k = walk.size(); k-- > 0;) {
+            Entries[walk[k]].Depth = ++depth;
+            state[walk[k]] = DONE;
         }
     }
-    for (const ObjectEntry& entry : Entries) {
-        if (entry.ParentName.empty())
+}
+
+// Each entity's world placement, parents before children, must be in the engine's usable range
+// (CK3dEntity::IsInUsableRange): the engine would drop it without a word.
+void SceneLoader::CheckWorldPlacements()
+{
+    std::vector<size_t> order(Entries.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [this](size_t a, size_t b) { return Entries[a].Depth < Entries[b].Depth; });
+    std::vector<MkMatrix> world(Entries.size(), MkMatrix::Identity());
+    for (size_t i : order) {
+        const ObjectEntry& entry = Entries[i];
+        if (!CKIsChildClassOf(entry.Object, CKCID_3DENTITY))
             continue;
+        const MkMatrix& local = static_cast<CK3dEntity*>(entry.Object)->GetLocalMatrix();
+        if (entry.Parent < 0) {
+            world[i] = local;
+            continue;
+        }
+        Mk3DMultiplyMatrix(world[i], world[static_cast<size_t>(entry.Parent)], local);
+        if (!CK3dEntity::IsInUsableRange(world[i]))
+            Reader.Fail(entry.Path, "under \"" + entry.ParentName + "\" it would be placed beyond the engine's range "
+                                    "(each axis and the position must add up to less than 1e19 in size)");
+    }
+}
+
+// Links children to their parents, the deepest first: each parent is still a root when its
+// children are linked to it.
+void SceneLoader::LinkParents()
+{
+    std::vector<size_t> order;
+    for (size_t i = 0; i < Entries.size(); ++i)
+        if (Entries[i].Parent >= 0)
+            order.push_back(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [this](size_t a, size_t b) { return Entries[a].Depth > Entries[b].Depth; });
+    for (size_t i : order) {
+        const ObjectEntry& entry = Entries[i];
         auto* child = static_cast<CK3dEntity*>(entry.Object);
-        auto* parent = static_cast<CK3dEntity*>(byName[entry.ParentName]->Object);
+        auto* parent = static_cast<CK3dEntity*>(Entries[static_cast<size_t>(entry.Parent)].Object);
         if (!child->SetParent(parent, FALSE))
             Reader.Fail(PathField(entry.Path, "parent"), "the host refused \"" + entry.ParentName + "\" as parent");
     }
@@ -521,8 +599,17 @@ void SceneLoader::PlaceObject(const ObjectEntry& entry)
 {
     const Json& fields = *entry.Fields;
     auto* entity = static_cast<CK3dEntity*>(entry.Object);
-    // Placement is local to the parent, which is already set.
-    entity->SetLocalMatrix(ReadLocalMatrix(fields, entry.Path), FALSE);
+    // Placement is local to the parent, linked later with the local matrix kept. One beyond the
+    // engine's usable range is refused here: the engine would drop it without a word.
+    MkMatrix local = ReadLocalMatrix(fields, entry.Path);
+    if (!CK3dEntity::IsInUsableRange(local)) {
+        MkMatrix positionOnly = MkMatrix::Identity();
+        positionOnly.SetRow(3, local.GetRow(3));
+        bool position = !CK3dEntity::IsInUsableRange(positionOnly);
+        Reader.Fail(position ? PathField(entry.Path, "position") : PathField(entry.Path, "scale"),
+                    "beyond the engine's range (each axis and the position must add up to less than 1e19 in size)");
+    }
+    entity->SetLocalMatrix(local, FALSE);
     if (fields.contains("visible") && !Reader.ReadBool(fields["visible"], PathField(entry.Path, "visible")))
         entity->SetVisibility(VISIBILITY_HIDE);
 }
@@ -541,6 +628,14 @@ void SceneLoader::LoadClassFields(const ObjectEntry& entry)
     case CKCID_PLACE:
         if (fields.contains("mesh")) {
             CKMesh* mesh = LoadSceneMesh(Context, Reader, fields["mesh"], PathField(path, "mesh"), entry.Name + ".mesh");
+            // Every mesh is the object's own (a model file is read again for each): the scene's
+            // meshes together have a bound too.
+            MeshVertices += static_cast<size_t>(mesh->GetVertexCount());
+            MeshTriangles += static_cast<size_t>(mesh->GetFaceCount());
+            if (MeshVertices > MAX_SCENE_VERTICES || MeshTriangles > MAX_SCENE_TRIANGLES)
+                Reader.Fail(PathField(path, "mesh"), "the scene's meshes hold more than " +
+                                                         std::to_string(MAX_SCENE_VERTICES) + " vertices or " +
+                                                         std::to_string(MAX_SCENE_TRIANGLES) + " triangles in all");
             static_cast<CK3dEntity*>(entry.Object)->SetMesh(mesh);
         }
         // Placed already: the part's placement now is its rest placement.
@@ -809,7 +904,7 @@ CKObject* SceneLoader::NamedObject(const Json& value, const std::string& path, C
 
 void SceneLoader::LoadPortals(const Json& list)
 {
-    Reader.ExpectArray(list, "portals");
+    CheckListSize(Reader, list, "portals", MAX_PORTALS, "portals");
     for (size_t i = 0; i < list.size(); ++i) {
         std::string path = PathIndex("portals", i);
         const Json& fields = list[i];
@@ -839,7 +934,7 @@ void SceneLoader::LoadPortals(const Json& list)
 
 void SceneLoader::LoadBehaviors(const Json& list)
 {
-    Reader.ExpectArray(list, "behaviors");
+    CheckListSize(Reader, list, "behaviors", MAX_BEHAVIORS, "behaviours");
     for (size_t i = 0; i < list.size(); ++i)
         LoadBehavior(list[i], PathIndex("behaviors", i));
     BindPendingSources();
@@ -948,8 +1043,11 @@ void SceneLoader::LoadBehavior(const Json& fields, const std::string& path)
     if (fields.contains("version"))
         beh->SetVersion(static_cast<CKDWORD>(Reader.ReadInteger(fields["version"], PathField(path, "version"), 0,
                                                                 UINT32_MAX)));
+    // Where each input the scene typed got its type, for the check once the callbacks ran.
+    std::map<CK_ID, std::string> typePaths;
     if (fields.contains("input_layout"))
-        ApplyInputLayout(beh, declaration->GetPrototype(), fields["input_layout"], PathField(path, "input_layout"));
+        ApplyInputLayout(beh, declaration->GetPrototype(), fields["input_layout"], PathField(path, "input_layout"),
+                         typePaths);
 
     static const Json EMPTY_OBJECT = Json::object();
     const Json& inputs = fields.contains("inputs") ? fields["inputs"] : EMPTY_OBJECT;
@@ -972,6 +1070,7 @@ void SceneLoader::LoadBehavior(const Json& fields, const std::string& path)
         input->SetGUID(type->Guid, TRUE);
         input->EnsureOwnSource();
         typedInputs[it.key()] = input->GetID();
+        typePaths[input->GetID()] = PathField(inputPath, "type");
     }
 
     // (2) Settings and saved local parameters; edited settings are announced.
@@ -1016,6 +1115,7 @@ void SceneLoader::LoadBehavior(const Json& fields, const std::string& path)
 
     // (3) Loaded.
     beh->CallCallbackFunction(MESSAGE_LOAD);
+    CheckReadableInputs(beh, declaration->GetPrototype(), typePaths);
 
     // (4) Input values, matched against the inputs as they stand after the callbacks.
     for (auto it = inputs.begin(); it != inputs.end(); ++it) {
@@ -1049,7 +1149,7 @@ void SceneLoader::LoadBehavior(const Json& fields, const std::string& path)
 }
 
 void SceneLoader::ApplyInputLayout(CKBehavior* beh, CKBehaviorPrototype* prototype, const Json& layout,
-                                   const std::string& path)
+                                   const std::string& path, std::map<CK_ID, std::string>& typePaths)
 {
     Reader.ExpectArray(layout, path);
     struct Declared {
@@ -1058,6 +1158,9 @@ void SceneLoader::ApplyInputLayout(CKBehavior* beh, CKBehaviorPrototype* prototy
     };
     std::vector<Declared> declared;
     std::set<std::string> seen;
+    if (layout.size() > MAX_INPUT_LAYOUT)
+        Reader.Fail(path, std::to_string(layout.size()) + " inputs are too many (at most " +
+                              std::to_string(MAX_INPUT_LAYOUT) + ")");
     for (size_t i = 0; i < layout.size(); ++i) {
         std::string itemPath = PathIndex(path, i);
         const Json& pair = layout[i];
@@ -1071,13 +1174,56 @@ void SceneLoader::ApplyInputLayout(CKBehavior* beh, CKBehaviorPrototype* prototy
     }
     while (beh->GetInputParameterCount() > 0)
         CKDestroyObject(beh->RemoveInputParameter(beh->GetInputParameterCount() - 1));
-    for (const Declared& d : declared) {
+    for (size_t i = 0; i < declared.size(); ++i) {
+        const Declared& d = declared[i];
         CKParameterIn* input = beh->CreateInputParameter(d.Name.c_str(), d.Type->Guid);
+        typePaths[input->GetID()] = PathIndex(PathIndex(path, i), 1);
         CKParameterLocal* source = input->EnsureOwnSource();
         // An input the prototype also declares, with the same type, starts from its default.
         for (const CKParameterDeclaration& p : prototype->GetInputParameters())
             if (source && p.Name == d.Name && p.Type == d.Type->Guid && p.HasDefault)
                 source->SetStringValue(p.DefaultText.c_str());
+    }
+}
+
+// A typed input or an input of a layout is refused unless the behaviour can read it: the host
+// hands each input to the behaviour at the type the behaviour reads at its index (the
+// prototype's, or its callback's when that took a saved layout as its own), and the value must
+// reach it whole. An input the prototype declares by that name must also keep a type that
+// reads as the declared one: a Float "Referential" fits the room of an object id, but is none.
+void SceneLoader::CheckReadableInputs(const CKBehavior* beh, const CKBehaviorPrototype* prototype,
+                                      const std::map<CK_ID, std::string>& typePaths) const
+{
+    for (int i = 0; i < beh->GetInputParameterCount(); ++i) {
+        const CKParameterIn* input = beh->GetInputParameter(i);
+        auto typed = typePaths.find(input->GetID());
+        const CKParameterTypeDesc* type = input->GetTypeDesc();
+        const CKParameterTypeDesc* reader = beh->GetInputReadType(i);
+        if (typed == typePaths.end() || type == reader)
+            continue;
+        const std::string& path = typed->second;
+        std::string what = "\"" + std::string(beh->GetPrototypeName()) + "\" reads input " + std::to_string(i) +
+                           " (\"" + input->GetName() + "\")";
+        if (!reader)
+            Reader.Fail(path, "\"" + std::string(beh->GetPrototypeName()) + "\" reads no input " + std::to_string(i) +
+                                  " (\"" + input->GetName() + "\"): the layout has more inputs than it reads");
+        if (!CKValueFitsReader(type, reader))
+            Reader.Fail(path, what + " as a " + reader->TypeName + ", which a " + type->TypeName + " does not fit");
+        for (const CKParameterDeclaration& declaration : prototype->GetInputParameters()) {
+            if (declaration.Name != input->GetName() || declaration.Type == type->Guid)
+                continue;
+            const CKParameterTypeDesc* declared =
+                Context.GetParameterManager()->GetParameterTypeDescription(declaration.Type);
+            bool readable = declared && type->Kind == declared->Kind &&
+                            (type->Kind == CKPARAMETERKIND_PLAIN   ? type->Size <= declared->Size
+                             : type->Kind == CKPARAMETERKIND_OBJECT ? CKIsChildClassOf(type->ObjectClass,
+                                                                                      declared->ObjectClass) != 0
+                                                                    : false);
+            if (!readable)
+                Reader.Fail(path, "\"" + declaration.Name + "\" of \"" + beh->GetPrototypeName() + "\" is a " +
+                                      (declared ? declared->TypeName : std::string("parameter")) +
+                                      ", which cannot be read from a " + type->TypeName);
+        }
     }
 }
 
@@ -1187,7 +1333,7 @@ void SceneLoader::BindPendingSources()
 
 void SceneLoader::LoadLinks(const Json& list)
 {
-    Reader.ExpectArray(list, "links");
+    CheckListSize(Reader, list, "links", MAX_LINKS, "links");
     for (size_t i = 0; i < list.size(); ++i) {
         std::string path = PathIndex("links", i);
         const Json& fields = list[i];
@@ -1202,7 +1348,8 @@ void SceneLoader::LoadLinks(const Json& list)
         ResolveReference(Reader.ReadName(fields["to"], PathField(path, "to")), PathField(path, "to"), "input",
                          link.ToBehavior, link.ToInput);
         if (fields.contains("delay"))
-            link.Delay = static_cast<int>(Reader.ReadInteger(fields["delay"], PathField(path, "delay"), 0, INT_MAX));
+            link.Delay =
+                static_cast<int>(Reader.ReadInteger(fields["delay"], PathField(path, "delay"), 0, MAX_LINK_DELAY));
         Out.Links.push_back(link);
     }
 }
@@ -1213,9 +1360,12 @@ void SceneLoader::LoadRender(const Json& render)
     Reader.CheckFields(render, "render", {"camera", "width", "height"}, "a render context");
     int width = 640, height = 480;
     if (render.contains("width"))
-        width = static_cast<int>(Reader.ReadInteger(render["width"], "render.width", 1, MAX_RENDER_SIZE));
+        width = static_cast<int>(Reader.ReadInteger(render["width"], "render.width", 1, MAX_PICTURE_SIDE));
     if (render.contains("height"))
-        height = static_cast<int>(Reader.ReadInteger(render["height"], "render.height", 1, MAX_RENDER_SIZE));
+        height = static_cast<int>(Reader.ReadInteger(render["height"], "render.height", 1, MAX_PICTURE_SIDE));
+    if (static_cast<long long>(width) * height > MAX_PICTURE_PIXELS)
+        Reader.Fail("render", std::to_string(width) + " x " + std::to_string(height) + " pixels are too many (at most " +
+                                  std::to_string(MAX_PICTURE_PIXELS) + ")");
     CKCamera* camera = nullptr;
     if (render.contains("camera")) {
         std::string name = Reader.ReadName(render["camera"], "render.camera");
@@ -1244,6 +1394,10 @@ bool LoadScene(CKContext& context, const LoadedModule& module, const Json& docum
         loader.Load(document);
     } catch (const SceneError& e) {
         error = e.Message;
+        return false;
+    } catch (const std::bad_alloc&) {
+        // Every size is bounded, but together they may still ask for more than the machine has.
+        error = fileName + ": not enough memory to load it";
         return false;
     }
     return true;

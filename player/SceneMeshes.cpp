@@ -5,6 +5,7 @@
 #include "host/CKMaterial.h"
 #include "host/CKMesh.h"
 #include "host/CKTexture.h"
+#include "player/Limits.h"
 #include "player/MeshLoader.h"
 
 #include <climits>
@@ -13,8 +14,6 @@
 
 namespace {
 
-// Texture sizes a scene may give, in texels.
-constexpr long long MAX_TEXTURE_SIZE = 16384;
 
 // Appends a square side of the cube: its centre is the unit normal n, `up` is the side's up as
 // seen from outside. Corners bottom left, top left, top right, bottom right, clockwise seen from
@@ -55,8 +54,9 @@ void LoadInlineMesh(CKMesh* mesh, const SceneReader& reader, const Json& value, 
     reader.ExpectArray(positionList, positionsPath);
     if (positionList.empty())
         reader.Fail(positionsPath, "a mesh needs at least one position");
-    if (positionList.size() > static_cast<size_t>(INT_MAX))
-        reader.Fail(positionsPath, "too many positions");
+    if (positionList.size() > MAX_MESH_VERTICES)
+        reader.Fail(positionsPath, std::to_string(positionList.size()) + " positions are too many (at most " +
+                                       std::to_string(MAX_MESH_VERTICES) + ")");
     std::vector<MkVector> positions;
     for (size_t i = 0; i < positionList.size(); ++i)
         positions.push_back(reader.ReadVector(positionList[i], PathIndex(positionsPath, i)));
@@ -66,8 +66,9 @@ void LoadInlineMesh(CKMesh* mesh, const SceneReader& reader, const Json& value, 
     reader.ExpectArray(faceList, facesPath);
     if (faceList.empty())
         reader.Fail(facesPath, "a mesh needs at least one face");
-    if (faceList.size() > static_cast<size_t>(INT_MAX))
-        reader.Fail(facesPath, "too many faces");
+    if (faceList.size() > MAX_MESH_TRIANGLES)
+        reader.Fail(facesPath, std::to_string(faceList.size()) + " faces are too many (at most " +
+                                   std::to_string(MAX_MESH_TRIANGLES) + ")");
     const long long lastVertex = static_cast<long long>(positions.size()) - 1;
     std::vector<int> faces;
     for (size_t f = 0; f < faceList.size(); ++f) {

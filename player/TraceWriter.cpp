@@ -14,6 +14,7 @@
 #include "player/Scene.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -178,11 +179,18 @@ void TraceWriter::WriteFrame()
     WriteConsole();
     Raw("]}\n");
     if (File) {
-        if (std::fwrite(Line.data(), 1, Line.size(), File) != Line.size())
+        if (Good && std::fwrite(Line.data(), 1, Line.size(), File) != Line.size()) {
             Good = false;
+            Error = errno;
+        }
     } else if (Memory) {
         Memory->append(Line);
     }
+}
+
+std::string TraceWriter::GetErrorText() const
+{
+    return Good ? std::string() : Error ? std::strerror(Error) : "write error";
 }
 
 void TraceWriter::WriteBehaviors()

@@ -28,8 +28,9 @@ public:
 
     // The record of the frame the player has just played.
     void WriteFrame();
-    // false once a write to the file failed.
+    // false once a write to the file failed; the system's reason for the first failure.
     bool IsGood() const { return Good; }
+    std::string GetErrorText() const;
 
 private:
     void WriteBehaviors();
@@ -60,6 +61,7 @@ private:
     const std::vector<CK_ID>* Objects;
     std::string Line;
     bool Good = true;
+    int Error = 0; // errno of the first failed write
     // Every 3D entity as last listed, with the key it is written under ("" for none).
     std::vector<CK_ID> KeyIds;
     std::vector<std::string> Keys;

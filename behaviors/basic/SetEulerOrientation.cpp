@@ -8,7 +8,7 @@ namespace {
 // Merged layout, as the prototype declares it.
 enum { PARAM_ORIENTATION, PARAM_MERGED_HIERARCHY, PARAM_MERGED_REFERENTIAL, MERGED_PARAM_COUNT };
 // Split layout, as the callback makes it.
-enum { PARAM_X, PARAM_Y, PARAM_Z, PARAM_SPLIT_HIERARCHY, PARAM_SPLIT_REFERENTIAL };
+enum { PARAM_X, PARAM_Y, PARAM_Z, PARAM_SPLIT_HIERARCHY, PARAM_SPLIT_REFERENTIAL, SPLIT_PARAM_COUNT };
 // Local parameters.
 enum { SETTING_MERGE_ANGLES };
 
@@ -89,9 +89,21 @@ int RunSetEulerOrientation(const CKBehaviorContext& behContext)
 // the host's conversion between the two types gives.
 int SetEulerOrientationCallback(const CKBehaviorContext& behContext)
 {
-    if (behContext.CallbackMessage != MESSAGE_SETTINGS_EDITED)
+    if (behContext.CallbackMessage != MESSAGE_SETTINGS_EDITED && behContext.CallbackMessage != MESSAGE_LOAD)
         return 0;
     CKBehavior* beh = behContext.Behavior;
+    // A saved split layout is read as it stands, whatever the setting says until it is edited.
+    if (beh->GetInputParameterCount() == SPLIT_PARAM_COUNT) {
+        static const CKGUID SPLIT_TYPES[SPLIT_PARAM_COUNT] = {CKPGUID_ANGLE, CKPGUID_ANGLE, CKPGUID_ANGLE,
+                                                              CKPGUID_BOOL, CKPGUID_3DENTITY};
+        bool split = true;
+        for (int i = 0; i < SPLIT_PARAM_COUNT && split; ++i)
+            split = beh->GetInputParameter(i)->GetGUID() == SPLIT_TYPES[i];
+        for (int i = 0; i < SPLIT_PARAM_COUNT && split; ++i)
+            AdoptInputType(beh, i, SPLIT_TYPES[i]);
+    }
+    if (behContext.CallbackMessage != MESSAGE_SETTINGS_EDITED)
+        return 0;
     CKBOOL merge = FALSE;
     beh->GetLocalParameterValue(SETTING_MERGE_ANGLES, &merge);
     CKParameterIn* first = beh->GetInputParameter(PARAM_ORIENTATION);

@@ -156,6 +156,9 @@ int RunPositionOnCurve(const CKBehaviorContext& behContext)
 
 int PositionOnCurveCallback(const CKBehaviorContext& behContext)
 {
+    // A "Direction" saved as a Vector is read as one (AxisSelector).
+    if (behContext.CallbackMessage == MESSAGE_LOAD || behContext.CallbackMessage == MESSAGE_SETTINGS_EDITED)
+        AdoptInputType(behContext.Behavior, PARAM_DIRECTION, CKPGUID_VECTOR);
     if (behContext.CallbackMessage == MESSAGE_RESET) {
         // x above 3 tells OrientTowards there is no usable hint: the next orienting call
         // starts again from the entity's own up.

@@ -186,5 +186,12 @@ int MoveToCallback(const CKBehaviorContext& behContext)
 {
     static const ProgressionClocks CLOCKS = {RunMoveTo,   RunMoveToMs,       RunMoveToFrames,
                                              CKPGUID_INT, "Number of Frame", SETTING_TIME_BASED};
-    return SelectProgressionClock(behContext, CLOCKS, LayoutOf(behContext.Behavior).Duration);
+    Layout layout = LayoutOf(behContext.Behavior);
+    // The older layout reads its curve and hierarchy one place earlier than the prototype does.
+    if (!layout.HasReferential &&
+        (behContext.CallbackMessage == MESSAGE_LOAD || behContext.CallbackMessage == MESSAGE_SETTINGS_EDITED)) {
+        AdoptInputType(behContext.Behavior, layout.Curve, CKPGUID_2DCURVE);
+        AdoptInputType(behContext.Behavior, layout.Hierarchy, CKPGUID_BOOL);
+    }
+    return SelectProgressionClock(behContext, CLOCKS, layout.Duration);
 }

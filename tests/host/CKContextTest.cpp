@@ -5,12 +5,20 @@
 #include "host/CKContext.h"
 #include "host/CKGroup.h"
 #include "host/CKParameter.h"
+#include "math/MkMatrix.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
+
+void ExpectVector(const MkVector& actual, const MkVector& expected)
+{
+    EXPECT_EQ(actual.x, expected.x);
+    EXPECT_EQ(actual.y, expected.y);
+    EXPECT_EQ(actual.z, expected.z);
+}
 
 TEST(Context, IdsAreStableAndDeletedIdsGiveNull)
 {
@@ -231,6 +239,85 @@ TEST(Behavior, ReshapingInputs)
     CK_ID inputId = beh->GetInputParameter(0)->GetID();
     context.DestroyObject(beh);
     EXPECT_EQ(context.GetObject(inputId), nullptr);
+}
+
+// A vector followed by a guard: what a behaviour's read writes past the vector shows there.
+struct GuardedVector {
+    MkVector Value{9, 9, 9};
+    float Guard[16] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+    bool GuardIntact() const
+    {
+        for (float g : Guard)
+            if (g != 7.0f)
+                return false;
+        return true;
+    }
+};
+
+int RetypeFirstInputToMatrix(const CKBehaviorContext& behContext)
+{
+    behContext.Behavior->GetInputParameter(0)->SetGUID(CKPGUID_MATRIX, TRUE);
+    return 0;
+}
+
+// An input retyped from outside the behaviour is read at the size the behaviour reads it as;
+// one its own callback retyped is read whole, at its new type.
+TEST(Behavior, ReadsNeverWriteMoreThanTheBehaviourReadsTheInputAs)
+{
+    CKContext context;
+    CKBehaviorPrototype prototype("Reader");
+    prototype.DeclareInputParameter("Vector", CKPGUID_VECTOR);
+    prototype.DeclareInputParameter("Flag", CKPGUID_BOOL, "TRUE");
+    prototype.SetBehaviorCallbackFct(RetypeFirstInputToMatrix, 1u << MESSAGE_LOAD, nullptr);
+    CKBehavior* beh = context.CreateBehavior(&prototype);
+    MkMatrix matrix;
+    for (int i = 0; i < 16; ++i)
+        matrix.m[i / 4][i % 4] = static_cast<float>(i + 1);
+
+    struct Case {
+        const char* name;
+        CKGUID type;
+        bool readable;
+        MkVector expected;
+    };
+    const Case cases[] = {
+        {"a Matrix gives its first three numbers", CKPGUID_MATRIX, true, {1, 2, 3}},
+        {"an Angle fills x alone", CKPGUID_ANGLE, true, {1, 9, 9}},
+        {"a 2D curve gives nothing", CKPGUID_2DCURVE, false, {9, 9, 9}},
+        {"an object array gives nothing", CKPGUID_OBJECTARRAY, false, {9, 9, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CKParameterIn* input = beh->GetInputParameter(0);
+        ASSERT_EQ(input->SetGUID(c.type, TRUE), CK_OK);
+        if (c.type == CKPGUID_MATRIX)
+            input->GetOwnSource()->SetValue(&matrix);
+        if (c.type == CKPGUID_ANGLE)
+            input->GetOwnSource()->SetValue(&matrix.m[0][0], sizeof(float));
+        GuardedVector read;
+        EXPECT_EQ(beh->GetInputParameterValue(0, &read.Value) == CK_OK, c.readable);
+        ExpectVector(read.Value, c.expected);
+        EXPECT_TRUE(read.GuardIntact());
+        EXPECT_EQ(beh->GetInputParameterReadDataPtr(0), nullptr) << "no pointer to a value of another type";
+    }
+
+    // A Vector where a Boolean is read: four bytes, the flag's room.
+    beh->GetInputParameter(1)->SetGUID(CKPGUID_VECTOR, TRUE);
+    MkVector v(1, 2, 3);
+    beh->GetInputParameter(1)->GetOwnSource()->SetValue(&v);
+    GuardedVector flag;
+    EXPECT_EQ(beh->GetInputParameterValue(1, &flag.Value.x), CK_OK);
+    EXPECT_EQ(flag.Value.x, 1.0f);
+    EXPECT_EQ(flag.Value.y, 9.0f);
+
+    // The behaviour's own callback retypes input 0 to a Matrix: that is its layout now.
+    beh->CallCallbackFunction(MESSAGE_LOAD);
+    beh->GetInputParameter(0)->GetOwnSource()->SetValue(&matrix);
+    EXPECT_EQ(beh->GetInputReadType(0), beh->GetInputParameter(0)->GetTypeDesc());
+    MkMatrix whole;
+    EXPECT_EQ(beh->GetInputParameterValue(0, &whole), CK_OK);
+    EXPECT_EQ(whole, matrix);
+    EXPECT_EQ(beh->GetInputReadType(2), nullptr) << "past the layout nothing is read";
 }
 
 TEST(Behavior, OwnerThatIsDeletedIsNoTarget)

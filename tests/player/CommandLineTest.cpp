@@ -106,6 +106,15 @@ TEST_F(CommandLine, UsageErrorsExitWithTwoAndPlayNothing)
         {"play --trace-objects Ball", "--trace-objects narrows the trace: give --trace too"},
         {"dance", "unknown command: dance"},
         {"", "no command given"},
+        {"play ''", "the scene's path is empty (to play the demo, give no scene)"},
+        {"play --trace - --trace-objects Ball,Ball", "--trace-objects: \"Ball\" is given twice"},
+        {"play --trace - --trace-objects=", "--trace-objects needs names separated by commas"},
+        {"play --trace - --trace-objects A,,B", "--trace-objects: an empty name in \"A,,B\""},
+        {"play --trace x.out --map x.out", "--trace and --map both write x.out"},
+        {"play --snapshot ./x.png --map x.png", "--snapshot and --map both write x.png"},
+        {"play --frames 10000001", "--frames 10000001 is more than 10000000 (the limit)"},
+        // An endless file is refused once it has given more than a scene may hold.
+        {"play /dev/zero", "/dev/zero: the scene is larger than 268435456 bytes (the limit)"},
     };
     for (const UsageCase& c : cases) {
         SCOPED_TRACE(c.args);
@@ -199,6 +208,75 @@ TEST_F(CommandLine, OutputsThatCannotBeWrittenStopTheRunBeforeItPlays)
         EXPECT_NE(run.Err.find(c.message), std::string::npos) << run.Err;
         EXPECT_EQ(run.Out, "");
     }
+}
+
+TEST_F(CommandLine, TheSceneIsNoOutput)
+{
+    Write("scene.json", R"({"kinemora_scene": 1, "objects": [{"name": "A"}]})");
+    const std::string before = ReadText(Dir / "scene.json");
+    CommandRun run = Kinemora("play scene.json --trace ./scene.json" + Module());
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_NE(run.Err.find("--trace ./scene.json would overwrite the scene"), std::string::npos) << run.Err;
+    EXPECT_EQ(ReadText(Dir / "scene.json"), before);
+}
+
+// Text from the scene reaches the terminal escaped, on one line: no ESC or OSC sequence, no
+// line break in the middle of the summary or of an error.
+TEST_F(CommandLine, SceneTextIsEscapedOnTheTerminal)
+{
+    Write("scene.json", "{\"kinemora_scene\": 1, \"description\": \"two\\nlines \\u001b]0;title\\u0007 \\u009b2J "
+                        "Cam\u00e9ra\"}");
+    CommandRun run = Kinemora("play scene.json" + Module());
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find("  two\\nlines \\x1b]0;title\\x07 \\u009b2J Cam\u00e9ra\n"), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.find('\x1b'), std::string::npos);
+
+    Write("bad.json", "{\"kinemora_scene\": 1, \"objects\": [{\"name\": \"A\", \"parent\": \"\\u001b[31mB\"}]}");
+    CommandRun bad = Kinemora("play bad.json" + Module());
+    EXPECT_EQ(bad.ExitCode, 2);
+    EXPECT_EQ(bad.Err, "bad.json: objects[0].parent: a name must not hold control characters (U+001B at byte 0)\n");
+}
+
+// A write to standard output that fails is exit 1 with the system's reason, whatever wrote it.
+TEST_F(CommandLine, AFullStandardOutputIsAFailure)
+{
+    const char* commands[] = {"info --json", "play --frames 2", "play --frames 2 --trace -", "--help"};
+    for (const char* args : commands) {
+        SCOPED_TRACE(args);
+        std::string command = "'" + TestPlayerPath() + "' " + args + Module() + " >/dev/full 2>'" +
+                              (Dir / "err.txt").string() + "'";
+        if (std::string(args) == "--help")
+            command = "'" + TestPlayerPath() + "' --help >/dev/full 2>'" + (Dir / "err.txt").string() + "'";
+        int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(ReadText(Dir / "err.txt").find("No space left on device"), std::string::npos)
+            << ReadText(Dir / "err.txt");
+    }
+}
+
+// Outputs that fail at the end are all named, with the reason, and leave no partial file: the
+// trace and the map fill more than the file size limit allows, the snapshot goes to a full
+// device.
+TEST_F(CommandLine, FailedOutputsAreAllNamedAndLeaveNothingHalfWritten)
+{
+    Write("old-map.png", "the map of an earlier run");
+    std::string command = "cd '" + Dir.string() + "' && trap '' XFSZ && ulimit -f 8 && '" + TestPlayerPath() +
+                          "' play --frames 400 --trace trace.jsonl --map old-map.png --snapshot /dev/full" + Module() +
+                          " >out.txt 2>err.txt";
+    int status = std::system(("sh -c \"" + command + "\"").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::string err = ReadText(Dir / "err.txt");
+    EXPECT_NE(err.find("kinemora: writing the trace to trace.jsonl failed: File too large"), std::string::npos) << err;
+    EXPECT_NE(err.find("kinemora: writing the snapshot to /dev/full failed: No space left on device"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("kinemora: writing the map to old-map.png failed: File too large"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(Dir / "trace.jsonl"));
+    EXPECT_EQ(ReadText(Dir / "old-map.png"), "the map of an earlier run");
+    for (const auto& entry : fs::directory_iterator(Dir))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 }
 
 TEST_F(CommandLine, InfoStillListsTheDeclarations)

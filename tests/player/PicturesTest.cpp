@@ -119,6 +119,39 @@ TEST(Canvas, LinesAreContinuousAndClippedToThePicture)
         EXPECT_TRUE(Same(canvas.GetPixel(x, 20), BLUE)) << "column " << x;
 }
 
+// Characters the font lacks are drawn as a question mark each (one per UTF-8 sequence), and
+// coordinates far outside the picture are clamped: under the sanitizers, nothing is read or
+// written out of bounds.
+TEST(Canvas, TextOutsidePrintableAsciiAndFarShapesStayInBounds)
+{
+    const struct {
+        const char* text;
+        const char* drawnAs;
+    } cases[] = {
+        {"Cam\xc3\xa9ra", "Cam?ra"},
+        {"DEL\x7f", "DEL?"},
+        {"\x01\x1b[2J", "??[2J"},
+        {"bad \xff\xfe byte", "bad ?? byte"},
+        {"\xe2\x82\xac 5", "? 5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drawnAs);
+        EXPECT_EQ(Canvas::TextWidth(c.text), Canvas::TextWidth(c.drawnAs));
+        Canvas canvas(80, 20, BLACK), expected(80, 20, BLACK);
+        canvas.DrawText(2, 2, c.text, RED);
+        expected.DrawText(2, 2, c.drawnAs, RED);
+        EXPECT_EQ(CountPixels(canvas, RED), CountPixels(expected, RED));
+        EXPECT_GT(CountPixels(canvas, RED), 0);
+    }
+    Canvas canvas(20, 20, BLACK);
+    canvas.FillRect(-1e30f, -1e30f, 1e30f, 1e30f, RED);
+    EXPECT_EQ(CountPixels(canvas, RED), 400);
+    canvas.FillDisc(1e30f, 5, 4, BLUE);
+    EXPECT_EQ(CountPixels(canvas, RED), 400) << "a disc far to the right shows nowhere";
+    canvas.FillTriangle(MkVector(-1e10f, -1e10f, 0.5f), MkVector(1e10f, -1e10f, 0.5f), MkVector(0, 1e10f, 0.5f), BLUE);
+    EXPECT_EQ(CountPixels(canvas, BLUE), 400) << "a triangle far larger than the picture covers it";
+}
+
 TEST(Snapshot, ShowsWhatIsInFrontOfTheCameraAndNotWhatIsHidden)
 {
     const char* wall = R"({"name": "Wall", "class": "FlatEntity", "size": [4, 4], "position": [0, 0, 5]})";

@@ -31,7 +31,7 @@ const ErrorCase ERROR_CASES[] = {
 
     // Frames.
     {"negative frames", R"({"kinemora_scene": 1, "frames": -1})",
-     "bad.json: frames: -1 is out of range (0 to 2147483647)"},
+     "bad.json: frames: -1 is out of range (0 to 10000000)"},
     {"fractional frames", R"({"kinemora_scene": 1, "frames": 2.5})",
      "bad.json: frames: expected a whole number, got 2.5"},
     {"frame time as text", R"({"kinemora_scene": 1, "frame_ms": "16"})",
@@ -282,7 +282,7 @@ const ErrorCase ERROR_CASES[] = {
      "bad.json: links[0].from: expected \"behaviour.Output\", got \"b\""},
     {"negative delay", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate"}],
                            "links": [{"from": "b.Out", "to": "b.In", "delay": -1}]})",
-     "bad.json: links[0].delay: -1 is out of range (0 to 2147483647)"},
+     "bad.json: links[0].delay: -1 is out of range (0 to 10000000)"},
     {"render through a non-camera", R"({"kinemora_scene": 1, "objects": [{"name": "A"}], "render": {"camera": "A"}})",
      "bad.json: render.camera: \"A\" is a 3dEntity, not a Camera"},
     {"render of no size", R"({"kinemora_scene": 1, "render": {"width": 0}})",
@@ -316,6 +316,101 @@ const ErrorCase ERROR_CASES[] = {
      "bad.json: objects[0]: unknown field \"fov\"..."},
 };
 
+// Hostile scenes that used to crash, hang, exhaust memory or pass silently: each is refused
+// with its path and the bound or the reason.
+struct HostileCase {
+    const char* name;
+    std::string scene;
+    const char* message;
+};
+
+const HostileCase HOSTILE_CASES[] = {
+    // A retyped input the behaviour cannot read: the value would not fit what it reads there.
+    {"a Matrix typed over a Vector input",
+     R"({"kinemora_scene": 1, "objects": [{"name": "A"}], "behaviors": [{"name": "b", "behavior": "Translate",
+         "owner": "A", "inputs": {"Translate Vector": {"type": "Matrix",
+         "value": [[1, 2, 3, 4], [5, 6, 7, 8], [9, 10, 11, 12], [13, 14, 15, 16]]}}, "start": ["In"]}]})",
+     "bad.json: behaviors[0].inputs.Translate Vector.type: \"Translate\" reads input 0 (\"Translate Vector\") as a "
+     "Vector, which a Matrix does not fit"},
+    {"a Matrix in a layout where a Vector is read",
+     R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate",
+         "input_layout": [["Translate Vector", "Matrix"]]}]})",
+     "bad.json: behaviors[0].input_layout[0][1]: \"Translate\" reads input 0 (\"Translate Vector\") as a Vector, "
+     "which a Matrix does not fit"},
+    {"Look At's position as a Matrix",
+     R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Look At", "input_layout": [["Position", "Matrix"],
+         ["Referential", "3D Entity"], ["Following Speed", "Percentage"], ["Hierarchy", "Boolean"]]}]})",
+     "bad.json: behaviors[0].input_layout[0][1]: \"Look At\" reads input 0 (\"Position\") as a Vector, which a "
+     "Matrix does not fit"},
+    {"a curve where a number is read",
+     R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate",
+         "inputs": {"Hierarchy": {"type": "2D Curve"}}}]})",
+     "bad.json: behaviors[0].inputs.Hierarchy.type: \"Translate\" reads input 2 (\"Hierarchy\") as a Boolean, which "
+     "a 2D Curve does not fit"},
+    {"a declared input moved where a smaller value is read",
+     R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate",
+         "input_layout": [["A", "Boolean"], ["B", "3D Entity"], ["Translate Vector", "Vector"]]}]})",
+     "bad.json: behaviors[0].input_layout[2][1]: \"Translate\" reads input 2 (\"Translate Vector\") as a Boolean, "
+     "which a Vector does not fit"},
+    {"a number typed over an object input",
+     R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate",
+         "inputs": {"Referential": {"type": "Float", "value": 1}}}]})",
+     "bad.json: behaviors[0].inputs.Referential.type: \"Referential\" of \"Translate\" is a 3D Entity, which cannot "
+     "be read from a Float"},
+    {"more inputs than the behaviour reads",
+     R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate", "input_layout": [
+         ["Translate Vector", "Vector"], ["Referential", "3D Entity"], ["Hierarchy", "Boolean"], ["Extra", "Float"]]}]})",
+     "bad.json: behaviors[0].input_layout[3][1]: \"Translate\" reads no input 3 (\"Extra\"): the layout has more "
+     "inputs than it reads"},
+
+    // Placements beyond the engine's range are no longer dropped without a word.
+    {"a position beyond the engine's range", R"({"kinemora_scene": 1, "objects": [{"name": "A", "position": [2e19, 0, 0]}]})",
+     "bad.json: objects[0].position: beyond the engine's range (each axis and the position must add up to less than "
+     "1e19 in size)"},
+    {"a scale beyond the engine's range", R"({"kinemora_scene": 1, "objects": [{"name": "A", "scale": [1e30, 1, 1]}]})",
+     "bad.json: objects[0].scale: beyond the engine's range..."},
+    {"a placement in range that its parent takes out of it",
+     R"({"kinemora_scene": 1, "objects": [{"name": "P", "position": [9e18, 0, 0]},
+         {"name": "C", "parent": "P", "position": [9e18, 0, 0]}]})",
+     "bad.json: objects[1]: under \"P\" it would be placed beyond the engine's range..."},
+
+    // Names are printed and written as keys: no control characters.
+    {"a name holding NUL", "{\"kinemora_scene\": 1, \"objects\": [{\"name\": \"A\\u0000x\"}]}",
+     "bad.json: objects[0].name: a name must not hold control characters (U+0000 at byte 1)"},
+    {"a name of NUL alone", "{\"kinemora_scene\": 1, \"objects\": [{\"name\": \"\\u0000\"}]}",
+     "bad.json: objects[0].name: a name must not hold control characters (U+0000 at byte 0)"},
+    {"a name holding ESC", "{\"kinemora_scene\": 1, \"behaviors\": [{\"name\": \"b\\u001b[2J\", \"behavior\": \"Translate\"}]}",
+     "bad.json: behaviors[0].name: a name must not hold control characters (U+001B at byte 1)"},
+
+    // Numbers that become integers are checked before they are converted.
+    {"a version of 2^63", R"({"kinemora_scene": 9.223372036854775807e18})",
+     "bad.json: kinemora_scene: 9.223372036854776e+18 is out of range (-9223372036854775808 to 9223372036854775807)"},
+    {"frames of 1e300", R"({"kinemora_scene": 1, "frames": 1e300})",
+     "bad.json: frames: 1e+300 is out of range (0 to 10000000)"},
+
+    // Every size has a bound.
+    {"a delay of a billion frames",
+     R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate"}],
+         "links": [{"from": "b.Out", "to": "b.In", "delay": 1000000000}]})",
+     "bad.json: links[0].delay: 1000000000 is out of range (0 to 10000000)"},
+    {"frames past the limit", R"({"kinemora_scene": 1, "frames": 10000001})",
+     "bad.json: frames: 10000001 is out of range (0 to 10000000)"},
+    {"JSON nested too deep", std::string(R"({"kinemora_scene": 1, "description": )") + std::string(70, '[') +
+                                 std::string(70, ']') + "}",
+     "bad.json: description[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]..."},
+    {"a picture of too many pixels", R"({"kinemora_scene": 1, "render": {"width": 16384, "height": 16384}})",
+     "bad.json: render: 16384 x 16384 pixels are too many (at most 67108864)"},
+    {"an input layout of too many inputs",
+     (std::string(R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate", "input_layout": [)") +
+      [] {
+          std::string items;
+          for (int i = 0; i < 65; ++i)
+              items += (i ? "," : "") + std::string("[\"I") + std::to_string(i) + "\", \"Float\"]";
+          return items;
+      }() + "]}]}"),
+     "bad.json: behaviors[0].input_layout: 65 inputs are too many (at most 64)"},
+};
+
 bool Matches(const std::string& message, const std::string& expected)
 {
     const std::string ellipsis = "...";
@@ -329,6 +424,17 @@ bool Matches(const std::string& message, const std::string& expected)
 TEST(SceneErrors, EachMalformedSceneIsRefusedWithItsPathAndNothingPlays)
 {
     for (const ErrorCase& c : ERROR_CASES) {
+        SCOPED_TRACE(c.name);
+        Scenario s(c.scene, -1, "bad.json");
+        EXPECT_EQ(s.ExitCode(), 2);
+        EXPECT_TRUE(Matches(s.Error(), c.message)) << "message: " << s.Error() << "\nexpected: " << c.message;
+        EXPECT_EQ(s.FrameCount(), 0);
+    }
+}
+
+TEST(SceneErrors, HostileScenesAreRefusedWithTheirPathAndTheBound)
+{
+    for (const HostileCase& c : HOSTILE_CASES) {
         SCOPED_TRACE(c.name);
         Scenario s(c.scene, -1, "bad.json");
         EXPECT_EQ(s.ExitCode(), 2);

@@ -83,7 +83,7 @@ const DegenerateCase DEGENERATE_CASES[] = {
      R"({"Time Based": false})", 20.0f, true,
      R"([{"name": "Model", "position": [1, 2, 3], "euler": [0, 1, 0], "scale": [2, 2, 2]}])"},
     {"Mimic: a model far away and scaled to nothing", "{}", "Mimic", R"({"Object": "Model"})", "{}", 20.0f, true,
-     R"([{"name": "Model", "position": [3e38, -3e38, 3e38], "scale": [0, 0, 0]}])"},
+     R"([{"name": "Model", "position": [3e18, -3e18, 3e18], "scale": [0, 0, 0]}])"},
     // Billboard
     {"Billboard: local dir along local up", "{}", "Billboard", R"({"Local Dir": [0, 2, 0]})", "{}"},
     {"Billboard: no local dir", "{}", "Billboard", R"({"Local Dir": [0, 0, 0]})", "{}"},

@@ -1,0 +1,243 @@
+// Hostile model files and scenes too large to write inline: each is generated here, and each
+// must end by itself, refused with its reason or played, with no sanitizer report.
+#include "host/CKContext.h"
+#include "host/CKMesh.h"
+#include "player/MeshLoader.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own for each test, removed afterwards.
+class HostileInput : public ::testing::Test {
+protected:
+    HostileInput()
+    {
+        Dir = fs::temp_directory_path() / ("kinemora-hostile-" + std::to_string(getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(Dir);
+    }
+    ~HostileInput() override { fs::remove_all(Dir); }
+
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(Dir / name, std::ios::binary) << bytes;
+        return (Dir / name).string();
+    }
+
+    fs::path Dir;
+};
+
+// A glTF of one triangle whose nodes are given; every node may show mesh 0.
+std::string Gltf(const std::string& nodes, int triangles = 1)
+{
+    // Three positions, then the triangle's indices `triangles` times (16 bits each).
+    std::string buffer;
+    const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    buffer.append(reinterpret_cast<const char*>(positions), sizeof positions);
+    for (int t = 0; t < triangles; ++t)
+        for (uint16_t index : {uint16_t(0), uint16_t(1), uint16_t(2)})
+            buffer.append(reinterpret_cast<const char*>(&index), sizeof index);
+    while (buffer.size() % 4)
+        buffer.push_back('\0');
+    static const char* const ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string base64;
+    auto byte = [&](size_t i) -> uint32_t { return i < buffer.size() ? static_cast<unsigned char>(buffer[i]) : 0; };
+    for (size_t i = 0; i < buffer.size(); i += 3) {
+        uint32_t chunk = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+        base64 += ALPHABET[(chunk >> 18) & 63];
+        base64 += ALPHABET[(chunk >> 12) & 63];
+        base64 += i + 1 < buffer.size() ? ALPHABET[(chunk >> 6) & 63] : '=';
+        base64 += i + 2 < buffer.size() ? ALPHABET[chunk & 63] : '=';
+    }
+    std::string indexBytes = std::to_string(triangles * 6);
+    return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [)" + nodes +
+           R"(], "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}],
+        "buffers": [{"byteLength": )" + std::to_string(buffer.size()) +
+           R"(, "uri": "data:application/octet-stream;base64,)" + base64 + R"("}],
+        "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36},
+                        {"buffer": 0, "byteOffset": 36, "byteLength": )" + indexBytes + R"(}],
+        "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3",
+                       "min": [0, 0, 0], "max": [1, 1, 0]},
+                      {"bufferView": 1, "componentType": 5123, "count": )" + std::to_string(triangles * 3) +
+           R"(, "type": "SCALAR"}]})";
+}
+
+const char* const ONE_TRIANGLE_PLY = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                                     "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
+                                     "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+
+std::string Load(const std::string& path)
+{
+    CKContext context;
+    CKMesh* mesh = context.CreateObjectOfClass<CKMesh>("model");
+    std::string error;
+    return LoadMeshFile(path, mesh, &error) ? "loaded " + std::to_string(mesh->GetFaceCount()) : error;
+}
+
+} // namespace
+
+TEST_F(HostileInput, ModelFilesThatPromiseTooMuchAreRefusedBeforeTheyAreRead)
+{
+    // A chain of 100,000 nodes, each the child of the one before.
+    std::string chain;
+    for (int i = 0; i < 100000; ++i)
+        chain += (i ? "," : "") + std::string("{\"mesh\": 0") +
+                 (i + 1 < 100000 ? ", \"children\": [" + std::to_string(i + 1) + "]}" : std::string("}"));
+    // Four levels of 100 nodes, each naming all 100 of the next level as children.
+    std::string shared;
+    for (int level = 0; level < 4; ++level)
+        for (int i = 0; i < 100; ++i) {
+            std::string children;
+            for (int c = 0; level < 3 && c < 100; ++c)
+                children += (c ? "," : "") + std::to_string((level + 1) * 100 + c);
+            shared += (shared.empty() ? "" : ",") + std::string("{\"mesh\": 0, \"children\": [") + children + "]}";
+        }
+    // One mesh of 30,000 triangles shown by 100 nodes: 3,000,000 once flattened.
+    std::string instances = R"({"children": [)";
+    for (int i = 1; i <= 100; ++i)
+        instances += (i > 1 ? "," : "") + std::to_string(i);
+    instances += "]}";
+    for (int i = 1; i <= 100; ++i)
+        instances += R"(, {"mesh": 0})";
+    // A GLB whose first chunk says it holds almost 4 GB.
+    std::string glb("glTF\x02\x00\x00\x00\x16\x00\x00\x00\x00\xff\xff\xff", 16);
+    glb += std::string("JSON\0\0", 6);
+    // A PLY of a billion vertices in 287 bytes.
+    std::string ply = "ply\nformat binary_little_endian 1.0\nelement vertex 1000000000\nproperty float x\n"
+                      "property float y\nproperty float z\nelement face 1\nproperty list uchar int vertex_indices\n"
+                      "end_header\n";
+    ply.resize(287, '\0');
+
+    const struct {
+        const char* name;
+        std::string file, bytes;
+        const char* expected;
+    } cases[] = {
+        {"a chain of 100,000 nodes", "chain.gltf", Gltf(chain), "its node tree is more than 1000 levels deep"},
+        {"children shared by 100 parents", "shared.gltf", Gltf(shared),
+         "node 100 is a child of more than one node, or of itself"},
+        {"a mesh shown 100 times", "instances.gltf", Gltf(instances, 30000),
+         "it expands to more than 2000000 triangles"},
+        {"a GLB chunk of 4 GB", "huge.glb", glb, "its header promises"},
+        {"a PLY of a billion vertices", "billion.ply", ply,
+         "its header declares 1000000000 vertex elements, more than the file can hold (287 bytes)"},
+        {"a node of its own children", "loop.gltf", Gltf(R"({"mesh": 0, "children": [0]})"),
+         "node 0 is a child of more than one node, or of itself"},
+        // Two headers the importer searched through for ever (found by fuzzing).
+        {"a PLY header without its end", "noend.ply",
+         std::string(ONE_TRIANGLE_PLY).substr(0, std::string(ONE_TRIANGLE_PLY).find("end_header")),
+         "its header has no end_header line in its first 65536 bytes"},
+        {"a PLY header with a garbled line", "garbled.ply", std::string(ONE_TRIANGLE_PLY).replace(28, 1, "\""),
+         "its header is no PLY header (line 3)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string result = Load(Write(c.file, c.bytes));
+        EXPECT_NE(result.find(c.expected), std::string::npos) << result;
+    }
+    // The same builders give files that load, so the refusals above are the checks'.
+    EXPECT_EQ(Load(Write("one.gltf", Gltf(R"({"mesh": 0})"))), "loaded 1");
+    EXPECT_EQ(Load(Write("one.ply", ONE_TRIANGLE_PLY)), "loaded 1");
+}
+
+TEST_F(HostileInput, AGltfOfManyLevelsReachesTheSceneAsAnError)
+{
+    std::string chain;
+    for (int i = 0; i < 2000; ++i)
+        chain += (i ? "," : "") + std::string("{\"mesh\": 0") +
+                 (i + 1 < 2000 ? ", \"children\": [" + std::to_string(i + 1) + "]}" : std::string("}"));
+    Write("deep.gltf", Gltf(chain));
+    Scenario s(R"({"kinemora_scene": 1, "objects": [{"name": "M", "class": "3dObject", "mesh": {"file": "deep.gltf"}}]})",
+               -1, (Dir / "scene.json").string());
+    EXPECT_EQ(s.ExitCode(), 2);
+    EXPECT_NE(s.Error().find("objects[0].mesh.file: model file '"), std::string::npos) << s.Error();
+    EXPECT_NE(s.Error().find("more than 1000 levels deep"), std::string::npos) << s.Error();
+}
+
+// Scenes of many objects, deep hierarchies and long delays play through.
+TEST_F(HostileInput, LargeScenesPlayThrough)
+{
+    // A chain of 10,000 entities, each 1 along x from its parent.
+    std::string chain = R"({"kinemora_scene": 1, "frames": 2, "objects": [{"name": "E0"})";
+    for (int i = 1; i < 10000; ++i)
+        chain += ",{\"name\": \"E" + std::to_string(i) + "\", \"parent\": \"E" + std::to_string(i - 1) +
+                 "\", \"position\": [1, 0, 0]}";
+    chain += R"(], "behaviors": [{"name": "move", "behavior": "Translate", "owner": "E0",
+        "inputs": {"Translate Vector": [0, 1, 0]}, "every_frame": ["In"]}]})";
+    Scenario deep(chain);
+    ASSERT_TRUE(deep.Played()) << deep.Error();
+    ExpectNear(deep.Position(1, "E9999"), MkVector(9999, 2, 0));
+
+    // An output fired every frame into a link of a long delay: the frames do not slow down with
+    // what waits, and the activations come due.
+    PlayRequest request;
+    request.SceneText = R"({"kinemora_scene": 1, "frames": 200000, "objects": [{"name": "A"}],
+        "behaviors": [{"name": "tick", "behavior": "Translate", "owner": "A", "every_frame": ["In"]},
+                      {"name": "late", "behavior": "Set Position", "owner": "A"}],
+        "links": [{"from": "tick.Out", "to": "late.In", "delay": 199990}]})";
+    request.SceneName = "delayed.json";
+    request.ModulePath = Scenario::ModulePath();
+    PlayResult delayed = PlayScene(request);
+    ASSERT_EQ(delayed.ExitCode, 0) << delayed.Error;
+    // "tick" every frame, "late" in the last 10 frames, reached by the first 10 ticks.
+    EXPECT_EQ(delayed.Stats.Counters.Calls, 200000 + 10);
+
+    // The longest delay allowed, on a short run.
+    Scenario longest(R"({"kinemora_scene": 1, "frames": 3, "behaviors": [{"name": "b", "behavior": "Translate",
+        "every_frame": ["In"]}], "links": [{"from": "b.Out", "to": "b.In", "delay": 10000000}]})");
+    EXPECT_TRUE(longest.Played()) << longest.Error();
+}
+
+// Pictures of scenes far from the origin, of many labels and of many large triangles end.
+TEST_F(HostileInput, PicturesOfExtremeScenesEnd)
+{
+    std::string crowd = R"({"kinemora_scene": 1, "objects": [)";
+    for (int i = 0; i < 30000; ++i)
+        crowd += (i ? "," : "") + std::string("{\"name\": \"N") + std::to_string(i) + "\"}";
+    crowd += "]}";
+    // 20,000 triangles, each wider than the view, one behind the other.
+    std::string wall = R"({"kinemora_scene": 1, "render": {"camera": "Cam", "width": 4096, "height": 4096},
+        "objects": [{"name": "Cam", "class": "Camera", "position": [0, 0, -5]},
+                    {"name": "Wall", "class": "3dObject", "mesh": {"positions": [)";
+    std::string faces;
+    for (int i = 0; i < 20000; ++i) {
+        std::string z = std::to_string(1 + i * 0.001);
+        wall += (i ? "," : "") + ("[-1000, -1000, " + z + "], [-1000, 1000, " + z + "], [1000, 0, " + z + "]");
+        faces += (i ? "," : "") + ("[" + std::to_string(3 * i) + ", " + std::to_string(3 * i + 1) + ", " +
+                                   std::to_string(3 * i + 2) + "]");
+    }
+    wall += "], \"faces\": [" + faces + "]}}]}";
+    const struct {
+        const char* name;
+        std::string scene;
+    } cases[] = {
+        {"one object 1e7 from the origin", R"({"kinemora_scene": 1, "render": {},
+            "objects": [{"name": "Far", "position": [1e7, 0, 1e7]}]})"},
+        {"30,000 names in one spot", crowd},
+        {"20,000 triangles filling a 4096 x 4096 view", wall},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayRequest request;
+        request.SceneText = c.scene;
+        request.SceneName = "pictures.json";
+        request.ModulePath = Scenario::ModulePath();
+        request.MapPath = (Dir / "map.png").string();
+        if (c.scene.find("\"render\"") != std::string::npos)
+            request.SnapshotPath = (Dir / "snapshot.png").string();
+        PlayResult result = PlayScene(request);
+        EXPECT_EQ(result.ExitCode, 0) << result.Error;
+        EXPECT_TRUE(fs::exists(request.MapPath));
+    }
+}
