@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
+PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
           nlohmann-json3-dev libpng-dev libstb-dev libassimp-dev libqhull-dev clang libfuzzer-14-dev
           libjs-three chromium)
 
@@ -28,8 +28,11 @@ install_missing() {
     fi
 }
 
+# KINEMORA_WERROR=ON in the environment turns warnings into errors (CI does); a first build
+# with a newer compiler than ours should not stop on a new warning. Parallelism is Ninja's own
+# unless CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL say otherwise.
 build() {
-    cmake --preset "$1" >/dev/null
+    cmake --preset "$1" -DKINEMORA_WERROR="${KINEMORA_WERROR:-OFF}" >/dev/null
     cmake --build --preset "$1"
 }
 

@@ -408,6 +408,31 @@ inline bool MakeUnitAxis(MkVector& axis)
     return true;
 }
 
+// Below this sine of the angle between a referential's world up and dir axes, the part of up
+// perpendicular to dir is mostly rounding error and gives no usable frame.
+constexpr float MIN_REFERENTIAL_UP_SINE = 1e-5f;
+
+// The rotation of a referential, as unit world axes: its world dir axis, its world up axis made
+// perpendicular to it, and right = up x dir. An orientation given in a referential's frame turns
+// with the referential and keeps its right angles: the referential's scale, uneven or negative,
+// and any shear it has from an unevenly scaled ancestor stretch positions and displacements,
+// not orientations. False when the referential's up and dir axes are parallel (no frame).
+bool ReferentialRotation(const CK3dEntity* ref, MkVector rotation[3])
+{
+    MkVector dir, up;
+    ref->GetOrientation(&dir, &up, nullptr, nullptr); // unit world axes
+    up = up - dir * DotProduct(dir, up);
+    if (!(up.Magnitude() > MIN_REFERENTIAL_UP_SINE) || !MakeUnitAxis(up))
+        return false;
+    // A second projection removes what rounding left of dir in the first one.
+    up = up - dir * DotProduct(dir, up);
+    MakeUnitAxis(up);
+    rotation[0] = CrossProduct(up, dir);
+    rotation[1] = up;
+    rotation[2] = dir;
+    return true;
+}
+
 } // namespace
 
 void CK3dEntity::SetOrientation(const MkVector& dir, const MkVector& up, const MkVector* right, CK3dEntity* ref,
@@ -438,10 +463,16 @@ void CK3dEntity::SetOrientation(const MkVector& dir, const MkVector& up, const M
 
 void CK3dEntity::SetAxesThroughFrames(MkVector axes[3], CK3dEntity* ref, CKBOOL keepChildren)
 {
-    // From ref's frame to the world, then from the world to the parent's frame.
-    if (ref)
+    // From ref's frame to the world through ref's rotation, then from the world to the parent's
+    // frame through its whole matrix: under an unevenly scaled parent the local axes take
+    // whatever shear puts the world axes where they are asked to be.
+    if (ref) {
+        MkVector rotation[3];
+        if (!ReferentialRotation(ref, rotation))
+            return;
         for (int i = 0; i < 3; ++i)
-            Mk3DRotateVector(axes[i], ref->GetWorldMatrix(), axes[i]);
+            axes[i] = rotation[0] * axes[i].x + rotation[1] * axes[i].y + rotation[2] * axes[i].z;
+    }
     if (Parent) {
         MkMatrix toLocal;
         if (!Mk3DInverseMatrix(toLocal, Parent->GetWorldMatrix()))
@@ -464,8 +495,11 @@ MkVector CK3dEntity::UnitAxisIn(int i, const CK3dEntity* ref) const
         if (Parent)
             Mk3DRotateVector(axis, Parent->GetWorldMatrix(), axis);
     }
-    if (ref)
-        Mk3DRotateVector(axis, ref->GetInverseWorldMatrix(), axis);
+    // Read against ref's rotation, as SetOrientation writes: the components along its unit axes.
+    // A referential without a frame reads as the world, as its inverse (the identity) would.
+    MkVector rotation[3];
+    if (ref && ReferentialRotation(ref, rotation))
+        axis = MkVector(DotProduct(axis, rotation[0]), DotProduct(axis, rotation[1]), DotProduct(axis, rotation[2]));
     squared = axis.SquareMagnitude();
     return squared > 1e-24f && std::isfinite(squared) ? axis * (1.0f / std::sqrt(squared)) : UnitAxes[i];
 }

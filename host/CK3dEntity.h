@@ -3,6 +3,10 @@
 //
 // Frames: every operation that takes a referential `ref` reads or writes its values in the
 // frame of that entity (its world matrix, scale included); a null ref means the world frame.
+// Orientations are the exception (SetOrientation, GetOrientation, SetQuaternion, GetQuaternion):
+// they are read and written against ref's rotation only, its world dir axis and its up axis
+// made perpendicular to it, so that an orientation given in an unevenly scaled or sheared
+// referential stays a rotation and points where it was asked to.
 // keepChildren TRUE leaves the children where they are in the world (their local matrices
 // change); FALSE carries them along.
 //

@@ -469,28 +469,64 @@ void StructureInitMembers(CKContext* context, const CKParameterTypeDesc& type, v
     }
 }
 
-bool StructureFromText(CKContext* context, const CKParameterTypeDesc& type, const char* text, void* data)
+bool StructureTextFits(CKContext* context, const CKParameterTypeDesc& type, const std::vector<std::string>& parts,
+                       const void* data);
+
+// Whether text would set the member's value: it is parsed into scratch storage of the member's
+// type (a copy of a plain or object value, a fresh owned value), and nothing is written.
+bool MemberTextFits(CKContext* context, const CKParameter& member, const std::string& text)
 {
-    std::vector<std::string> parts = Split(Trim(text), ';');
+    const CKParameterTypeDesc* type = member.GetTypeDesc();
+    if (!type || !type->FromText)
+        return false;
+    switch (type->Kind) {
+    case CKPARAMETERKIND_PLAIN:
+    case CKPARAMETERKIND_OBJECT: {
+        alignas(16) unsigned char scratch[CKParameter::MAX_DATA_SIZE];
+        std::memcpy(scratch, member.GetReadDataPtr(), static_cast<size_t>(member.GetDataSize()));
+        return type->FromText(context, *type, text.c_str(), scratch);
+    }
+    case CKPARAMETERKIND_OWNED: {
+        if (!type->Initialise || !type->Release)
+            return false;
+        alignas(void*) unsigned char slot[sizeof(void*)];
+        type->Initialise(context, slot);
+        bool fits = type->FromText(context, *type, text.c_str(), slot);
+        type->Release(context, slot);
+        return fits;
+    }
+    case CKPARAMETERKIND_STRUCTURE:
+        return StructureTextFits(context, *type, Split(Trim(text.c_str()), ';'), member.GetReadDataPtr());
+    }
+    return false;
+}
+
+bool StructureTextFits(CKContext* context, const CKParameterTypeDesc& type, const std::vector<std::string>& parts,
+                       const void* data)
+{
     if (parts.size() != type.MemberTypes.size())
         return false;
     const CK_ID* members = static_cast<const CK_ID*>(data);
-    // Check every member's text before writing any, so that a failure changes nothing.
     for (size_t i = 0; i < parts.size(); ++i) {
         auto* member = static_cast<CKParameter*>(context->GetObject(members[i]));
-        if (!member || !member->GetTypeDesc() || !member->GetTypeDesc()->FromText)
+        if (!member || !MemberTextFits(context, *member, parts[i]))
             return false;
-        unsigned char scratch[CKParameter::MAX_DATA_SIZE];
-        std::memcpy(scratch, member->GetReadDataPtr(), static_cast<size_t>(member->GetDataSize()));
-        const CKParameterTypeDesc& memberType = *member->GetTypeDesc();
-        if (memberType.Kind == CKPARAMETERKIND_PLAIN || memberType.Kind == CKPARAMETERKIND_OBJECT) {
-            if (!memberType.FromText(context, memberType, parts[i].c_str(), scratch))
-                return false;
-        }
     }
-    for (size_t i = 0; i < parts.size(); ++i)
-        static_cast<CKParameter*>(context->GetObject(members[i]))->SetStringValue(parts[i].c_str());
     return true;
+}
+
+// Every member's text is checked before any is written, so that a bad one changes nothing and
+// the call fails.
+bool StructureFromText(CKContext* context, const CKParameterTypeDesc& type, const char* text, void* data)
+{
+    std::vector<std::string> parts = Split(Trim(text), ';');
+    if (!StructureTextFits(context, type, parts, data))
+        return false;
+    const CK_ID* members = static_cast<const CK_ID*>(data);
+    bool written = true;
+    for (size_t i = 0; i < parts.size(); ++i)
+        written &= static_cast<CKParameter*>(context->GetObject(members[i]))->SetStringValue(parts[i].c_str());
+    return written;
 }
 void StructureToText(CKContext* context, const CKParameterTypeDesc& type, const void* data, std::string& text)
 {

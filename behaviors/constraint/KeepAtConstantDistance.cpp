@@ -4,6 +4,7 @@
 #include "behaviors/constraint/ConstraintBehaviors.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 // Inputs are read at these indices plus an offset: 1 with "Position" first, 0 in the older
@@ -21,13 +22,20 @@ constexpr float MIN_FRAME_TIME = 1.1920929e-7f;
 constexpr float TIME_ATTENUATION_FACTOR = 0.1f;
 
 // The value of input 0 as its feeding parameter holds it: through inputs that share another
-// input's value, to the parameter at the end of the chain. A feeding parameter of another type
-// than Vector gives nothing (its bytes are no vector), and neither does no source at all.
+// input's value, to the parameter at the end of the chain. A plain value of at most a vector's
+// size fills the point's leading bytes, as the host's plain conversion does (a Float gives x,
+// an Euler Angles value all three); the rest stays 0. A larger value (a Matrix) would not fit,
+// and an object, owned or structured value holds ids or pointers rather than coordinates: those,
+// and no source at all, leave the point at the origin.
 void ReadPositionThroughSource(const CKParameterIn* input, MkVector& point)
 {
-    CKParameter* source = input->GetRealSource();
-    if (source && source->GetGUID() == CKPGUID_VECTOR)
-        source->ReadValue(&point, TRUE);
+    const CKParameter* source = input->GetRealSource();
+    const CKParameterTypeDesc* type = source ? source->GetTypeDesc() : nullptr;
+    if (!type || type->Kind != CKPARAMETERKIND_PLAIN || type->Size <= 0 || type->Size > int(sizeof point))
+        return;
+    unsigned char bytes[sizeof point] = {};
+    if (source->ReadValue(bytes, TRUE) == CK_OK)
+        std::memcpy(&point, bytes, sizeof point);
 }
 } // namespace
 

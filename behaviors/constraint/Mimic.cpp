@@ -111,9 +111,10 @@ int RunMimic(const CKBehaviorContext& behContext)
         MkQuaternion q = Slerp(speed, qT, qO);
         if (IsFinite(q)) {
             // The quaternion call resets the scale to 1; writing the scale back restores it. The
-            // children are treated alike in both calls, so that with "Hierarchy" off they stay
-            // where they are in the world through the pair (a restore that carried them along
-            // would scale them about the target).
+            // restore is given the same keep-children value as the turn, which is the sound
+            // choice: a restore that always carried the children along (keep-children FALSE)
+            // would scale them about the target, and so move them, even with "Hierarchy" off.
+            // With "Hierarchy" on both calls carry them, as the turn alone would.
             target->SetQuaternion(q, nullptr, keepChildren, FALSE);
             target->SetScale(scale, keepChildren, TRUE);
         }

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <elf.h>
 #include <fstream>
 #include <iterator>
@@ -141,7 +140,9 @@ struct DeclarationRow {
     bool callback;
 };
 
-constexpr CKDWORD NORMAL = 1, OBSOLETE = 4, TARGET = 0x40000, RESHAPES = 0x4040000;
+constexpr CKDWORD NORMAL = PROTOTYPE_FLAG_NORMAL, OBSOLETE = PROTOTYPE_FLAG_OBSOLETE;
+constexpr CKDWORD TARGET = BEHAVIOR_FLAG_HAS_TARGET;
+constexpr CKDWORD RESHAPES = BEHAVIOR_FLAG_HAS_TARGET | BEHAVIOR_FLAG_RESHAPES_INPUTS;
 const char* const BASIC = "3D Transformations/Basic";
 const char* const CONSTRAINT = "3D Transformations/Constraint";
 const char* const CURVE = "3D Transformations/Curve";
@@ -185,30 +186,30 @@ const DeclarationRow DECLARATIONS[] = {
     {"Set Portal", PORTALS, {0x465C4732, 0x30996468}, 0x10000, 33, "Defines a 3D Entity as a portal between 2 places.", NORMAL, TARGET, false},
 };
 
-TEST(DeclarationTable, HoldsThirtyFourBehavioursWithMoveToTwentieth)
-{
-    ASSERT_EQ(std::size(DECLARATIONS), 34u);
-    EXPECT_STREQ(DECLARATIONS[19].name, "Move To");
-}
-
-// What is registered so far follows the table: the same rows in the same order, none unknown.
-TEST_F(ModuleTest, DeclarationsFollowTheTableInOrder)
+// Exactly the rows of the table are registered, in its order: a row dropped, added or moved
+// fails here.
+TEST_F(ModuleTest, RegistersExactlyTheTableInOrder)
 {
     const XObjectDeclarationArray& declarations = Module->GetDeclarations();
-    ASSERT_GT(declarations.Size(), 0);
-    size_t row = 0;
-    for (CKObjectDeclaration* d : declarations) {
-        while (row < std::size(DECLARATIONS) && std::strcmp(DECLARATIONS[row].name, d->GetName()) != 0)
-            ++row;
-        ASSERT_LT(row, std::size(DECLARATIONS)) << d->GetName() << " is out of order or not in the table";
-        const DeclarationRow& expected = DECLARATIONS[row++];
+    std::vector<std::string> registered, tableNames;
+    for (CKObjectDeclaration* d : declarations)
+        registered.push_back(d->GetName());
+    for (const DeclarationRow& row : DECLARATIONS)
+        tableNames.push_back(row.name);
+    ASSERT_EQ(registered, tableNames);
+    ASSERT_EQ(declarations.Size(), 34);
+    EXPECT_STREQ(declarations[19]->GetName(), "Move To");
+
+    for (int i = 0; i < declarations.Size(); ++i) {
+        CKObjectDeclaration* d = declarations[i];
+        const DeclarationRow& expected = DECLARATIONS[i];
         SCOPED_TRACE(expected.name);
         EXPECT_STREQ(d->GetCategory(), expected.category);
         EXPECT_STREQ(d->GetDescription(), expected.description);
         EXPECT_EQ(d->GetGuid(), expected.guid);
         EXPECT_EQ(d->GetVersion(), expected.version);
         EXPECT_EQ(d->GetCompatibleClassId(), expected.classId);
-        EXPECT_EQ(d->GetType(), 4);
+        EXPECT_EQ(d->GetType(), DECLARATION_TYPE_BEHAVIOR);
         EXPECT_STREQ(d->GetAuthorName(), "Melkoran");
         EXPECT_EQ(d->GetAuthorGuid(), CKGUID(0x4D454C4B, 0x4F52414E));
         CKBehaviorPrototype* prototype = d->GetPrototype();
@@ -218,7 +219,7 @@ TEST_F(ModuleTest, DeclarationsFollowTheTableInOrder)
         EXPECT_EQ(prototype->GetBehaviorFlags(), expected.behaviorFlags);
         EXPECT_EQ(prototype->GetBehaviorCallbackFct() != nullptr, expected.callback);
         if (expected.callback) {
-            EXPECT_EQ(prototype->GetBehaviorCallbackMask(), 0xFFFFFFFFu);
+            EXPECT_EQ(prototype->GetBehaviorCallbackMask(), CALLBACK_MASK_ALL);
         }
         EXPECT_NE(prototype->GetFunction(), nullptr);
     }

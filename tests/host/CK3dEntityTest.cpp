@@ -193,6 +193,76 @@ TEST_F(EntityTest, OrientationInReferentialFrame)
     ExpectNear(dir, MkVector(0, 0, 1));
 }
 
+// Referentials whose world matrices are no rotations, built from their local rows. An
+// orientation given in them is turned by their rotation (world dir axis, up made perpendicular
+// to it, right = up x dir) and comes out a rotation, pointing where it was asked to.
+struct ScaledReferentialCase {
+    const char* name;
+    MkVector dir, up;               // given in the referential
+    MkVector right, newUp, newDir;  // the target's world axes
+};
+
+constexpr float C45 = 0.70710678f;      // cos 45 = sin 45
+const float INV_SQRT10 = 1.0f / std::sqrt(10.0f);
+const ScaledReferentialCase SCALED_REFERENTIAL_CASES[] = {
+    // Turned 45 degrees about Y and scaled (3, 1, 1): its rotation takes (1, 0, 1) to +X.
+    {"turned and unevenly scaled", {1, 0, 1}, {0, 1, 0}, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+    // Turned a quarter about X and scaled (1, 1, 5), under a parent turned a quarter about Y
+    // and scaled (3, 1, 1): its world axes lie along -Z (right), +X (up) and -Y (dir).
+    {"nested under an unevenly scaled parent", {1, 0, 1}, {0, 1, 0}, {0, C45, -C45}, {1, 0, 0}, {0, -C45, -C45}},
+    // Turned 45 degrees about Y under a parent scaled (3, 1, 1): its world X and Z axes,
+    // (3, 0, -1) and (3, 0, 1) over sqrt 2, are not perpendicular. Its Z axis is kept.
+    {"sheared by its parent", {0, 0, 1}, {0, 1, 0}, {INV_SQRT10, 0, -3 * INV_SQRT10}, {0, 1, 0},
+     {3 * INV_SQRT10, 0, INV_SQRT10}},
+};
+
+TEST_F(EntityTest, OrientationInScaledReferentialIsTurnedNotStretched)
+{
+    CK3dEntity* scaled = scene.AddEntity("scaled");
+    scaled->SetLocalMatrix(MatrixFromAxes({3 * C45, 0, -3 * C45}, {0, 1, 0}, {C45, 0, C45}));
+    CK3dEntity* outer = scene.AddEntity("outer", nullptr, MkVector(0, 4, 0));
+    outer->SetLocalMatrix(MatrixFromAxes({0, 0, -3}, {0, 1, 0}, {1, 0, 0}, {0, 4, 0}));
+    CK3dEntity* nested = scene.AddEntity("nested", outer);
+    nested->SetLocalMatrix(MatrixFromAxes({1, 0, 0}, {0, 0, 1}, {0, -5, 0}, {1, 0, 0}));
+    CK3dEntity* stretch = scene.AddEntity("stretch");
+    stretch->SetLocalMatrix(MatrixFromAxes({3, 0, 0}, {0, 1, 0}, {0, 0, 1}));
+    CK3dEntity* sheared = scene.AddEntity("sheared", stretch);
+    sheared->SetLocalMatrix(MatrixFromAxes({C45, 0, -C45}, {0, 1, 0}, {C45, 0, C45}));
+    CK3dEntity* referentials[] = {scaled, nested, sheared};
+
+    for (size_t i = 0; i < std::size(SCALED_REFERENTIAL_CASES); ++i) {
+        const ScaledReferentialCase& c = SCALED_REFERENTIAL_CASES[i];
+        SCOPED_TRACE(c.name);
+        // The target hangs from the turned parent and has a scale of its own, which it keeps.
+        CK3dEntity* e = scene.AddEntity("e", parent);
+        e->SetScale(MkVector(2, 3, 4), FALSE, TRUE);
+        e->SetOrientation(c.dir, c.up, nullptr, referentials[i], FALSE);
+        MkVector right, up, dir, scale;
+        e->GetOrientation(&dir, &up, &right);
+        ExpectNear(right, c.right);
+        ExpectNear(up, c.newUp);
+        ExpectNear(dir, c.newDir);
+        e->GetScale(&scale, TRUE);
+        ExpectNear(scale, MkVector(2, 3, 4));
+        // Read back in the referential: the unit axes that were given.
+        e->GetOrientation(&dir, &up, nullptr, referentials[i]);
+        ExpectNear(dir, Normalize(c.dir));
+        ExpectNear(up, Normalize(c.up));
+
+        // A quaternion in the referential comes back as itself, and sets the same world axes as
+        // the orientation it stands for.
+        MkQuaternion q = MkQuaternion::FromRotation(MkVector(0, 1, 0), PI / 4), back;
+        e->SetQuaternion(q, referentials[i], FALSE, TRUE);
+        e->GetQuaternion(&back, referentials[i]);
+        ExpectSameRotation(back, q);
+        MkVector quaternionDir;
+        e->GetOrientation(&quaternionDir, nullptr, nullptr);
+        e->SetOrientation(MkVector(C45, 0, C45), MkVector(0, 1, 0), nullptr, referentials[i], FALSE);
+        e->GetOrientation(&dir, nullptr, nullptr);
+        ExpectNear(quaternionDir, dir);
+    }
+}
+
 TEST_F(EntityTest, ScaleCanGrowBackFromZero)
 {
     CK3dEntity* e = scene.AddEntity("e");
@@ -275,12 +345,18 @@ TEST_F(EntityTest, DeletingAParentKeepsChildrenInPlace)
 
 TEST_F(EntityTest, CachedWorldMatrixFollowsChangesUpTheChain)
 {
-    CK3dEntity* grandchild = scene.AddEntity("grandchild", child);
-    const MkMatrix* cached = &grandchild->GetWorldMatrix();
-    MkMatrix first = *cached;
-    EXPECT_EQ(&grandchild->GetWorldMatrix(), cached) << "an unchanged entity answers from its cache";
+    CK3dEntity* grandchild = scene.AddEntity("grandchild", child, MkVector(0, 1, 0));
+    MkMatrix first = grandchild->GetWorldMatrix();
+    // A move elsewhere leaves the cached matrix as it is; a move of any ancestor is seen.
+    ref->Translate(MkVector(0, 1, 0), nullptr, FALSE);
+    ExpectNear(grandchild->GetWorldMatrix(), first);
     parent->Translate(MkVector(0, 100, 0), nullptr, FALSE);
     ExpectNear(grandchild->GetWorldMatrix().GetRow(3), first.GetRow(3) + MkVector(0, 100, 0));
+    // The child turns a quarter about its own Z (world +X): its Y axis, and the grandchild one
+    // unit along it, swing from world +Y to world -Z or +Z.
+    child->Rotate(MkVector(0, 0, 1), PI / 2, child, FALSE);
+    MkVector offset = grandchild->GetWorldMatrix().GetRow(3) - (first.GetRow(3) + MkVector(0, 99, 0));
+    ExpectNear(MkVector(offset.x, offset.y, std::fabs(offset.z)), MkVector(0, 0, 1));
 }
 
 TEST_F(EntityTest, NonFiniteAndDegenerateChangesAreDropped)
@@ -309,12 +385,21 @@ TEST_F(EntityTest, NonFiniteAndDegenerateChangesAreDropped)
     EXPECT_TRUE(IsFinite(child->GetInverseWorldMatrix()));
 }
 
-TEST_F(EntityTest, NullReferentialMeansWorld)
+// A null referential is the world, not the parent's frame: for a child of the parent (at
+// (10, 0, 0), turned a quarter about Y, so that world +X is its +Z and world +Z its -X), values
+// given in the world land in the local matrix converted to the parent's frame.
+TEST_F(EntityTest, NullReferentialMeansWorldNotParent)
 {
-    MkVector viaNull, world;
-    child->GetPosition(&viaNull, nullptr);
-    world = child->GetWorldMatrix().GetRow(3);
-    ExpectNear(viaNull, world);
+    child->SetPosition(MkVector(11, 2, 0), nullptr, FALSE);
+    ExpectNear(child->GetLocalMatrix().GetRow(3), MkVector(0, 2, 1));
+    child->Translate(MkVector(0, 0, 1), nullptr, FALSE);
+    ExpectNear(child->GetLocalMatrix().GetRow(3), MkVector(-1, 2, 1));
+    child->SetOrientation(MkVector(1, 0, 0), MkVector(0, 1, 0), nullptr, nullptr, FALSE);
+    ExpectNear(child->GetLocalMatrix().GetRow(2), MkVector(0, 0, 1));
+    ExpectNear(child->GetLocalMatrix().GetRow(0), MkVector(1, 0, 0));
+    MkVector point;
+    child->Transform(&point, MkVector(0, 0, 1), nullptr); // the child's dir is world +X
+    ExpectNear(point, MkVector(12, 2, 1));
 }
 
 TEST_F(EntityTest, VisibilityModes)

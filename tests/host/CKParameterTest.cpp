@@ -269,4 +269,38 @@ TEST(ParameterStructure, MembersAreParametersOfTheirOwn)
     EXPECT_EQ(pm->GetParameterTypeDescription(guid), nullptr);
 }
 
+// A structure's text is taken whole or not at all: a member whose text is bad leaves every
+// member as it was and the call fails, whatever the kind of that member.
+TEST(ParameterStructure, ABadMemberTextChangesNothing)
+{
+    CKContext context;
+    CKParameterManager* pm = context.GetParameterManager();
+    context.CreateObjectOfClass<CKGroup>("G");
+    const CKGUID guid(0x1234, 0x5679);
+    ASSERT_EQ(pm->RegisterNewStructure(guid, "Mixed", "Speed,Curve,Objects,On",
+                                       {CKPGUID_FLOAT, CKPGUID_2DCURVE, CKPGUID_OBJECTARRAY, CKPGUID_BOOL}),
+              CK_OK);
+    CKParameterLocal* p = context.CreateCKParameterLocal("p", guid);
+    const std::string before = "1.5;0,0;G;TRUE";
+    ASSERT_TRUE(p->SetStringValue(before.c_str()));
+    const std::string set = p->GetStringValue();
+
+    const char* const BAD_TEXTS[] = {
+        "2.5;0,x;G;FALSE",       // the 2D curve's point is no number
+        "2.5;0,0;Nobody;FALSE",  // the object array names no object
+        "2.5;0,0;G;maybe",       // the last member is no Boolean
+        "fast;0,0;G;FALSE",      // the first member is no number
+        "2.5;0,0;G",             // a member is missing
+    };
+    for (const char* text : BAD_TEXTS) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(p->SetStringValue(text));
+        EXPECT_EQ(p->GetStringValue(), set);
+    }
+    EXPECT_TRUE(p->SetStringValue("2.5;0,1;;FALSE"));
+    EXPECT_NE(p->GetStringValue(), set);
+    CKDestroyObject(p);
+    EXPECT_EQ(pm->UnRegisterParameterType(guid), CK_OK);
+}
+
 } // namespace

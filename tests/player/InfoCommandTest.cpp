@@ -7,9 +7,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace {
 
@@ -35,25 +38,197 @@ PlayerRun RunPlayer(const std::string& arguments)
     return run;
 }
 
-TEST(InfoCommand, JsonListsRecordsAndPrototypes)
+// Every prototype the module declares, in declaration order: inputs, outputs, then its
+// parameters as `kind index "name" Type`, with `= "default text"` where one is declared.
+// Locals and settings share one index sequence and are listed in it.
+struct PrototypeRow {
+    const char* name;
+    std::vector<std::string> inputs, outputs, parameters;
+};
+
+const std::vector<std::string> IN = {"In"}, OUT = {"Out"};
+const std::vector<std::string> LOOP_IN = {"In", "Loop In"}, LOOP_OUT = {"Out", "Loop Out"};
+const std::vector<std::string> ON_OFF = {"On", "Off"};
+
+const PrototypeRow PROTOTYPES[] = {
+    {"Add Child", IN, OUT, {R"(in 0 "Child" 3D Entity)"}},
+    {"Scale", IN, OUT,
+     {R"(in 0 "Scaling Vector" Vector = "1,1,1")", R"(in 1 "Hierarchy" Boolean = "TRUE")",
+      R"(in 2 "Absolute" Boolean = "FALSE")"}},
+    {"Get Euler Orientation", IN, OUT,
+     {R"(out 0 "X" Angle = "0:0")", R"(out 1 "Y" Angle = "0:0")", R"(out 2 "Z" Angle = "0:0")"}},
+    {"Rotate", IN, OUT,
+     {R"(in 0 "Axis Of Rotation" Vector = "0,1,0")", R"(in 1 "Angle Of Rotation" Angle = "0:2")",
+      R"(in 2 "Referential" 3D Entity)", R"(in 3 "Hierarchy" Boolean = "TRUE")"}},
+    {"Rotate Around", IN, OUT,
+     {R"(in 0 "Axis Of Rotation" Vector = "0,1,0")", R"(in 1 "Angle Of Rotation" Angle = "0:2")",
+      R"(in 2 "Referential" 3D Entity)", R"(in 3 "Keep Orientation" Boolean = "TRUE")",
+      R"(in 4 "Hierarchy" Boolean = "TRUE")"}},
+    {"Set Scale", IN, OUT, {R"(in 0 "Scale Vector" Vector = "2,2,2")", R"(in 1 "Hierarchy" Boolean = "TRUE")"}},
+    {"Set Euler Orientation", IN, OUT,
+     {R"(in 0 "Orientation" Euler Angles)", R"(in 1 "Hierarchy" Boolean = "TRUE")",
+      R"(in 2 "Referential" 3D Entity)", R"(setting 0 "Merge Angles Params" Boolean = "TRUE")"}},
+    {"Set Local Matrix", IN, OUT, {R"(in 0 "Local Matrix" Matrix)", R"(in 1 "Hierarchy" Boolean = "TRUE")"}},
+    {"Set Orientation", IN, OUT,
+     {R"(in 0 "Dir" Vector = "0,0,1")", R"(in 1 "Up" Vector = "0,1,0")", R"(in 2 "Hierarchy" Boolean = "TRUE")",
+      R"(in 3 "Referential" 3D Entity)", R"(in 4 "Local Dir" Vector = "0,0,1")",
+      R"(in 5 "Local Up" Vector = "0,1,0")"}},
+    {"Set Parent", IN, OUT, {R"(in 0 "Parent" 3D Entity)"}},
+    {"Set Position", IN, OUT,
+     {R"(in 0 "Position" Vector)", R"(in 1 "Referential" 3D Entity)", R"(in 2 "Hierarchy" Boolean = "TRUE")"}},
+    {"Set Quaternion Orientation", IN, OUT,
+     {R"(in 0 "Orientation" Quaternion = "0:0")", R"(in 1 "Hierarchy" Boolean = "TRUE")",
+      R"(in 2 "Referential" 3D Entity)"}},
+    {"Set World Matrix", IN, OUT, {R"(in 0 "World Matrix" Matrix)", R"(in 1 "Hierarchy" Boolean = "TRUE")"}},
+    {"Translate", IN, OUT,
+     {R"(in 0 "Translate Vector" Vector)", R"(in 1 "Referential" 3D Entity)",
+      R"(in 2 "Hierarchy" Boolean = "TRUE")"}},
+    {"Billboard", IN, OUT,
+     {R"(in 0 "Face Index" Integer = "-1")", R"(in 1 "Local Dir" Vector = "0,0,1")",
+      R"(in 2 "Local Up" Vector = "0,1,0")", R"(in 3 "Texture Factor" Float = "1.0f")",
+      R"(in 4 "Apply Transformation" Boolean = "TRUE")", R"(in 5 "Scale Instead Of Move" Boolean = "TRUE")",
+      R"(out 0 "World Matrix" Matrix)"}},
+    {"Keep At Constant Distance", IN, OUT,
+     {R"(in 0 "Position" Vector)", R"(in 1 "Referential" 3D Entity)", R"(in 2 "Distance" Float)",
+      R"(in 3 "Attenuation" Float = "0.0")", R"(in 4 "Hierarchy" Boolean = "TRUE")",
+      R"(setting 0 "Time Based" Boolean = "TRUE")"}},
+    {"Look At", IN, OUT,
+     {R"(in 0 "Position" Vector)", R"(in 1 "Referential" 3D Entity)",
+      R"(in 2 "Following Speed" Percentage = "10")", R"(in 3 "Hierarchy" Boolean = "TRUE")",
+      R"(setting 0 "Time Based" Boolean = "TRUE")", R"(setting 1 "Direction" Direction = "Z")",
+      R"(setting 2 "Roll" Angle = "0:0")"}},
+    {"Look At Pos", IN, OUT,
+     {R"(in 0 "Target Position" Vector)", R"(in 1 "Following Speed" Percentage = "100")",
+      R"(in 2 "Hierarchy" Boolean = "TRUE")"}},
+    {"Mimic", IN, OUT,
+     {R"(in 0 "Object" 3D Entity)", R"(in 1 "Copy Position" Boolean = "TRUE")",
+      R"(in 2 "Position Speed" Percentage = "100")", R"(in 3 "Copy Orientation" Boolean = "TRUE")",
+      R"(in 4 "Orientation Speed" Percentage = "100")", R"(in 5 "Copy Scale" Boolean = "TRUE")",
+      R"(in 6 "Scale Speed" Percentage = "100")", R"(in 7 "Hierarchy" Boolean = "TRUE")",
+      R"(setting 0 "Time Based" Boolean = "TRUE")"}},
+    {"Move To", LOOP_IN, LOOP_OUT,
+     {R"(in 0 "Destination Point" Vector)", R"(in 1 "Destination Referential" 3D Entity)",
+      R"-(in 2 "Duration (ms)" Time = "0m 3s 0ms")-", R"(in 3 "Progression Curve" 2D Curve)",
+      R"(in 4 "Hierarchy" Boolean = "TRUE")", R"(out 0 "Progression" Percentage = "0")",
+      R"(out 1 "Value" Float = "0")", R"(local 0 "" Integer)", R"(local 1 "" Float)", R"(local 2 "" Float)",
+      R"(local 3 "" Vector)", R"(setting 4 "Time Based" Boolean = "TRUE")"}},
+    {"Add Control Point", IN, OUT,
+     {R"(in 0 "Position" Vector)", R"(in 1 "Referential" 3D Entity)",
+      R"(in 2 "Prior Point Index" Integer = "-1")", R"(out 0 "Curve Point" Curve Point)",
+      R"(out 1 "Percentage" Percentage = "0")", R"(setting 0 "Dynamic" Boolean = "TRUE")",
+      R"(setting 1 "Update Percentage" Boolean = "FALSE")"}},
+    {"Get Control Point Properties", IN, OUT,
+     {R"(out 0 "Bias" Float)", R"(out 1 "Tension" Float)", R"(out 2 "Continuity" Float)",
+      R"(out 3 "Linear" Boolean)"}},
+    {"Get Curve Properties", IN, OUT,
+     {R"(out 0 "Open" Boolean)", R"(out 1 "Number Of Steps" Integer)", R"(out 2 "Fitting Coef" Float)",
+      R"(out 3 "Length" Float)"}},
+    {"Curve Follow", LOOP_IN, LOOP_OUT,
+     {R"(in 0 "Curve to cover" Curve)", R"(in 1 "Duration" Time = "0m 3s 0ms")",
+      R"(in 2 "Progression Curve" 2D Curve)", R"(in 3 "Hierarchy" Boolean = "TRUE")",
+      R"(out 0 "Progression" Percentage = "0")", R"(out 1 "Value" Float = "0")", R"(local 0 "" Integer = "0")",
+      R"(local 1 "" Float)", R"(local 2 "" Float)", R"(setting 3 "Time Based" Boolean = "TRUE")"}},
+    {"Remove Control Point", IN, OUT, {R"(in 0 "CurvePoint Object" Curve Point)"}},
+    {"Set Control Point Properties", IN, OUT,
+     {R"(in 0 "Bias" Float)", R"(in 1 "Tension" Float)", R"(in 2 "Continuity" Float)",
+      R"(in 3 "Linear" Boolean)"}},
+    {"Set Curve Properties", IN, OUT,
+     {R"(in 0 "Open" Boolean)", R"(in 1 "Number Of Steps" Integer)", R"(in 2 "Fitting Coef" Float)"}},
+    {"Position On Curve", IN, OUT,
+     {R"(in 0 "Curve" Curve)", R"(in 1 "Progression" Percentage = "50")", R"(in 2 "Follow" Boolean = "FALSE")",
+      R"(in 3 "Bank" Boolean = "FALSE")", R"(in 4 "Bank Amount" Float = "1.0")",
+      R"(in 5 "Direction" Direction = "Z")", R"(in 6 "Hierarchy" Boolean = "TRUE")",
+      R"(local 0 "" Vector = "0,1,0")", R"(setting 1 "Roll" Angle = "0:0")"}},
+    {"Play Animation 3D Entity", ON_OFF, {"One Loop Played"},
+     {R"(in 0 "Animation" Entity Animation)", R"(in 1 "Duration" Time = "0m 5s 0ms")",
+      R"(in 2 "Progression Curve" 2D Curve)", R"(in 3 "Loop" Boolean = "TRUE")",
+      R"(out 0 "Progression" Percentage)", R"(local 0 "" Percentage)"}},
+    {"Play Global Animation", ON_OFF, {"One Loop Played"},
+     {R"(in 0 "Animation" Global Animation)", R"(in 1 "Duration" Time = "0m 5s 0ms")",
+      R"(in 2 "Progression Curve" 2D Curve)", R"(in 3 "Loop" Boolean = "TRUE")",
+      R"(out 0 "Progression" Percentage)", R"(local 0 "" Percentage)"}},
+    {"Set Animation Step Entity", IN, OUT,
+     {R"(in 0 "Animation" Entity Animation = "0")", R"(in 1 "Step" Percentage = "0")"}},
+    {"Set Global Animation Step", IN, OUT,
+     {R"(in 0 "Animation" Global Animation = "0")", R"(in 1 "Step" Percentage = "0")"}},
+    {"Portal Management", ON_OFF, {"Exit On", "Exit Off"},
+     {R"(in 0 "Debug Cameras" Group)", R"(in 1 "Traversal Depth" Integer = "0")",
+      R"(in 2 "TransPlace Objects" Group)", R"(out 0 "Current Places" Object Array)",
+      R"(out 1 "Rendered Places" Object Array)", R"(out 2 "Rendered TransPlace Objects" Object Array)",
+      R"(setting 0 "Automatically Create Portals" Boolean)"}},
+    {"Set Portal", IN, OUT,
+     {R"(in 0 "Place 1" Place)", R"(in 1 "Place 2" Place)", R"(in 2 "Auto Fit" Boolean = "FALSE")"}},
+};
+
+// The GUID of each parameter type the prototypes use.
+const std::map<std::string, std::string> TYPE_GUIDS = {
+    {"Boolean", "0x1AD52A8E,0x5E741920"},         {"Integer", "0x5A5716FD,0x44E276D7"},
+    {"Float", "0x47884C3F,0x432C2C20"},           {"Percentage", "0xF3C84B4E,0x0FFACC34"},
+    {"Angle", "0x11262CF5,0x30B0233A"},           {"Time", "0x54B4422B,0x730F0F4F"},
+    {"Vector", "0x48824EAE,0x2FE47960"},          {"Euler Angles", "0x13B01B3C,0x1942583E"},
+    {"Quaternion", "0x06C439EE,0x45B50FC2"},      {"Matrix", "0x643F046E,0x65211B71"},
+    {"Direction", "0x0286652D,0x5EA709C2"},       {"3D Entity", "0x5B8A05D5,0x31EA28D4"},
+    {"Curve", "0x1072130B,0x1F9572BA"},           {"Curve Point", "0x5CC5194F,0x72342879"},
+    {"2D Curve", "0x20AD345D,0x1AFB25B1"},        {"Entity Animation", "0x43476550,0x11E52C0E"},
+    {"Global Animation", "0x5BFA474D,0x19E60236"}, {"Group", "0x5C0F151B,0x6F0547FD"},
+    {"Object Array", "0x71DF7142,0xC437133A"},    {"Place", "0x249530ED,0x4C0865F3"},
+};
+
+// One parameter of the info as the table writes it; its type GUID is checked on the way.
+std::string ParameterLine(const char* kind, const nlohmann::json& p)
+{
+    std::string type = p["type"].get<std::string>();
+    auto guid = TYPE_GUIDS.find(type);
+    EXPECT_TRUE(guid != TYPE_GUIDS.end() && p["type_guid"] == guid->second)
+        << kind << " \"" << p["name"].get<std::string>() << "\": type " << type << " " << p["type_guid"];
+    std::string line = std::string(kind) + " " + std::to_string(p["index"].get<int>()) + " \"" +
+                       p["name"].get<std::string>() + "\" " + type;
+    if (!p["default"].is_null())
+        line += " = \"" + p["default"].get<std::string>() + "\"";
+    return line;
+}
+
+// Inputs and outputs, then locals and settings merged in their shared index order.
+std::vector<std::string> ParameterLines(const nlohmann::json& prototype)
+{
+    std::vector<std::string> lines;
+    for (const nlohmann::json& p : prototype["input_parameters"])
+        lines.push_back(ParameterLine("in", p));
+    for (const nlohmann::json& p : prototype["output_parameters"])
+        lines.push_back(ParameterLine("out", p));
+    std::map<int, std::string> locals;
+    for (const nlohmann::json& p : prototype["local_parameters"])
+        locals[p["index"].get<int>()] = ParameterLine("local", p);
+    for (const nlohmann::json& p : prototype["settings"])
+        locals[p["index"].get<int>()] = ParameterLine("setting", p);
+    for (const auto& [index, line] : locals)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(InfoCommand, JsonListsRecordsAndEveryPrototype)
 {
     PlayerRun run = RunPlayer("info --json");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     nlohmann::json info = nlohmann::json::parse(run.output);
     ASSERT_EQ(info["records"].size(), 2u);
+    EXPECT_EQ(info["records"][0]["title"], "3D Transformations");
     EXPECT_EQ(info["records"][1]["title"], "Portals Manager");
-    const nlohmann::json* setPosition = nullptr;
-    for (const nlohmann::json& d : info["declarations"])
-        if (d["name"] == "Set Position")
-            setPosition = &d;
-    ASSERT_NE(setPosition, nullptr);
-    const nlohmann::json& parameters = (*setPosition)["prototype"]["input_parameters"];
-    ASSERT_EQ(parameters.size(), 3u);
-    EXPECT_EQ(parameters[0]["name"], "Position");
-    EXPECT_EQ(parameters[0]["type"], "Vector");
-    EXPECT_TRUE(parameters[0]["default"].is_null());
-    EXPECT_EQ(parameters[2]["default"], "TRUE");
-    EXPECT_EQ((*setPosition)["guid"], "0xE456E78A,0x456789AA");
+    EXPECT_EQ(info["records"][1]["init"], true);
+    EXPECT_EQ(info["records"][1]["exit"], true);
+
+    const nlohmann::json& declarations = info["declarations"];
+    ASSERT_EQ(declarations.size(), std::size(PROTOTYPES));
+    for (size_t i = 0; i < std::size(PROTOTYPES); ++i) {
+        const PrototypeRow& row = PROTOTYPES[i];
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(declarations[i]["name"], row.name);
+        const nlohmann::json& prototype = declarations[i]["prototype"];
+        ASSERT_TRUE(prototype.is_object()) << declarations[i].dump();
+        EXPECT_EQ(prototype["inputs"].get<std::vector<std::string>>(), row.inputs);
+        EXPECT_EQ(prototype["outputs"].get<std::vector<std::string>>(), row.outputs);
+        EXPECT_EQ(ParameterLines(prototype), row.parameters);
+    }
 }
 
 TEST(InfoCommand, TableNamesEveryDeclaration)

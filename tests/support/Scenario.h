@@ -8,6 +8,7 @@
 //     EXPECT_EQ(s.Fired(0, "move"), std::vector<std::string>{"Out"});
 #pragma once
 
+#include "host/CKDefines.h" // the result codes ResultCode gives
 #include "math/MkVector.h"
 #include "player/Play.h"
 #include "tests/support/TestPaths.h"

@@ -2,17 +2,29 @@
 // Euler Orientation and Set Quaternion Orientation, played end to end and checked on the trace.
 #include "tests/behaviors/basic/BasicScenarioSupport.h"
 
-#include "host/CKContext.h"
-#include "player/Info.h"
-#include "player/ModuleLoader.h"
-
 namespace {
+
+// Referentials whose world matrices are no rotations. An orientation given in them turns with
+// them and stays a rotation: their scale does not stretch it.
+//   Scaled Referential: turned 45 degrees about Y and scaled (3, 1, 1); its rotation takes
+//     (1, 0, 1) to world +X.
+//   Nested Referential: turned a quarter about X, scaled (1, 1, 5), under Outer, which is turned
+//     a quarter about Y and scaled (3, 1, 1). Its axes lie along world -Z (right), +X (up) and
+//     -Y (dir); its rotation takes (1, 0, 1) to (0, -1, -1) / sqrt 2.
+const char* const SCALED_REFERENTIALS = R"(
+    {"name": "Scaled Referential", "euler": [0, 0.78539816, 0], "scale": [3, 1, 1]},
+    {"name": "Outer", "position": [0, 4, 0], "euler": [0, 1.5707963, 0], "scale": [3, 1, 1]},
+    {"name": "Nested Referential", "parent": "Outer", "position": [1, 0, 0], "euler": [1.5707963, 0, 0],
+     "scale": [1, 1, 5]})";
+constexpr float INV_SQRT2 = 0.70710678f;
+// The world axes the nested referential's rotation gives to dir (1, 0, 1) and up (0, 1, 0).
+const MkVector NESTED_RIGHT(0, INV_SQRT2, -INV_SQRT2), NESTED_UP = X_AXIS, NESTED_DIR(0, -INV_SQRT2, -INV_SQRT2);
 
 // A referential turned a quarter about Y (its Z axis is world +X, its X axis world -Z), and a
 // target under a turned and moved parent, scaled and turned itself, so that world values differ
 // from local ones. The twin is placed as the target was, and no behaviour touches it.
-const Json TARGET_AND_TWIN = Json::parse(R"([
-    {"name": "Referential", "euler": [0, 1.5707963, 0]},
+const Json TARGET_AND_TWIN = Json::parse(std::string(R"([
+    {"name": "Referential", "euler": [0, 1.5707963, 0]},)") + SCALED_REFERENTIALS + R"(,
     {"name": "Parent", "position": [1, 2, 3], "euler": [0.5, 0.4, 0.2]},
     {"name": "Target", "parent": "Parent", "position": [0, 0, 5], "dir": [0.3, 0.5, 0.8], "up": [0, 1, 0],
      "scale": [2, 3, 4]},
@@ -60,6 +72,10 @@ const AxesCase SET_ORIENTATION_CASES[] = {
      Z_AXIS,
      {0, -1, 0}},
     {"dir in the referential's frame", R"({"Referential": "Referential"})", {0, 0, -1}, Y_AXIS, X_AXIS},
+    {"dir in a turned, unevenly scaled referential: turned, not stretched",
+     R"({"Dir": [1, 0, 1], "Referential": "Scaled Referential"})", {0, 0, -1}, Y_AXIS, X_AXIS},
+    {"dir in a referential nested under an unevenly scaled parent",
+     R"({"Dir": [1, 0, 1], "Referential": "Nested Referential"})", NESTED_RIGHT, NESTED_UP, NESTED_DIR},
     {"up close to dir still gives a frame", R"({"Dir": [0, 0, 1], "Up": [0, 0.001, 1]})", X_AXIS, Y_AXIS,
      Z_AXIS},
     {"huge dir", R"({"Dir": [1e30, 0, 0]})", {0, 0, -1}, Y_AXIS, X_AXIS},
@@ -180,10 +196,10 @@ const Json SPLIT_LAYOUT = Json::parse(R"([
     ["X", "Angle"], ["Y", "Angle"], ["Z", "Angle"], ["Hierarchy", "Boolean"], ["Referential", "3D Entity"]
 ])");
 
-// A target at (2, 0, 0) with a child one unit above it, and the referential turned a quarter
-// about Y.
-const Json EULER_OBJECTS = Json::parse(R"([
-    {"name": "Referential", "euler": [0, 1.5707963, 0]},
+// A target at (2, 0, 0) with a child one unit above it, the referential turned a quarter about
+// Y, and the scaled referentials.
+const Json EULER_OBJECTS = Json::parse(std::string(R"([
+    {"name": "Referential", "euler": [0, 1.5707963, 0]},)") + SCALED_REFERENTIALS + R"(,
     {"name": "Target", "position": [2, 0, 0]},
     {"name": "Child", "parent": "Target", "position": [0, 1, 0]}
 ])");
@@ -265,6 +281,13 @@ const EulerReadCase EULER_READ_CASES[] = {
      R"({"settings": {"Merge Angles Params": false},
          "inputs": {"X": "0:90", "Y": "0:0", "Z": 1.5707963, "Hierarchy": "FALSE"}})",
      X_THEN_Z_QUARTERS, true},
+    // An eighth turn about Y, in referentials turned too.
+    {"merged: in a turned, unevenly scaled referential, turned and not stretched",
+     R"({"inputs": {"Orientation": [0, 0.78539816, 0], "Referential": "Scaled Referential"}})",
+     {{}, {0, 0, -1}, Y_AXIS, X_AXIS}, false},
+    {"merged: in a referential nested under an unevenly scaled parent",
+     R"({"inputs": {"Orientation": [0, 0.78539816, 0], "Referential": "Nested Referential"}})",
+     {{}, NESTED_RIGHT, NESTED_UP, NESTED_DIR}, false},
     {"split: Referential at 4",
      R"({"settings": {"Merge Angles Params": false}, "inputs": {"X": "0:90", "Referential": "Referential"}})",
      QUARTER_ABOUT_REFERENTIAL_X, false},
@@ -304,36 +327,6 @@ TEST(SetEulerOrientationScenario, ReadsEitherLayout)
     }
 }
 
-TEST(SetEulerOrientationScenario, InfoListsThePrototypesMergedLayout)
-{
-    CKContext context;
-    LoadedModule module;
-    std::string error;
-    ASSERT_TRUE(module.Load(Scenario::ModulePath(), error)) << error;
-    Json info = Json::parse(DescribeModuleJson(module, context));
-    const Json* prototype = nullptr;
-    for (const Json& declaration : info["declarations"])
-        if (declaration["name"] == "Set Euler Orientation")
-            prototype = &declaration["prototype"];
-    ASSERT_NE(prototype, nullptr);
-    const Json expectedInputs = Json::parse(R"([
-        {"index": 0, "name": "Orientation", "type": "Euler Angles", "default": null},
-        {"index": 1, "name": "Hierarchy", "type": "Boolean", "default": "TRUE"},
-        {"index": 2, "name": "Referential", "type": "3D Entity", "default": null}
-    ])");
-    const Json& inputs = (*prototype)["input_parameters"];
-    ASSERT_EQ(inputs.size(), expectedInputs.size()) << inputs.dump();
-    for (size_t i = 0; i < inputs.size(); ++i)
-        for (const char* field : {"index", "name", "type", "default"})
-            EXPECT_EQ(inputs[i][field], expectedInputs[i][field]) << "input " << i << " " << field;
-    const Json& settings = (*prototype)["settings"];
-    ASSERT_EQ(settings.size(), 1u) << settings.dump();
-    EXPECT_EQ(settings[0]["name"], "Merge Angles Params");
-    EXPECT_EQ(settings[0]["type"], "Boolean");
-    EXPECT_EQ(settings[0]["default"], "TRUE");
-    EXPECT_TRUE((*prototype)["callback"].get<bool>());
-}
-
 // --- Set Quaternion Orientation ----------------------------------------------------------------
 
 const AxesCase QUATERNION_CASES[] = {
@@ -348,6 +341,13 @@ const AxesCase QUATERNION_CASES[] = {
     {"zero quaternion is no rotation", R"({"Orientation": [0, 0, 0, 0]})", X_AXIS, Y_AXIS, Z_AXIS},
     {"Euler text", R"({"Orientation": "0:0,0:90,0:0"})", {0, 0, -1}, Y_AXIS, X_AXIS},
     {"in the referential's frame", R"({"Referential": "Referential"})", {0, 0, -1}, Y_AXIS, X_AXIS},
+    // An eighth turn about Y, in referentials turned too.
+    {"in a turned, unevenly scaled referential: turned, not stretched",
+     R"({"Orientation": [0, 0.38268343, 0, 0.92387953], "Referential": "Scaled Referential"})", {0, 0, -1},
+     Y_AXIS, X_AXIS},
+    {"in a referential nested under an unevenly scaled parent",
+     R"({"Orientation": [0, 0.38268343, 0, 0.92387953], "Referential": "Nested Referential"})", NESTED_RIGHT,
+     NESTED_UP, NESTED_DIR},
 };
 
 TEST(SetQuaternionOrientationScenario, GivesTheWantedWorldAxesAndKeepsPositionAndScale)

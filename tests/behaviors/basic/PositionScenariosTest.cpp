@@ -94,12 +94,12 @@ TEST(PositionScenario, WithoutTargetBothReportNoOwnerButOnlySetPositionFires)
             {"name": "move", "behavior": "Translate", "inputs": {"Translate Vector": [1, 0, 0]}, "start": ["In"]}
         ]})");
     ASSERT_TRUE(s.Played()) << s.Error();
-    EXPECT_EQ(s.ResultCode(0, "place"), 0xA004);
+    EXPECT_EQ(s.ResultCode(0, "place"), BEHAVIOR_NO_OWNER);
     EXPECT_EQ(s.Fired(0, "place"), OUT);
-    EXPECT_EQ(s.ResultCode(0, "move"), 0xA004);
+    EXPECT_EQ(s.ResultCode(0, "move"), BEHAVIOR_NO_OWNER);
     EXPECT_EQ(s.Fired(0, "move"), NOTHING);
     // Set Position consumed "In"; Translate did not, so its input is still active and the
     // player calls it again in the next frame, as a host does.
     EXPECT_FALSE(s.Ran(1, "place"));
-    EXPECT_EQ(s.ResultCode(1, "move"), 0xA004);
+    EXPECT_EQ(s.ResultCode(1, "move"), BEHAVIOR_NO_OWNER);
 }

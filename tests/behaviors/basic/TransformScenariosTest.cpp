@@ -15,24 +15,24 @@ struct NoTargetRow {
 };
 
 const NoTargetRow NO_TARGET_ROWS[] = {
-    {"Add Child", {{"Child", "Bystander"}}, 40964, false},
-    {"Scale", {{"Scaling Vector", {2, 2, 2}}}, 40964, false},
-    {"Get Euler Orientation", Json::object(), 40964, false},
-    {"Rotate", {{"Angle Of Rotation", "0:90"}, {"Referential", "Bystander"}}, 40964, false},
+    {"Add Child", {{"Child", "Bystander"}}, BEHAVIOR_NO_OWNER, false},
+    {"Scale", {{"Scaling Vector", {2, 2, 2}}}, BEHAVIOR_NO_OWNER, false},
+    {"Get Euler Orientation", Json::object(), BEHAVIOR_NO_OWNER, false},
+    {"Rotate", {{"Angle Of Rotation", "0:90"}, {"Referential", "Bystander"}}, BEHAVIOR_NO_OWNER, false},
     {"Rotate Around",
      {{"Angle Of Rotation", "0:90"}, {"Referential", "Bystander"}, {"Keep Orientation", false}},
-     40964,
+     BEHAVIOR_NO_OWNER,
      false},
-    {"Set Scale", Json::object(), 40964, false},
-    {"Set Euler Orientation", {{"Orientation", "0:90,0,0"}, {"Referential", "Bystander"}}, 40964, false},
-    {"Set Local Matrix", {{"Local Matrix", GIVEN_MATRIX}}, 40964, false},
-    {"Set Orientation", {{"Dir", {1, 0, 0}}, {"Referential", "Bystander"}}, 40964, false},
-    {"Set Parent", {{"Parent", "Bystander"}}, 0, true},
+    {"Set Scale", Json::object(), BEHAVIOR_NO_OWNER, false},
+    {"Set Euler Orientation", {{"Orientation", "0:90,0,0"}, {"Referential", "Bystander"}}, BEHAVIOR_NO_OWNER, false},
+    {"Set Local Matrix", {{"Local Matrix", GIVEN_MATRIX}}, BEHAVIOR_NO_OWNER, false},
+    {"Set Orientation", {{"Dir", {1, 0, 0}}, {"Referential", "Bystander"}}, BEHAVIOR_NO_OWNER, false},
+    {"Set Parent", {{"Parent", "Bystander"}}, BEHAVIOR_OK, true},
     {"Set Quaternion Orientation",
      {{"Orientation", {0, 0.6, 0, 0.8}}, {"Referential", "Bystander"}},
-     40964,
+     BEHAVIOR_NO_OWNER,
      true},
-    {"Set World Matrix", {{"World Matrix", GIVEN_MATRIX}}, 40964, true},
+    {"Set World Matrix", {{"World Matrix", GIVEN_MATRIX}}, BEHAVIOR_NO_OWNER, true},
 };
 
 // Without an owner, nothing changes; some behaviours consume "In" and fire "Out" first, and Set

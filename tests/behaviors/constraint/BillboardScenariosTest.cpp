@@ -230,7 +230,7 @@ TEST(BillboardScenario, WithoutARenderContextOrATargetNothingTurns)
     EXPECT_EQ(s.ResultCode(0, "bb"), 0);
     EXPECT_EQ(s.Fired(0, "bb"), OUT);
     ExpectPlacement(TracePlacement(s, 0, "Sprite"), {{3, 1, 4}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}});
-    EXPECT_EQ(s.ResultCode(0, "orphan"), 0xA004);
+    EXPECT_EQ(s.ResultCode(0, "orphan"), BEHAVIOR_NO_OWNER);
     EXPECT_EQ(s.Fired(0, "orphan"), OUT);
     EXPECT_FALSE(s.Ran(1, "orphan"));
 }

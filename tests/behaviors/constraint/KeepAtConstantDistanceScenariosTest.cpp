@@ -169,7 +169,7 @@ TEST(KeepAtConstantDistanceScenario, WithoutATargetOutStillFires)
                                Json::array({StartedBehavior("keep", "Keep At Constant Distance", "", {{"Distance", 4}})}),
                                2));
     ASSERT_TRUE(s.Played()) << s.Error();
-    EXPECT_EQ(s.ResultCode(0, "keep"), 0xA004);
+    EXPECT_EQ(s.ResultCode(0, "keep"), BEHAVIOR_NO_OWNER);
     EXPECT_EQ(s.Fired(0, "keep"), OUT);
     EXPECT_FALSE(s.Ran(1, "keep"));
 }

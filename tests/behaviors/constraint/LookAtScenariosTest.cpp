@@ -190,10 +190,10 @@ TEST(LookAtScenario, WithoutATargetLookAtConsumesNothingAndLookAtPosStillFires)
                                             StartedBehavior("pos", "Look At Pos", "", {{"Target Position", {1, 0, 0}}})}),
                                2));
     ASSERT_TRUE(s.Played()) << s.Error();
-    EXPECT_EQ(s.ResultCode(0, "look"), 0xA004);
+    EXPECT_EQ(s.ResultCode(0, "look"), BEHAVIOR_NO_OWNER);
     EXPECT_EQ(s.Fired(0, "look"), NOTHING);
-    EXPECT_EQ(s.ResultCode(1, "look"), 0xA004) << "\"In\" is still active, so it runs again";
-    EXPECT_EQ(s.ResultCode(0, "pos"), 0xA004);
+    EXPECT_EQ(s.ResultCode(1, "look"), BEHAVIOR_NO_OWNER) << "\"In\" is still active, so it runs again";
+    EXPECT_EQ(s.ResultCode(0, "pos"), BEHAVIOR_NO_OWNER);
     EXPECT_EQ(s.Fired(0, "pos"), OUT);
     EXPECT_FALSE(s.Ran(1, "pos"));
 }

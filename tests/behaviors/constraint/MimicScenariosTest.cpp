@@ -124,7 +124,7 @@ TEST(MimicScenario, WithoutAnObjectOrATargetNothingChangesAndOutFires)
     EXPECT_EQ(s.ResultCode(0, "alone"), 0);
     EXPECT_EQ(s.Fired(0, "alone"), OUT);
     ExpectPlacement(TracePlacement(s, 0, "Mimic"), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}});
-    EXPECT_EQ(s.ResultCode(0, "orphan"), 0xA004);
+    EXPECT_EQ(s.ResultCode(0, "orphan"), BEHAVIOR_NO_OWNER);
     EXPECT_EQ(s.Fired(0, "orphan"), OUT);
     EXPECT_FALSE(s.Ran(1, "orphan"));
     EXPECT_FALSE(s.Ran(1, "alone"));

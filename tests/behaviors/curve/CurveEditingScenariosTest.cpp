@@ -20,7 +20,7 @@ TEST(CurveEditingScenario, WithoutATargetEachFiresOutAndReportsNoOwner)
     ASSERT_TRUE(s.Played()) << s.Error();
     for (const Json& b : behaviors) {
         std::string name = b["name"];
-        EXPECT_EQ(s.ResultCode(0, name), 0xA004) << name;
+        EXPECT_EQ(s.ResultCode(0, name), BEHAVIOR_NO_OWNER) << name;
         EXPECT_EQ(s.Fired(0, name), OUT) << name;
         EXPECT_FALSE(s.Ran(1, name)) << name << ": \"In\" is consumed";
     }

@@ -164,7 +164,7 @@ TEST(PositionOnCurveScenario, WithoutTargetOrCurveOutFiresAndNothingMoves)
     Scenario s(SceneText(Json::array({StraightTrack(), {{"name", "Cart"}, {"position", {1, 2, 3}}}}),
                          Json::array({noTarget, noCurve}), 2));
     ASSERT_TRUE(s.Played()) << s.Error();
-    EXPECT_EQ(s.ResultCode(0, "noTarget"), 0xA004);
+    EXPECT_EQ(s.ResultCode(0, "noTarget"), BEHAVIOR_NO_OWNER);
     EXPECT_EQ(s.ResultCode(0, "noCurve"), 0xA008);
     EXPECT_EQ(s.Fired(0, "noTarget"), OUT);
     EXPECT_EQ(s.Fired(0, "noCurve"), OUT);

@@ -128,8 +128,8 @@ TEST(MoveToScenario, WithoutATargetNothingIsConsumed)
     Json move = StartedBehavior("move", "Move To", "", {{"Destination Point", {8, 0, 0}}});
     Scenario s(TimedScene(Json::array(), Json::array({move}), 2, 16.0f, {"move"}));
     ASSERT_TRUE(s.Played()) << s.Error();
-    EXPECT_EQ(s.ResultCode(0, "move"), 0xA004);
-    EXPECT_EQ(s.ResultCode(1, "move"), 0xA004) << "\"In\" stays active";
+    EXPECT_EQ(s.ResultCode(0, "move"), BEHAVIOR_NO_OWNER);
+    EXPECT_EQ(s.ResultCode(1, "move"), BEHAVIOR_NO_OWNER) << "\"In\" stays active";
     EXPECT_EQ(s.Fired(0, "move"), NOTHING);
 }
 
