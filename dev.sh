@@ -50,7 +50,7 @@ fuzz_target() {
         "build/fuzz/bin/kinemora_${name}_fuzz" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 \
         -timeout=20 -max_len=65536 -print_final_stats=1 -artifact_prefix=build/fuzz/"$name"- \
         ${KINEMORA_FUZZ_SEED:+-seed="$KINEMORA_FUZZ_SEED"} 2>&1 |
-        grep -E '^(#[0-9]+ +(INITED|DONE)|Done [0-9]+ runs|stat::(number_of_executed_units|peak_rss_mb)|==[0-9]+==ERROR|SUMMARY|.*Test unit written)' || true
+        grep -E '^(#[0-9]+[[:space:]]+(INITED|DONE)|Done [0-9]+ runs|stat::(number_of_executed_units|peak_rss_mb)|==[0-9]+==ERROR|SUMMARY|.*Test unit written)' || true
     return "${PIPESTATUS[0]}"
 }
 
