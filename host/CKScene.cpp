@@ -3,27 +3,45 @@
 
 #include "host/CKContext.h"
 
+namespace {
+
+// The objects of a scene or a level: in the order they joined, with a mark per id so that
+// adding and asking are O(1). Both answer whether the list changed.
+bool Join(XObjectArray& objects, std::vector<bool>& here, CK_ID id)
+{
+    if (id < here.size() && here[id])
+        return false;
+    if (id >= here.size())
+        here.resize(id + 1, false);
+    here[id] = true;
+    objects.PushBack(id);
+    return true;
+}
+
+bool Leave(XObjectArray& objects, std::vector<bool>& here, CK_ID id)
+{
+    if (id >= here.size() || !here[id])
+        return false;
+    here[id] = false;
+    objects.Remove(id);
+    return true;
+}
+
+} // namespace
+
 CKERROR CKScene::AddObjectToScene(CKSceneObject* object, CKBOOL)
 {
     if (!object)
         return CKERR_INVALIDPARAMETER;
-    CK_ID id = object->GetID();
-    if (IsObjectHere(object))
-        return CK_OK;
-    if (id >= Here.size())
-        Here.resize(id + 1, false);
-    Here[id] = true;
-    Objects.PushBack(id);
-    ++GetCKContext()->HierarchyEpoch;
+    if (Join(Objects, Here, object->GetID()))
+        ++GetCKContext()->HierarchyEpoch;
     return CK_OK;
 }
 
 CKERROR CKScene::RemoveObjectFromScene(CKSceneObject* object, CKBOOL)
 {
-    if (!IsObjectHere(object))
+    if (!object || !Leave(Objects, Here, object->GetID()))
         return CKERR_INVALIDPARAMETER;
-    Here[object->GetID()] = false;
-    Objects.Remove(object->GetID());
     ++GetCKContext()->HierarchyEpoch;
     return CK_OK;
 }
@@ -61,22 +79,14 @@ CKERROR CKLevel::AddObject(CKObject* object)
 {
     if (!object)
         return CKERR_INVALIDPARAMETER;
-    CK_ID id = object->GetID();
-    if (IsObjectHere(object))
-        return CK_OK;
-    if (id >= Here.size())
-        Here.resize(id + 1, false);
-    Here[id] = true;
-    Objects.PushBack(id);
+    Join(Objects, Here, object->GetID());
     return CK_OK;
 }
 
 CKERROR CKLevel::RemoveObject(CKObject* object)
 {
-    if (!IsObjectHere(object))
+    if (!object || !Leave(Objects, Here, object->GetID()))
         return CKERR_INVALIDPARAMETER;
-    Here[object->GetID()] = false;
-    Objects.Remove(object->GetID());
     return CK_OK;
 }
 
