@@ -1,5 +1,18 @@
 // Behaviour instances: CKBehavior (inputs, outputs, parameters, owner, function, callback) and
 // the context handed to behaviour functions and callbacks.
+//
+// A behaviour keeps what its function touches every call in one value block, laid out from its
+// parameters when it is made and again whenever they change shape (a retyped parameter, an
+// input inserted or removed):
+//
+//     [ input slots | local slots | output slots | input flags | output flags | values ... ]
+//
+// An input slot holds the input's handle, the type the behaviour reads it as and, while the
+// input reads its own source at that type, where that source's value lies in the block; reads
+// then copy from the block without touching the handles. An input that reads another
+// parameter, or shares another input's value, is read through its handle instead. A local or
+// output slot holds its handle and where its value lies. The values of the inputs' own
+// sources, the locals (settings included) and the outputs follow, each at its type's size.
 #pragma once
 
 #include "host/CKBehaviorPrototype.h"
@@ -11,6 +24,7 @@
 class CKBeObject;
 class CKBehavior;
 class CKContext;
+class CKParameter;
 class CKParameterIn;
 class CKParameterLocal;
 class CKParameterManager;
@@ -42,8 +56,8 @@ public:
 
     // --- Inputs and outputs ----------------------------------------------------------------
     // Indices out of range are ignored (activation) or answer FALSE / null (queries).
-    int GetInputCount() const { return static_cast<int>(Inputs.size()); }
-    int GetOutputCount() const { return static_cast<int>(Outputs.size()); }
+    int GetInputCount() const { return InputCount; }
+    int GetOutputCount() const { return OutputCount; }
     const char* GetInputName(int i) const;
     const char* GetOutputName(int i) const;
     void ActivateInput(int i, CKBOOL active = TRUE);
@@ -53,9 +67,9 @@ public:
     bool IsAnyInputActive() const;
 
     // --- Parameters -------------------------------------------------------------------------
-    int GetInputParameterCount() const { return static_cast<int>(InputParameters.size()); }
-    int GetOutputParameterCount() const { return static_cast<int>(OutputParameters.size()); }
-    int GetLocalParameterCount() const { return static_cast<int>(LocalParameters.size()); }
+    int GetInputParameterCount() const { return InputParameterCount; }
+    int GetOutputParameterCount() const { return OutputParameterCount; }
+    int GetLocalParameterCount() const { return LocalParameterCount; }
     CKParameterIn* GetInputParameter(int i) const;
     CKParameterOut* GetOutputParameter(int i) const;
     CKParameterLocal* GetLocalParameter(int i) const;
@@ -116,28 +130,76 @@ public:
     // Whether the behaviour's callback is running now.
     bool IsInCallback() const { return CallbackDepth > 0; }
 
+    ~CKBehavior() override;
+
 protected:
     friend class CKContext;
+    friend class CKParameter;
     friend class CKParameterIn;
     CKBehavior(CKContext* context, const char* name);
     void PreDelete() override;
 
 private:
+    struct InputSlot {
+        CKParameterIn* Handle = nullptr;
+        const CKParameterTypeDesc* ReadType = nullptr; // GetInputReadType
+        // The own source's value in the block, when the input reads it at ReadType; worked out
+        // again whenever the context's SourceEpoch has moved since (Epoch).
+        const unsigned char* OwnValue = nullptr;
+        uint64_t Epoch = 0;
+        int Size = 0; // ReadType's size
+    };
+    struct ValueSlot {
+        CKParameter* Handle = nullptr; // null once the parameter is deleted
+        unsigned char* Value = nullptr;
+        int Size = 0; // the type's size; 0 without a type
+    };
+
     void InitFromPrototype(CKBehaviorPrototype* prototype);
     void ForgetInput(CKParameterIn* input);
+    // A parameter with its value in the block is going: its slot forgets it.
+    void ForgetParameter(CKParameter* parameter);
     // Input `input` was retyped by the behaviour's callback: it is read at its new type.
     void SetInputReadType(const CKParameterIn* input);
+    // Lays the block out again from the slots as they stand (the parameters' current types),
+    // moving the values over; InputSlots are replaced by `inputs` when given.
+    void LayOutValues() { LayOut(nullptr); }
+    void LayOut(const std::vector<InputSlot>* inputs);
+    std::vector<InputSlot> CopyInputSlots() const { return {InputSlots, InputSlots + InputSlotCount}; }
+    int FindInput(const CKParameterIn* input) const;
+    // The input slots with input i taken out (see RemoveInputParameter).
+    std::vector<InputSlot> WithoutInput(int i) const;
+    // The input slots with `input` put in at index i (see InsertInputParameter).
+    std::vector<InputSlot> WithInput(int i, CKParameterIn* input) const;
+    // Where input i's own source lies in the block, if the input reads it at its read type.
+    const unsigned char* OwnValueOf(const InputSlot& slot) const;
+    const InputSlot* ReadyInput(int i) const
+    {
+        if (i < 0 || i >= InputParameterCount)
+            return nullptr;
+        InputSlot& slot = InputSlots[i];
+        if (slot.Epoch != SourceEpochOf()) {
+            slot.OwnValue = OwnValueOf(slot);
+            slot.Epoch = SourceEpochOf();
+        }
+        return &slot;
+    }
+    uint64_t SourceEpochOf() const;
     CKBehaviorContext MakeContext(float deltaTime, int message) const;
 
-    struct IO {
-        std::string Name;
-        bool Active = false;
-    };
-    std::vector<IO> Inputs, Outputs;
-    std::vector<CKParameterIn*> InputParameters;
-    std::vector<CKParameterOut*> OutputParameters;
-    std::vector<CKParameterLocal*> LocalParameters;
-    std::vector<const CKParameterTypeDesc*> InputReadTypes; // by input index (GetInputReadType)
+    // The block and what lies in it (see the top of this file).
+    unsigned char* Block = nullptr;
+    InputSlot* InputSlots = nullptr;
+    ValueSlot* LocalSlots = nullptr;
+    ValueSlot* OutputSlots = nullptr;
+    unsigned char* InputActive = nullptr;
+    unsigned char* OutputActive = nullptr;
+    int InputCount = 0, OutputCount = 0;
+    int InputParameterCount = 0, LocalParameterCount = 0, OutputParameterCount = 0;
+    // Input slots: one per input, and past them any read types no input takes up yet.
+    int InputSlotCount = 0;
+    bool Building = false; // made from its prototype now: laid out once at the end
+    std::vector<std::string> InputNames, OutputNames;
     int CallbackDepth = 0;
     CK_ID Owner = 0;
     CKBEHAVIORFCT Function = nullptr;

@@ -5,8 +5,6 @@
 
 namespace {
 
-int FailPrototypeCreations = 0;
-
 CKParameterDeclaration Declare(const char* name, CKGUID type, const char* defaultText, bool setting)
 {
     CKParameterDeclaration declaration;
@@ -58,14 +56,8 @@ int CKBehaviorPrototype::DeclareSetting(const char* name, CKGUID type, const cha
 
 CKBehaviorPrototype* CreateCKBehaviorPrototype(const char* name)
 {
-    if (FailPrototypeCreations > 0) {
-        --FailPrototypeCreations;
-        return nullptr;
-    }
     return new (std::nothrow) CKBehaviorPrototype(name);
 }
-
-void CKHostFailPrototypeCreations(int count) { FailPrototypeCreations = count > 0 ? count : 0; }
 
 CKBehaviorPrototype* CKObjectDeclaration::GetPrototype()
 {

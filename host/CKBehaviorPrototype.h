@@ -77,10 +77,8 @@ private:
 };
 
 // A new prototype, owned by whoever stores it (the declaration that asked for it). Null only
-// when the host fails to allocate one, or while CKHostFailPrototypeCreations is in force.
+// when the host fails to allocate one.
 CKBehaviorPrototype* CreateCKBehaviorPrototype(const char* name);
-// Test hook: the next `count` calls of CreateCKBehaviorPrototype yield null.
-void CKHostFailPrototypeCreations(int count);
 
 class CKObjectDeclaration {
 public:

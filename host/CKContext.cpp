@@ -43,10 +43,13 @@ CKContext::~CKContext()
     Managers.clear();
     // Objects go before the parameter manager, whose type descriptions their values use.
     // Destructors free only what each object holds itself, so the order among objects is free.
+    // The newest go first: what an object owns is made after it (a behaviour's parameters, whose
+    // values lie in the behaviour's block), so owners outlive what they own.
     for (auto& object : Objects)
         if (object)
             object->ToBeDeleted = true;
-    Objects.clear();
+    while (!Objects.empty())
+        Objects.pop_back();
     AttributeManager.reset();
     ParameterManager.reset();
 }

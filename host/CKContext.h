@@ -114,7 +114,23 @@ public:
     const std::vector<std::string>& GetConsoleLines() const { return ConsoleLines; }
     void ClearConsoleLines() { ConsoleLines.clear(); }
 
-    // --- Transform bookkeeping (used by CK3dEntity) ------------------------------------------
+    // --- What holders of object ids and portal graphs check -----------------------------------
+    // Counts deletions: holders of object ids that compact lazily check it.
+    uint64_t GetDeletionEpoch() const { return DeletionEpoch; }
+    // Changes whenever a place's portal links are made or undone.
+    uint64_t GetPortalLinkEpoch() const { return PortalLinkEpoch; }
+
+private:
+    // The host's own cache state, kept by the classes that use it and by nobody else.
+    friend class CK3dEntity;
+    friend class CKBehavior;
+    friend class CKParameter;
+    friend class CKParameterIn;
+    friend class CKPlace;
+    friend class CKRenderContext;
+    friend class CKScene;
+    friend class XObjectArray;
+
     // TransformEpoch changes whenever any entity's local placement or parent changes, so an
     // entity whose cache was checked in the current epoch can answer from it at once.
     uint64_t TransformEpoch = 1;
@@ -139,7 +155,6 @@ public:
     // scene: what CKRenderContext::GetRootEntities keeps is made again then.
     uint64_t HierarchyEpoch = 1;
 
-private:
     CK_ID Register(CKObject* object);
     XObjectArray& ClassList(CK_CLASSID cid) const;
 

@@ -76,9 +76,12 @@ CKObject* ObjectOfValue(CKContext* context, const CKParameterTypeDesc* type, con
 
 // --- CKParameter ---------------------------------------------------------------------------
 
-CKParameter::CKParameter(CKContext* context, const char* name, CKGUID type) : CKObject(context, name)
+CKParameter::CKParameter(CKContext* context, const char* name, CKGUID type)
+    : CKObject(context, name), OwnStorage(std::make_unique<ValueStorage>())
 {
     Type = context->GetParameterManager()->GetParameterTypeDescription(type);
+    Data = OwnStorage->Bytes;
+    Room = MAX_DATA_SIZE;
     InitialiseValue();
 }
 
@@ -88,17 +91,37 @@ CKParameter::~CKParameter()
     // the context and went in PreDelete (or go with the context itself).
     if (Type && Type->Kind == CKPARAMETERKIND_OWNED)
         ReleaseValue();
+    if (StorageOwner)
+        StorageOwner->ForgetParameter(this);
 }
 
 void CKParameter::PreDelete()
 {
     if (Type && Type->Kind == CKPARAMETERKIND_STRUCTURE)
         ReleaseValue();
+    // An input's own source deleted on its own: the input no longer has one.
+    if (CKObject* owner = GetOwner(); owner && owner->GetClassID() == CKCID_PARAMETERIN) {
+        auto* input = static_cast<CKParameterIn*>(owner);
+        if (input->OwnSource == this)
+            input->OwnSource = nullptr;
+    }
+}
+
+void CKParameter::MoveToOwnStorage()
+{
+    if (!StorageOwner)
+        return;
+    OwnStorage = std::make_unique<ValueStorage>();
+    std::memset(OwnStorage->Bytes, 0, sizeof OwnStorage->Bytes);
+    std::memcpy(OwnStorage->Bytes, Data, static_cast<size_t>(Room < MAX_DATA_SIZE ? Room : MAX_DATA_SIZE));
+    Data = OwnStorage->Bytes;
+    Room = MAX_DATA_SIZE;
+    StorageOwner = nullptr;
 }
 
 void CKParameter::InitialiseValue()
 {
-    std::memset(Data, 0, sizeof Data);
+    std::memset(Data, 0, static_cast<size_t>(Room));
     if (!Type)
         return;
     if (Type->Kind == CKPARAMETERKIND_STRUCTURE)
@@ -118,7 +141,7 @@ void CKParameter::ReleaseValue()
     } else if (Type->Release) {
         Type->Release(GetCKContext(), Data);
     }
-    std::memset(Data, 0, sizeof Data);
+    std::memset(Data, 0, static_cast<size_t>(Room));
 }
 
 CKGUID CKParameter::GetGUID() const { return Type ? Type->Guid : CKGUID(); }
@@ -135,6 +158,10 @@ CKERROR CKParameter::SetGUID(CKGUID guid)
         return CKERR_INVALIDPARAMETERTYPE;
     ReleaseValue();
     Type = type;
+    // In a behaviour's block the value has the room of its old type: the block is laid out again
+    // for the new one (which also tells the behaviour what it now reads there).
+    if (StorageOwner)
+        StorageOwner->LayOutValues();
     InitialiseValue();
     return CK_OK;
 }
@@ -208,10 +235,10 @@ bool CKParameter::SetStringValue(const char* text)
     if (Type->Kind == CKPARAMETERKIND_PLAIN || Type->Kind == CKPARAMETERKIND_OBJECT) {
         // Parse into a copy, so that a bad text leaves the value exactly as it was.
         alignas(16) unsigned char scratch[MAX_DATA_SIZE];
-        std::memcpy(scratch, Data, sizeof scratch);
+        std::memcpy(scratch, Data, static_cast<size_t>(Type->Size));
         if (!Type->FromText(GetCKContext(), *Type, text ? text : "", scratch))
             return false;
-        std::memcpy(Data, scratch, sizeof scratch);
+        std::memcpy(Data, scratch, static_cast<size_t>(Type->Size));
     } else if (!Type->FromText(GetCKContext(), *Type, text ? text : "", Data)) {
         return false;
     }
@@ -267,6 +294,7 @@ CKERROR CKParameterIn::SetGUID(CKGUID guid, CKBOOL updateSource, const char* new
         owner->SetInputReadType(this);
     if (updateSource && OwnSource && DirectSource == OwnSource->GetID() && OwnSource->GetTypeDesc() != type)
         OwnSource->SetGUID(guid);
+    ++GetCKContext()->SourceEpoch; // what the owner reads from its block may have changed
     if (newName)
         SetName(newName);
     return CK_OK;
@@ -389,6 +417,9 @@ CKParameterLocal* CKParameterIn::EnsureOwnSource()
     if (!OwnSource) {
         OwnSource = GetCKContext()->CreateCKParameterLocal(GetName(), Type->Guid);
         OwnSource->SetOwner(this);
+        // The new source's value joins the owner's block.
+        if (CKBehavior* owner = GetOwner())
+            owner->LayOutValues();
     } else if (OwnSource->GetTypeDesc() != Type) {
         OwnSource->SetGUID(Type->Guid);
     }

@@ -2,11 +2,17 @@
 // CKParameterLocal for local parameters, settings and input sources); CKParameterIn is a
 // behaviour input that reads its value from a source parameter, or through another input
 // whose value it shares.
+//
+// Where values live: a behaviour's locals, settings, outputs and its inputs' own sources keep
+// their values in the behaviour's value block (CKBehavior.h), so that a behaviour reads them
+// from one place; the parameter objects are handles onto that block. Any other parameter keeps
+// its value in storage of its own.
 #pragma once
 
 #include "host/CKObject.h"
 #include "host/CKParameterManager.h"
 
+#include <memory>
 #include <string>
 
 class CKBehavior;
@@ -63,13 +69,16 @@ public:
 
 protected:
     friend class CKContext;
-    friend class CKBehavior; // resets the write count after applying a declared default
+    friend class CKBehavior; // places the value in its block; resets the write count of defaults
     CKParameter(CKContext* context, const char* name, CKGUID type);
     void PreDelete() override;
 
 private:
     void ReleaseValue();
     void InitialiseValue();
+    // Takes the value out of a behaviour's block into storage of its own (the parameter leaves
+    // the behaviour, or the behaviour goes first).
+    void MoveToOwnStorage();
 
     const CKParameterTypeDesc* Type = nullptr;
     CK_ID Owner = 0;
@@ -78,7 +87,15 @@ protected:
     int WriteCount = 0;
 
 private:
-    alignas(16) unsigned char Data[MAX_DATA_SIZE] = {};
+    struct alignas(16) ValueStorage {
+        unsigned char Bytes[MAX_DATA_SIZE];
+    };
+    // The value: in StorageOwner's block, or in OwnStorage when StorageOwner is null. Room is
+    // the number of bytes there, at least the type's size.
+    unsigned char* Data = nullptr;
+    CKBehavior* StorageOwner = nullptr;
+    int Room = 0;
+    std::unique_ptr<ValueStorage> OwnStorage;
 };
 
 class CKParameterOut : public CKParameter {
@@ -170,10 +187,13 @@ public:
 protected:
     friend class CKContext;
     friend class CKBehavior;
+    friend class CKParameter; // an own source deleted on its own is forgotten
     CKParameterIn(CKContext* context, const char* name, CKGUID type);
     void PreDelete() override;
 
 private:
+    // Whether the input reads its own source directly: the case a behaviour reads from its block.
+    bool ReadsOwnSource() const { return OwnSource && !SharedSource && DirectSource == OwnSource->GetID(); }
     const CKParameterTypeDesc* Type = nullptr;
     CKParameter* ResolveSource() const;
 

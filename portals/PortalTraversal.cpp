@@ -177,9 +177,9 @@ void PortalsManager::BuildPlaceGraph()
 {
     // The places and their links change only when a link is made or undone or an object is
     // deleted: until then the last pass's graph is kept, and only what a pass writes is reset.
-    if (GraphLinkEpoch != Context->PortalLinkEpoch || GraphDeletionEpoch != Context->DeletionEpoch) {
-        GraphLinkEpoch = Context->PortalLinkEpoch;
-        GraphDeletionEpoch = Context->DeletionEpoch;
+    if (GraphLinkEpoch != Context->GetPortalLinkEpoch() || GraphDeletionEpoch != Context->GetDeletionEpoch()) {
+        GraphLinkEpoch = Context->GetPortalLinkEpoch();
+        GraphDeletionEpoch = Context->GetDeletionEpoch();
         NextStamp(PassStamp, IdStamp);
         Places.clear();
         Links.clear();

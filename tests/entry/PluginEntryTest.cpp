@@ -5,6 +5,7 @@
 #include "host/CKContext.h"
 #include "host/CKPluginRecord.h"
 #include "player/ModuleLoader.h"
+#include "tests/support/FailPrototypeCreations.h"
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,22 @@ TEST(ModuleExports, ExactlyTheThreeEntryPoints)
 {
     std::set<std::string> expected = {"CKGetPluginInfoCount", "CKGetPluginInfo", "RegisterBehaviorDeclarations"};
     EXPECT_EQ(DefinedDynamicSymbols(ModulePath()), expected);
+}
+
+// The host library ships the host's operations and nothing that only tests use.
+TEST(HostExports, NoTestHooks)
+{
+    std::string module = ModulePath();
+    std::string host = module.substr(0, module.find_last_of('/') + 1) + "libkinemora-host.so";
+    std::set<std::string> names = DefinedDynamicSymbols(host);
+    auto defines = [&](const char* part) {
+        for (const std::string& name : names)
+            if (name.find(part) != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(defines("CreateCKBehaviorPrototype")) << "the host library was read";
+    EXPECT_FALSE(defines("FailPrototypeCreations"));
 }
 
 class ModuleTest : public ::testing::Test {

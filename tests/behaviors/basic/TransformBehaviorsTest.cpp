@@ -5,6 +5,7 @@
 
 #include "entry/DeclarationTable.h"
 #include "host/CKGroup.h"
+#include "tests/support/FailPrototypeCreations.h"
 
 #include <cmath>
 #include <limits>
