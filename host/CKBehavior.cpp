@@ -14,7 +14,7 @@ CKBehavior::CKBehavior(CKContext* context, const char* name) : CKSceneObject(con
 namespace {
 
 constexpr size_t VALUE_ALIGNMENT = 8;
-constexpr size_t BLOCK_ALIGNMENT = 16;
+constexpr size_t BLOCK_ALIGNMENT = CKObjectPool::GRANULE; // what the pool aligns blocks to
 
 size_t RoundUp(size_t size, size_t alignment) { return (size + alignment - 1) / alignment * alignment; }
 
@@ -32,7 +32,7 @@ size_t RoomOf(const CKParameter* parameter)
 // The parameters whose values lie in the block are gone by now: they go in PreDelete, or,
 // when the context itself goes, before their behaviour (they are made after it, and the context
 // destroys the newest objects first).
-CKBehavior::~CKBehavior() { ::operator delete(Block, std::align_val_t(BLOCK_ALIGNMENT)); }
+CKBehavior::~CKBehavior() { CKObjectPool::Free(Block); }
 
 uint64_t CKBehavior::SourceEpochOf() const { return GetCKContext()->SourceEpoch; }
 
@@ -61,7 +61,8 @@ void CKBehavior::LayOut(const std::vector<InputSlot>* newInputs)
     for (const ValueSlot& slot : outputs)
         size += RoomOf(slot.Handle);
 
-    auto* block = static_cast<unsigned char*>(::operator new(size ? size : 1, std::align_val_t(BLOCK_ALIGNMENT)));
+    // From the context's pool, beside the other behaviours' blocks (16-byte aligned).
+    auto* block = static_cast<unsigned char*>(GetCKContext()->Pool.Allocate(size));
     std::memset(block, 0, size);
     auto* inputSlots = reinterpret_cast<InputSlot*>(block);
     auto* localSlots = reinterpret_cast<ValueSlot*>(inputSlots + inputs.size());
@@ -112,7 +113,7 @@ void CKBehavior::LayOut(const std::vector<InputSlot>* newInputs)
     placeAll(locals, localSlots);
     placeAll(outputs, outputSlots);
 
-    ::operator delete(Block, std::align_val_t(BLOCK_ALIGNMENT));
+    CKObjectPool::Free(Block);
     Block = block;
     InputSlots = inputSlots;
     LocalSlots = localSlots;

@@ -84,61 +84,61 @@ CKObject* CKContext::CreateObject(CK_CLASSID cid, const char* name, int options,
     CKObject* object = nullptr;
     switch (cid) {
     case CKCID_3DENTITY:
-        object = new CK3dEntity(this, name);
+        object = new (this) CK3dEntity(this, name);
         break;
     case CKCID_3DOBJECT:
-        object = new CK3dObject(this, name);
+        object = new (this) CK3dObject(this, name);
         break;
     case CKCID_FLATENTITY:
-        object = new CKFlatEntity(this, name);
+        object = new (this) CKFlatEntity(this, name);
         break;
     case CKCID_CAMERA:
-        object = new CKCamera(this, name);
+        object = new (this) CKCamera(this, name);
         break;
     case CKCID_CURVE:
-        object = new CKCurve(this, name);
+        object = new (this) CKCurve(this, name);
         break;
     case CKCID_CURVEPOINT:
-        object = new CKCurvePoint(this, name);
+        object = new (this) CKCurvePoint(this, name);
         break;
     case CKCID_PLACE:
-        object = new CKPlace(this, name);
+        object = new (this) CKPlace(this, name);
         break;
     case CKCID_SCENE:
-        object = new CKScene(this, name);
+        object = new (this) CKScene(this, name);
         break;
     case CKCID_LEVEL:
-        object = new CKLevel(this, name);
+        object = new (this) CKLevel(this, name);
         break;
     case CKCID_GROUP:
-        object = new CKGroup(this, name);
+        object = new (this) CKGroup(this, name);
         break;
     case CKCID_RENDERCONTEXT:
-        object = new CKRenderContext(this, name);
+        object = new (this) CKRenderContext(this, name);
         break;
     case CKCID_MESH:
-        object = new CKMesh(this, name);
+        object = new (this) CKMesh(this, name);
         break;
     case CKCID_MATERIAL:
-        object = new CKMaterial(this, name);
+        object = new (this) CKMaterial(this, name);
         break;
     case CKCID_TEXTURE:
-        object = new CKTexture(this, name);
+        object = new (this) CKTexture(this, name);
         break;
     case CKCID_ENTITYANIMATION:
-        object = new CKEntityAnimation(this, name);
+        object = new (this) CKEntityAnimation(this, name);
         break;
     case CKCID_GLOBALANIMATION:
-        object = new CKGlobalAnimation(this, name);
+        object = new (this) CKGlobalAnimation(this, name);
         break;
     case CKCID_COMPOSITEANIMATION:
-        object = new CKCompositeAnimation(this, name);
+        object = new (this) CKCompositeAnimation(this, name);
         break;
     case CKCID_CHARACTER:
-        object = new CKCharacter(this, name);
+        object = new (this) CKCharacter(this, name);
         break;
     case CKCID_CHARACTERPART:
-        object = new CKCharacterPart(this, name);
+        object = new (this) CKCharacterPart(this, name);
         break;
     default:
         return nullptr;
@@ -152,21 +152,21 @@ CKObject* CKContext::CreateObject(CK_CLASSID cid, const char* name, int options,
 
 CKParameterIn* CKContext::CreateCKParameterIn(const char* name, CKGUID type)
 {
-    CKParameterIn* parameter = new CKParameterIn(this, name, type);
+    CKParameterIn* parameter = new (this) CKParameterIn(this, name, type);
     Register(parameter);
     return parameter;
 }
 
 CKParameterOut* CKContext::CreateCKParameterOut(const char* name, CKGUID type)
 {
-    CKParameterOut* parameter = new CKParameterOut(this, name, type);
+    CKParameterOut* parameter = new (this) CKParameterOut(this, name, type);
     Register(parameter);
     return parameter;
 }
 
 CKParameterLocal* CKContext::CreateCKParameterLocal(const char* name, CKGUID type)
 {
-    CKParameterLocal* parameter = new CKParameterLocal(this, name, type);
+    CKParameterLocal* parameter = new (this) CKParameterLocal(this, name, type);
     Register(parameter);
     return parameter;
 }
@@ -175,7 +175,7 @@ CKBehavior* CKContext::CreateBehavior(CKBehaviorPrototype* prototype, const char
 {
     if (!prototype)
         return nullptr;
-    CKBehavior* behavior = new CKBehavior(this, name ? name : prototype->GetName());
+    CKBehavior* behavior = new (this) CKBehavior(this, name ? name : prototype->GetName());
     Register(behavior);
     behavior->InitFromPrototype(prototype);
     return behavior;

@@ -124,12 +124,17 @@ private:
     // The host's own cache state, kept by the classes that use it and by nobody else.
     friend class CK3dEntity;
     friend class CKBehavior;
+    friend class CKObject;
     friend class CKParameter;
     friend class CKParameterIn;
     friend class CKPlace;
     friend class CKRenderContext;
     friend class CKScene;
     friend class XObjectArray;
+
+    // Where objects and behaviours' value blocks live. Declared first, it is destroyed last,
+    // after every object.
+    CKObjectPool Pool;
 
     // TransformEpoch changes whenever any entity's local placement or parent changes, so an
     // entity whose cache was checked in the current epoch can answer from it at once.

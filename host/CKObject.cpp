@@ -1,8 +1,12 @@
 // CKObject basics and the class hierarchy table.
 #include "host/CKObject.h"
 
+#include "host/CKContext.h"
+
 #include <array>
 #include <cstring>
+
+void* CKObject::operator new(std::size_t size, CKContext* context) { return context->Pool.Allocate(size); }
 
 CKObject::CKObject(CKContext* context, const char* name) : Context(context), Name(name ? name : "") {}
 

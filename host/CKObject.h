@@ -2,7 +2,10 @@
 #pragma once
 
 #include "host/CKDefines.h"
+#include "host/CKObjectPool.h"
 
+#include <cstddef>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +20,11 @@ public:
     virtual ~CKObject() = default;
     CKObject(const CKObject&) = delete;
     CKObject& operator=(const CKObject&) = delete;
+
+    // Objects live in their context's pool (CKObjectPool.h); the context makes them and gives
+    // their memory back when it destroys them.
+    static void operator delete(void* block) { CKObjectPool::Free(block); }
+    static void operator delete(void* block, std::align_val_t) { CKObjectPool::Free(block); }
 
     CK_ID GetID() const { return ID; }
     // Never null: an unnamed object answers "".
@@ -41,6 +49,12 @@ protected:
 
 private:
     friend class CKContext;
+    static void* operator new(std::size_t size, CKContext* context);
+    static void* operator new(std::size_t size, std::align_val_t, CKContext* context) { return operator new(size, context); }
+    // Given back if a constructor throws.
+    static void operator delete(void* block, CKContext*) { CKObjectPool::Free(block); }
+    static void operator delete(void* block, std::align_val_t, CKContext*) { CKObjectPool::Free(block); }
+
     CKContext* Context = nullptr;
     CK_ID ID = 0;
     bool ToBeDeleted = false;

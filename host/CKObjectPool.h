@@ -1,0 +1,63 @@
+// CKObjectPool: the memory a context's objects and its behaviours' value blocks live in.
+//
+// Blocks are handed out by size class (multiples of 16 bytes) from 64 KB chunks, each chunk
+// serving one class, in the order they are asked for. A scene loaded in one go therefore has
+// its entities side by side, its behaviours side by side and their value blocks side by side,
+// rather than each scattered among the others' parameters and names: a frame that walks the
+// behaviours walks memory forward. A block given back is reused by the next request of its class.
+//
+// Every chunk starts with a header naming its pool and class, so a block is given back by its
+// address alone (Free). Requests larger than the biggest class get a chunk of their own.
+// Chunks are released when the pool goes; everything allocated must have been freed by then.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CKObjectPool {
+public:
+    // Blocks are aligned to 16 bytes, and to 64 when their size is a multiple of 64.
+    static constexpr size_t GRANULE = 16;
+    static constexpr size_t MAX_CLASS_SIZE = 2048;
+    static constexpr size_t CHUNK_SIZE = 64 * 1024;
+
+    CKObjectPool() = default;
+    ~CKObjectPool();
+    CKObjectPool(const CKObjectPool&) = delete;
+    CKObjectPool& operator=(const CKObjectPool&) = delete;
+
+    // Never null (throws std::bad_alloc as operator new does). size 0 is taken as 1.
+    void* Allocate(size_t size);
+    // Gives back a block this pool or any other handed out; null is ignored.
+    static void Free(void* block);
+
+    // Bytes held in chunks, and bytes handed out and not given back (a large block counts its
+    // whole chunk).
+    size_t GetReservedBytes() const { return ReservedBytes; }
+    size_t GetLiveBytes() const { return LiveBytes; }
+
+private:
+    struct alignas(64) ChunkHeader {
+        CKObjectPool* Pool;
+        uint32_t Class;      // index into Classes, or LARGE
+        size_t Size;         // the chunk's whole size
+    };
+    static constexpr uint32_t LARGE = 0xFFFFFFFFu;
+    struct FreeBlock {
+        FreeBlock* Next;
+    };
+    struct SizeClass {
+        FreeBlock* FreeList = nullptr;
+        unsigned char* Next = nullptr; // the unused tail of the newest chunk of this class
+        unsigned char* End = nullptr;
+    };
+
+    static ChunkHeader* HeaderOf(void* block);
+    ChunkHeader* NewChunk(size_t size, uint32_t sizeClass);
+
+    SizeClass Classes[MAX_CLASS_SIZE / GRANULE];
+    std::vector<ChunkHeader*> Chunks; // those of the size classes; large ones free themselves
+    size_t ReservedBytes = 0;
+    size_t LiveBytes = 0;
+};
