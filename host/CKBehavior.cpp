@@ -93,9 +93,7 @@ void CKBehavior::LayOut(const std::vector<InputSlot>* newInputs)
         InputSlot slot = inputs[i];
         if (slot.Handle && slot.Handle->OwnSource)
             place(slot.Handle->OwnSource);
-        slot.Size = slot.ReadType ? slot.ReadType->Size : 0;
-        slot.Epoch = 0; // worked out on the next read
-        slot.OwnValue = nullptr;
+        slot.OwnValue = nullptr; // worked out on the next read
         new (&inputSlots[i]) InputSlot(slot);
     }
     auto placeAll = [&](const std::vector<ValueSlot>& from, ValueSlot* to) {
@@ -122,6 +120,7 @@ void CKBehavior::LayOut(const std::vector<InputSlot>* newInputs)
     OutputActive = outputActive;
     InputSlotCount = static_cast<int>(inputs.size());
     InputParameterCount = inputCount;
+    SlotsEpoch = 0;
 }
 
 void CKBehavior::InitFromPrototype(CKBehaviorPrototype* prototype)
@@ -331,6 +330,15 @@ CKParameterLocal* CKBehavior::GetLocalParameter(int i) const
     return i >= 0 && i < LocalParameterCount ? static_cast<CKParameterLocal*>(LocalSlots[i].Handle) : nullptr;
 }
 
+void CKBehavior::FindOwnValues() const
+{
+    for (int i = 0; i < InputParameterCount; ++i)
+        InputSlots[i].OwnValue = OwnValueOf(InputSlots[i]);
+    SlotsEpoch = SourceEpochOf();
+}
+
+int CKBehavior::ReadSize(const InputSlot& slot) { return slot.ReadType ? slot.ReadType->Size : 0; }
+
 const unsigned char* CKBehavior::OwnValueOf(const InputSlot& slot) const
 {
     const CKParameterIn* input = slot.Handle;
@@ -363,7 +371,7 @@ CKERROR CKBehavior::GetInputParameterValue(int i, void* buffer) const
     if (!slot || !slot->Handle)
         return CKERR_INVALIDPARAMETER;
     if (slot->OwnValue && buffer) {
-        CopyValueBytes(buffer, slot->OwnValue, slot->Size);
+        CopyValueBytes(buffer, slot->OwnValue, ReadSize(*slot));
         return CK_OK;
     }
     return slot->Handle->GetValueAs(slot->ReadType, buffer);

@@ -144,10 +144,8 @@ private:
         CKParameterIn* Handle = nullptr;
         const CKParameterTypeDesc* ReadType = nullptr; // GetInputReadType
         // The own source's value in the block, when the input reads it at ReadType; worked out
-        // again whenever the context's SourceEpoch has moved since (Epoch).
+        // again for every slot whenever the context's SourceEpoch has moved (SlotsEpoch).
         const unsigned char* OwnValue = nullptr;
-        uint64_t Epoch = 0;
-        int Size = 0; // ReadType's size
     };
     struct ValueSlot {
         CKParameter* Handle = nullptr; // null once the parameter is deleted
@@ -177,32 +175,38 @@ private:
     {
         if (i < 0 || i >= InputParameterCount)
             return nullptr;
-        InputSlot& slot = InputSlots[i];
-        if (slot.Epoch != SourceEpochOf()) {
-            slot.OwnValue = OwnValueOf(slot);
-            slot.Epoch = SourceEpochOf();
-        }
-        return &slot;
+        if (SlotsEpoch != SourceEpochOf())
+            FindOwnValues();
+        return &InputSlots[i];
     }
+    // Works out every input slot's OwnValue again.
+    void FindOwnValues() const;
     uint64_t SourceEpochOf() const;
+    // The size input i's value is read at (its read type's).
+    static int ReadSize(const InputSlot& slot);
     CKBehaviorContext MakeContext(float deltaTime, int message) const;
 
-    // The block and what lies in it (see the top of this file).
-    unsigned char* Block = nullptr;
+    // What a call touches comes first, in one cache line of its own (the object is aligned to
+    // 64 bytes): the function, the owner, and where the block's parts lie.
+    alignas(64) CKBEHAVIORFCT Function = nullptr;
     InputSlot* InputSlots = nullptr;
     ValueSlot* LocalSlots = nullptr;
     ValueSlot* OutputSlots = nullptr;
     unsigned char* InputActive = nullptr;
     unsigned char* OutputActive = nullptr;
+    // The context's SourceEpoch when the input slots' OwnValue were last worked out.
+    mutable uint64_t SlotsEpoch = 0;
+    CK_ID Owner = 0;
     int InputCount = 0, OutputCount = 0;
     int InputParameterCount = 0, LocalParameterCount = 0, OutputParameterCount = 0;
+
+    // The block and what lies in it (see the top of this file).
+    unsigned char* Block = nullptr;
     // Input slots: one per input, and past them any read types no input takes up yet.
     int InputSlotCount = 0;
     bool Building = false; // made from its prototype now: laid out once at the end
     std::vector<std::string> InputNames, OutputNames;
     int CallbackDepth = 0;
-    CK_ID Owner = 0;
-    CKBEHAVIORFCT Function = nullptr;
     CKBEHAVIORCALLBACKFCT Callback = nullptr;
     CKDWORD CallbackMask = 0;
     void* CallbackArgument = nullptr;

@@ -44,6 +44,37 @@ FramePlayer::FramePlayer(CKContext& context, const Scene& scene, int frames)
         if (link.Delay > 0)
             pending += 2 * static_cast<size_t>(std::min<long long>(link.Delay, TotalFrames));
     PendingActivations.reserve(std::min(pending, RESERVED_ACTIVATIONS));
+
+    // Every-frame inputs grouped by behaviour, in the scene's order within each.
+    EveryFrameBegin.assign(count + 1, 0);
+    for (const SceneActivation& a : scene.EveryFrame)
+        ++EveryFrameBegin[static_cast<size_t>(a.Behavior) + 1];
+    for (size_t i = 1; i < EveryFrameBegin.size(); ++i)
+        EveryFrameBegin[i] += EveryFrameBegin[i - 1];
+    EveryFrameInputs.resize(scene.EveryFrame.size());
+    std::vector<int> next(EveryFrameBegin.begin(), EveryFrameBegin.end() - 1);
+    for (const SceneActivation& a : scene.EveryFrame)
+        EveryFrameInputs[static_cast<size_t>(next[static_cast<size_t>(a.Behavior)]++)] = a.Input;
+    CheckAllAlive();
+}
+
+bool FramePlayer::IsAlive(int behavior) const
+{
+    if (Context.GetDeletionEpoch() == AllAliveEpoch)
+        return true;
+    const SceneBehavior& slot = TheScene.Behaviors[behavior];
+    return Context.GetObject(slot.Id) == slot.Behavior;
+}
+
+void FramePlayer::CheckAllAlive()
+{
+    uint64_t epoch = Context.GetDeletionEpoch();
+    if (epoch == AllAliveEpoch)
+        return;
+    for (const SceneBehavior& slot : TheScene.Behaviors)
+        if (Context.GetObject(slot.Id) != slot.Behavior)
+            return;
+    AllAliveEpoch = epoch;
 }
 
 bool FramePlayer::HasFired(int behavior, int output) const
@@ -53,9 +84,8 @@ bool FramePlayer::HasFired(int behavior, int output) const
 
 void FramePlayer::Activate(int behavior, int input)
 {
-    const SceneBehavior& slot = TheScene.Behaviors[behavior];
-    if (Context.GetObject(slot.Id) == slot.Behavior)
-        slot.Behavior->ActivateInput(input, TRUE);
+    if (IsAlive(behavior))
+        TheScene.Behaviors[behavior].Behavior->ActivateInput(input, TRUE);
 }
 
 void FramePlayer::PlayFrame()
@@ -72,13 +102,14 @@ void FramePlayer::PlayFrame()
         PendingActivations.pop_back();
         Activate(p.Behavior, p.Input);
     }
-    for (const SceneActivation& a : TheScene.EveryFrame)
-        Activate(a.Behavior, a.Input);
     if (Frame == 0)
         for (const SceneActivation& a : TheScene.Start)
             Activate(a.Behavior, a.Input);
 
-    // (2) The main pass in the scene's order, then reruns asked for by delay-0 links.
+    // (2) The main pass in the scene's order, then reruns asked for by delay-0 links. A
+    // behaviour's every-frame inputs are activated as its turn comes: nothing before its turn
+    // reads or clears another behaviour's inputs, so this is the same as activating them all
+    // first, without a second walk over the behaviours.
     int count = static_cast<int>(TheScene.Behaviors.size());
     Pass = 1;
     RerunPending = false;
@@ -87,10 +118,12 @@ void FramePlayer::PlayFrame()
         bool runNext = state.RunNextFrame;
         state.Runs = 0;
         state.RunNextFrame = false;
-        const SceneBehavior& slot = TheScene.Behaviors[CurrentIndex];
-        if (Context.GetObject(slot.Id) != slot.Behavior)
+        if (!IsAlive(CurrentIndex))
             continue; // deleted by the module
-        if (runNext || slot.Behavior->IsAnyInputActive())
+        CKBehavior* behavior = TheScene.Behaviors[CurrentIndex].Behavior;
+        for (int e = EveryFrameBegin[CurrentIndex]; e < EveryFrameBegin[CurrentIndex + 1]; ++e)
+            behavior->ActivateInput(EveryFrameInputs[static_cast<size_t>(e)], TRUE);
+        if (runNext || behavior->IsAnyInputActive())
             Run(CurrentIndex);
     }
     while (RerunPending) {
@@ -101,10 +134,9 @@ void FramePlayer::PlayFrame()
             if (!state.Rerun)
                 continue;
             state.Rerun = false;
-            const SceneBehavior& slot = TheScene.Behaviors[CurrentIndex];
             // Twice is the limit: a behaviour reached again keeps its input active, and runs
             // in the next frame.
-            if (state.Runs < 2 && Context.GetObject(slot.Id) == slot.Behavior)
+            if (state.Runs < 2 && IsAlive(CurrentIndex))
                 Run(CurrentIndex);
         }
     }
@@ -112,6 +144,7 @@ void FramePlayer::PlayFrame()
     // (3) Before render.
     if (TheScene.RenderContext)
         Context.NotifyBeforeRender(TheScene.RenderContext);
+    CheckAllAlive();
     ++Frame;
 }
 

@@ -1,6 +1,7 @@
 // The frame loop. One frame:
 //   (1) the inputs due this frame are activated: links whose delay ends now, the scene's
-//       `every_frame` inputs and, on frame 0, its `start` inputs;
+//       `every_frame` inputs (each just before its behaviour's turn, which comes to the same)
+//       and, on frame 0, its `start` inputs;
 //   (2) every behaviour with an active input, or whose last call returned
 //       BEHAVIOR_RUN_NEXT_FRAME, runs once in the scene's order. After each call the player
 //       reads and clears the outputs it fired and follows their links: a link with delay d
@@ -63,6 +64,10 @@ private:
     static constexpr size_t RESERVED_ACTIVATIONS = 65536;
 
     void Activate(int behavior, int input);
+    // Whether the scene's behaviour is still there (the module may delete behaviours).
+    bool IsAlive(int behavior) const;
+    // Sets AllAliveEpoch when every behaviour is there.
+    void CheckAllAlive();
     void Run(int behavior);
     void FollowLinks(int behavior, int output);
 
@@ -80,6 +85,13 @@ private:
     std::vector<int> LinkBegin;           // per output (+1 at the end): its range in LinksByOutput
     std::vector<int> LinksByOutput;       // link indices grouped by their output
     std::vector<Pending> PendingActivations;
+    // The scene's `every_frame` inputs grouped by behaviour: a behaviour's are activated just
+    // before its turn in the main pass, so that the pass walks the behaviours once.
+    std::vector<int> EveryFrameBegin; // per behaviour (+1 at the end): its range in EveryFrameInputs
+    std::vector<int> EveryFrameInputs;
+    // The context's deletion count when every behaviour was last found there: until it moves,
+    // no behaviour is looked up.
+    uint64_t AllAliveEpoch = UINT64_MAX;
 
     int Pass = 0;         // 1 for the frame's main pass, 2 and more for reruns
     int CurrentIndex = 0; // behaviour running now
