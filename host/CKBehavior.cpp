@@ -113,6 +113,7 @@ void CKBehavior::LayOut(const std::vector<InputSlot>* newInputs)
 
     CKObjectPool::Free(Block);
     Block = block;
+    BlockSize = size;
     InputSlots = inputSlots;
     LocalSlots = localSlots;
     OutputSlots = outputSlots;

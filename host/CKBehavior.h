@@ -16,6 +16,7 @@
 #pragma once
 
 #include "host/CKBehaviorPrototype.h"
+#include "host/CKContext.h"
 #include "host/CKObject.h"
 
 #include <string>
@@ -127,6 +128,20 @@ public:
     // Sends a message to the callback if it has one and its mask lets the message through.
     // Returns the callback's result, or 0 when it was not called.
     int CallCallbackFunction(int message);
+    // Starts loading what a call of the behaviour reads (its value block and its owner's
+    // placement) without waiting for it. A frame loop that asks this a few behaviours ahead
+    // overlaps their memory traffic with the calls before them; it changes nothing.
+    void PrefetchCall() const
+    {
+        // The block's first lines, where a call's slots and values lie, and the owner's first
+        // lines, where an entity keeps its placement (CK3dEntity.h orders its members so). A
+        // prefetch past the end of either loads a line for nothing and never faults.
+        for (int line = 0; line < 4; ++line)
+            __builtin_prefetch(Block + 64 * line);
+        if (const CKObject* owner = GetCKContext()->GetObject(Owner))
+            for (int line = 0; line < 4; ++line)
+                __builtin_prefetch(reinterpret_cast<const unsigned char*>(owner) + 64 * line);
+    }
     // Whether the behaviour's callback is running now.
     bool IsInCallback() const { return CallbackDepth > 0; }
 
@@ -202,6 +217,7 @@ private:
 
     // The block and what lies in it (see the top of this file).
     unsigned char* Block = nullptr;
+    size_t BlockSize = 0;
     // Input slots: one per input, and past them any read types no input takes up yet.
     int InputSlotCount = 0;
     bool Building = false; // made from its prototype now: laid out once at the end

@@ -260,11 +260,6 @@ CKScene* CKContext::GetCurrentScene()
     return static_cast<CKScene*>(scene);
 }
 
-CKObject* CKContext::GetObject(CK_ID id) const
-{
-    return id < Objects.size() ? Objects[id].get() : nullptr;
-}
-
 CKObject* CKContext::GetObjectByName(const char* name, CK_CLASSID cid) const
 {
     if (!name)

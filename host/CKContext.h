@@ -64,7 +64,7 @@ public:
     void ClearAll();
 
     // Null for 0, for an id never given and for the id of a deleted object.
-    CKObject* GetObject(CK_ID id) const;
+    CKObject* GetObject(CK_ID id) const { return id < Objects.size() ? Objects[id].get() : nullptr; }
     CKObject* GetObjectA(CK_ID id) const { return GetObject(id); }
     // First object of that name (and of that class or a subclass when cid is not 0).
     CKObject* GetObjectByName(const char* name, CK_CLASSID cid = 0) const;

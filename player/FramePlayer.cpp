@@ -58,6 +58,23 @@ FramePlayer::FramePlayer(CKContext& context, const Scene& scene, int frames)
     CheckAllAlive();
 }
 
+void FramePlayer::Prefetch(int behavior) const
+{
+    // Two steps ahead of the behaviour about to run: the behaviour objects themselves, whose
+    // addresses are known, then, once they are in, what their calls will read.
+    constexpr int OBJECT_AHEAD = 8, CONTENTS_AHEAD = 4;
+    if (Context.GetDeletionEpoch() != AllAliveEpoch)
+        return; // a behaviour ahead may be gone
+    int count = static_cast<int>(TheScene.Behaviors.size());
+    if (behavior + OBJECT_AHEAD < count) {
+        const auto* object = reinterpret_cast<const unsigned char*>(TheScene.Behaviors[behavior + OBJECT_AHEAD].Behavior);
+        __builtin_prefetch(object);
+        __builtin_prefetch(object + 64);
+    }
+    if (behavior + CONTENTS_AHEAD < count)
+        TheScene.Behaviors[behavior + CONTENTS_AHEAD].Behavior->PrefetchCall();
+}
+
 bool FramePlayer::IsAlive(int behavior) const
 {
     if (Context.GetDeletionEpoch() == AllAliveEpoch)
@@ -114,6 +131,7 @@ void FramePlayer::PlayFrame()
     Pass = 1;
     RerunPending = false;
     for (CurrentIndex = 0; CurrentIndex < count; ++CurrentIndex) {
+        Prefetch(CurrentIndex);
         BehaviorFrame& state = Frames[CurrentIndex];
         bool runNext = state.RunNextFrame;
         state.Runs = 0;
