@@ -237,6 +237,8 @@ bool TimeFromText(CKContext*, const CKParameterTypeDesc&, const char* text, void
     As<float>(data) = static_cast<float>(total);
     return true;
 }
+// The parts are added up when read, each with its own sign, so a negative time carries the
+// sign on every part ("-1m -30s -500ms").
 void TimeToText(CKContext*, const CKParameterTypeDesc&, const void* data, std::string& text)
 {
     double ms = As<float>(data);
@@ -245,8 +247,9 @@ void TimeToText(CKContext*, const CKParameterTypeDesc&, const void* data, std::s
     double minutes = std::floor(magnitude / 60000.0);
     double seconds = std::floor((magnitude - minutes * 60000.0) / 1000.0);
     double rest = magnitude - minutes * 60000.0 - seconds * 1000.0;
+    const char* sign = negative ? "-" : "";
     char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%s%.0fm %.0fs %.9gms", negative ? "-" : "", minutes, seconds, rest);
+    std::snprintf(buffer, sizeof buffer, "%s%.0fm %s%.0fs %s%.9gms", sign, minutes, sign, seconds, sign, rest);
     text = buffer;
 }
 

@@ -9,8 +9,9 @@
 //   Percentage  "50" or "50%": percent                                     -> float fraction 0.5
 //   Angle       "T:D" turns and degrees ("0:90", "1:45" = 405 degrees), or "D" degrees alone
 //                                                                          -> float radians
-//   Time        "0m 3s 0ms": any of h, m, s, ms parts in any order ("1.5s", "250ms"); a bare
-//               number is milliseconds                                     -> float milliseconds
+//   Time        "0m 3s 0ms": any of h, m, s, ms parts in any order ("1.5s", "250ms"), added
+//               up each with its own sign ("-1m -30s"); a bare number is milliseconds
+//                                                                          -> float milliseconds
 //   Vector      "x,y,z"                                                    -> MkVector
 //   Euler Angles "a,b,c": three angles in the Angle syntax                 -> three float radians
 //   Quaternion  "x,y,z,w", or one to three angles in the Angle syntax read as Euler angles

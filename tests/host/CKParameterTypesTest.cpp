@@ -144,6 +144,8 @@ protected:
             {"negative angle", CKPGUID_ANGLE, Raw(-2.0f), false},
             {"time of hours", CKPGUID_TIME, Raw(3725250.5f), false},
             {"time under a second", CKPGUID_TIME, Raw(0.25f), false},
+            {"negative time", CKPGUID_TIME, Raw(-250.0f), false},
+            {"negative time of minutes", CKPGUID_TIME, Raw(-90500.0f), false},
             {"vector", CKPGUID_VECTOR, Raw(MkVector(-1.5f, 1e-7f, 12345.678f)), false},
             {"euler angles", CKPGUID_EULERANGLES, Raw(euler), false},
             {"quaternion of a nested frame", CKPGUID_QUATERNION, Raw(turned), false},
