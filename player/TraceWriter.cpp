@@ -1,16 +1,13 @@
 // Trace records.
 #include "player/TraceWriter.h"
 
-#include "host/CK2dCurve.h"
 #include "host/CK3dEntity.h"
 #include "host/CKBehavior.h"
 #include "host/CKContext.h"
 #include "host/CKParameter.h"
-#include "host/CKParameterManager.h"
 #include "host/CKPlace.h"
-#include "math/MkMatrix.h"
-#include "math/MkQuaternion.h"
 #include "player/FramePlayer.h"
+#include "player/ParameterValues.h"
 #include "player/Scene.h"
 
 #include <algorithm>
@@ -88,6 +85,36 @@ void AppendJsonString(std::string& out, const char* text)
     out.push_back('"');
 }
 
+// The shortest text that reads back as the same float ("0.1", not "0.100000001").
+void AppendJsonFloat(std::string& out, float value)
+{
+    if (!std::isfinite(value)) {
+        out += "null"; // JSON has no infinities; the host never stores them in entities
+        return;
+    }
+    char buffer[32];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, error == std::errc() ? end : buffer);
+}
+
+void AppendJsonFloats(std::string& out, const float* values, int count)
+{
+    out.push_back('[');
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            out.push_back(',');
+        AppendJsonFloat(out, values[i]);
+    }
+    out.push_back(']');
+}
+
+void AppendJsonInteger(std::string& out, long long value)
+{
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "%lld", value);
+    out += buffer;
+}
+
 TraceWriter::TraceWriter(CKContext& context, const Scene& scene, const FramePlayer& player, FILE* file,
                          std::string* memory, const std::vector<CK_ID>* objects)
     : Context(context), TheScene(scene), Player(player), File(file), Memory(memory), Objects(objects)
@@ -117,35 +144,11 @@ void TraceWriter::Number(double value)
     Line.append(buffer, error == std::errc() ? end : buffer);
 }
 
-// The shortest text that reads back as the same float ("0.1", not "0.100000001").
-void TraceWriter::Float(float value)
-{
-    if (!std::isfinite(value)) {
-        Raw("null"); // JSON has no infinities; the host never stores them in entities
-        return;
-    }
-    char buffer[32];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    Line.append(buffer, error == std::errc() ? end : buffer);
-}
+void TraceWriter::Float(float value) { AppendJsonFloat(Line, value); }
 
-void TraceWriter::Integer(long long value)
-{
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%lld", value);
-    Line += buffer;
-}
+void TraceWriter::Integer(long long value) { AppendJsonInteger(Line, value); }
 
-void TraceWriter::Floats(const float* values, int count)
-{
-    Char('[');
-    for (int i = 0; i < count; ++i) {
-        if (i)
-            Char(',');
-        Float(values[i]);
-    }
-    Char(']');
-}
+void TraceWriter::Floats(const float* values, int count) { AppendJsonFloats(Line, values, count); }
 
 void TraceWriter::Vector(const MkVector& v)
 {
@@ -226,76 +229,17 @@ void TraceWriter::WriteBehaviors()
         bool firstParameter = true;
         for (int p = 0; p < beh->GetOutputParameterCount(); ++p) {
             CKParameterOut* output = beh->GetOutputParameter(p);
-            // An output never written is left out; object arrays, which behaviours fill in
-            // place, are always reported from what they hold.
-            if (!output->WasWritten() && output->GetGUID() != CKPGUID_OBJECTARRAY)
+            // An output never written is left out, except values that behaviours fill in place
+            // (object arrays), which are always reported from what they hold.
+            if (!output->WasWritten() && !GetSceneParameterType(output->GetTypeDesc()).TracedUnwritten)
                 continue;
             if (!firstParameter)
                 Char(',');
             firstParameter = false;
             Key(output->GetName());
-            WriteParameterValue(output);
+            AppendParameterJson(Line, Context, *output);
         }
         Raw("}}");
-    }
-}
-
-void TraceWriter::WriteParameterValue(const CKParameter* parameter)
-{
-    const CKParameterTypeDesc* type = parameter->GetTypeDesc();
-    const void* data = parameter->GetReadDataPtr();
-    if (!type || !data) {
-        Raw("null");
-        return;
-    }
-    CKGUID guid = type->Guid;
-    if (guid == CKPGUID_BOOL) {
-        Raw(*static_cast<const int*>(data) ? "true" : "false");
-    } else if (guid == CKPGUID_INT || guid == CKPGUID_DIRECTION) {
-        Integer(*static_cast<const int*>(data));
-    } else if (guid == CKPGUID_FLOAT || guid == CKPGUID_PERCENTAGE || guid == CKPGUID_ANGLE ||
-               guid == CKPGUID_TIME) {
-        Float(*static_cast<const float*>(data));
-    } else if (guid == CKPGUID_VECTOR || guid == CKPGUID_EULERANGLES) {
-        Floats(static_cast<const float*>(data), 3);
-    } else if (guid == CKPGUID_QUATERNION) {
-        Floats(static_cast<const float*>(data), 4);
-    } else if (guid == CKPGUID_MATRIX) {
-        const auto* matrix = static_cast<const MkMatrix*>(data);
-        Char('[');
-        for (int row = 0; row < 4; ++row) {
-            if (row)
-                Char(',');
-            Floats(matrix->m[row], 4);
-        }
-        Char(']');
-    } else if (type->Kind == CKPARAMETERKIND_OBJECT) {
-        CK_ID id;
-        std::memcpy(&id, data, sizeof id);
-        ObjectName(id);
-    } else if (guid == CKPGUID_OBJECTARRAY) {
-        const XObjectArray* array = *static_cast<XObjectArray* const*>(data);
-        Char('[');
-        for (int i = 0; array && i < array->Size(); ++i) {
-            if (i)
-                Char(',');
-            ObjectName((*array)[i]);
-        }
-        Char(']');
-    } else if (guid == CKPGUID_2DCURVE) {
-        const CK2dCurve* curve = *static_cast<CK2dCurve* const*>(data);
-        Raw("{\"points\":[");
-        for (size_t i = 0; curve && i < curve->GetPoints().size(); ++i) {
-            if (i)
-                Char(',');
-            float xy[2] = {curve->GetPoints()[i].x, curve->GetPoints()[i].y};
-            Floats(xy, 2);
-        }
-        Raw("],\"smooth\":");
-        Raw(curve && curve->IsSmooth() ? "true" : "false");
-        Char('}');
-    } else {
-        String(parameter->GetStringValue().c_str()); // other types in their text syntax
     }
 }
 

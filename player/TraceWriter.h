@@ -40,7 +40,6 @@ private:
     void UpdateKeys(const XObjectArray& entities);
     void WritePlaces();
     void WriteConsole();
-    void WriteParameterValue(const CKParameter* parameter);
 
     void Raw(const char* text);
     void Char(char c) { Line.push_back(c); }
@@ -69,3 +68,8 @@ private:
 
 // Writes `text` as a JSON string (quoted and escaped; invalid UTF-8 becomes U+FFFD) to `out`.
 void AppendJsonString(std::string& out, const char* text);
+// Writes a float as the shortest text that reads back as the same float (null when not finite).
+void AppendJsonFloat(std::string& out, float value);
+// Writes [a,b,...] of `count` floats.
+void AppendJsonFloats(std::string& out, const float* values, int count);
+void AppendJsonInteger(std::string& out, long long value);
