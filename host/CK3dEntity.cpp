@@ -1,58 +1,16 @@
-// CK3dEntity: placement, hierarchy, lazily cached world matrices, visibility and boxes.
+// CK3dEntity: placement, hierarchy, visibility and boxes. The world-matrix cache the placement
+// keeps is in CK3dEntityWorldCache.cpp.
 #include "host/CK3dEntity.h"
 
 #include "host/CKContext.h"
-#include "host/CKMaterial.h"
 #include "host/CKMesh.h"
 #include "host/CKRenderContext.h"
+#include "host/PlacementRange.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-// A row the host keeps in a placement: the sum of its components' sizes below 1e19 (NaN
-// fails), so that its squared length, and the scales, unit axes and distances derived from it,
-// are finite. A sum rather than each size: it takes no branch.
-constexpr float USABLE_LIMIT = 1e19f;
-
-bool IsUsableRow(const MkVector& v)
-{
-    return std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z) < USABLE_LIMIT;
-}
-
-bool IsUsablePlacement(const MkMatrix& m)
-{
-    float sizes[4];
-    for (int i = 0; i < 4; ++i)
-        sizes[i] = std::fabs(m.m[i][0]) + std::fabs(m.m[i][1]) + std::fabs(m.m[i][2]);
-    return (sizes[0] < USABLE_LIMIT) & (sizes[1] < USABLE_LIMIT) & (sizes[2] < USABLE_LIMIT) &
-           (sizes[3] < USABLE_LIMIT);
-}
-
-// r = a x b as Mk3DMultiplyMatrix gives it (r distinct from a and b), and whether r is usable,
-// judged from each row as it is computed: reading r back right after writing it would wait for
-// the stores to land.
-bool MultiplyIfUsable(MkMatrix& r, const MkMatrix& a, const MkMatrix& b)
-{
-    bool usable = true;
-    for (int i = 0; i < 4; ++i) {
-        float x = b.m[i][0] * a.m[0][0] + b.m[i][1] * a.m[1][0] + b.m[i][2] * a.m[2][0];
-        float y = b.m[i][0] * a.m[0][1] + b.m[i][1] * a.m[1][1] + b.m[i][2] * a.m[2][1];
-        float z = b.m[i][0] * a.m[0][2] + b.m[i][1] * a.m[1][2] + b.m[i][2] * a.m[2][2];
-        if (i == 3) { // the position picks up a's translation
-            x += a.m[3][0];
-            y += a.m[3][1];
-            z += a.m[3][2];
-        }
-        r.m[i][0] = x;
-        r.m[i][1] = y;
-        r.m[i][2] = z;
-        r.m[i][3] = i == 3 ? 1.0f : 0.0f;
-        usable &= IsUsableRow(MkVector(x, y, z));
-    }
-    return usable;
-}
 
 // Whether a local matrix and the world matrix it gives under `parent` are both usable.
 bool WorldStaysUsable(const MkMatrix& local, const CK3dEntity* parent)
@@ -92,77 +50,9 @@ void CK3dEntity::PreDelete()
     SetParent(nullptr, TRUE);
 }
 
-// --- Cached world matrix ---------------------------------------------------------------------
+// --- Usable range --------------------------------------------------------------------------
 
 bool CK3dEntity::IsInUsableRange(const MkMatrix& matrix) { return IsUsablePlacement(matrix); }
-
-void CK3dEntity::MarkChanged()
-{
-    LocalChanged = true;
-    CKContext* context = ChangeContext;
-    ++context->TransformEpoch;
-    if (!Parent) {
-        // A root's world matrix is its local matrix: its stamp moves with every change.
-        WorldStamp = ++context->TransformStamp;
-        InverseValid = false;
-    }
-    if (NotifiesPlacement)
-        PlacementChanged();
-}
-
-void CK3dEntity::RefreshAncestry() const
-{
-    CKContext* context = GetCKContext();
-    uint64_t epoch = context->TransformEpoch;
-    // Validate from the topmost unchecked ancestor down, without recursion (chains can be deep).
-    std::vector<const CK3dEntity*>& chain = context->EntityChainScratch;
-    size_t base = chain.size();
-    for (const CK3dEntity* e = this; e && e->CheckedEpoch != epoch; e = e->Parent)
-        chain.push_back(e);
-    for (size_t i = chain.size(); i > base; --i)
-        chain[i - 1]->RefreshWorld(epoch);
-    chain.resize(base);
-}
-
-void CK3dEntity::RefreshWorld(uint64_t epoch) const
-{
-    if (Parent && (LocalChanged || ParentStampSeen != Parent->WorldStamp)) {
-        // A change above this entity can carry it out of the usable range (changes check only
-        // the entity they are made to): it then keeps its last usable world matrix. A root's
-        // world matrix is its local matrix, which its changes checked.
-        MkMatrix previous = WorldMatrix;
-        if (MultiplyIfUsable(WorldMatrix, Parent->World(), LocalMatrix)) {
-            WorldStamp = ++ChangeContext->TransformStamp;
-            InverseValid = false;
-        } else {
-            WorldMatrix = previous;
-        }
-        ParentStampSeen = Parent->WorldStamp;
-    }
-    LocalChanged = false;
-    CheckedEpoch = epoch;
-}
-
-const MkMatrix& CK3dEntity::GetInverseWorldMatrix() const
-{
-    if (Parent)
-        UpdateWorld();
-    if (!InverseValid) {
-        if (!Mk3DInverseMatrix(InverseWorldMatrix, World()))
-            InverseWorldMatrix = MkMatrix::Identity();
-        InverseValid = true;
-    }
-    return InverseWorldMatrix;
-}
-
-bool CK3dEntity::InverseFrameOf(const CK3dEntity* ref, MkMatrix& inverse)
-{
-    if (!ref) {
-        inverse = MkMatrix::Identity();
-        return true;
-    }
-    return Mk3DInverseMatrix(inverse, ref->GetWorldMatrix());
-}
 
 // --- The two ways placement changes ------------------------------------------------------------
 
@@ -751,31 +641,3 @@ CKBOOL CK3dEntity::IsOutOfView() const
     GetBoundingSphere(centre, radius);
     return view->IsSphereOutOfView(centre, radius) ? TRUE : FALSE;
 }
-
-// --- CKFlatEntity ------------------------------------------------------------------------------
-
-void CKFlatEntity::SetSize(const MkVector2& size)
-{
-    if (std::isfinite(size.x) && std::isfinite(size.y))
-        Size = size;
-}
-
-void CKFlatEntity::GetSize(MkVector2* size) const
-{
-    if (size)
-        *size = Size;
-}
-
-MkBbox CKFlatEntity::GetLocalBox() const
-{
-    float hw = std::fabs(Size.x) * 0.5f, hh = std::fabs(Size.y) * 0.5f;
-    return MkBbox(MkVector(-hw, -hh, 0.0f), MkVector(hw, hh, 0.0f));
-}
-
-CKMaterial* CKFlatEntity::GetMaterial() const
-{
-    CKObject* object = GetCKContext()->GetObject(Material);
-    return object && CKIsChildClassOf(object, CKCID_MATERIAL) ? static_cast<CKMaterial*>(object) : nullptr;
-}
-
-void CKFlatEntity::SetMaterial(CKMaterial* material) { Material = material ? material->GetID() : 0; }

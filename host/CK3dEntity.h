@@ -29,6 +29,7 @@
 
 #include "host/CKContext.h"
 #include "host/CKObject.h"
+#include "host/CKRenderObject.h"
 #include "math/MkBbox.h"
 #include "math/MkMatrix.h"
 #include "math/MkQuaternion.h"
@@ -37,17 +38,7 @@
 #include <cmath>
 #include <vector>
 
-class CKMaterial;
 class CKMesh;
-
-class CKRenderObject : public CKBeObject {
-public:
-    static constexpr CK_CLASSID ClassId = CKCID_RENDEROBJECT;
-    CK_CLASSID GetClassID() const override { return ClassId; }
-
-protected:
-    using CKBeObject::CKBeObject;
-};
 
 // Aligned to a cache line, so that the members a placement change touches (the object's first
 // 192 bytes) span three lines rather than four.
@@ -287,40 +278,4 @@ private:
     mutable uint64_t HiddenVisibilityEpoch = 0;
     CKDWORD EntityFlags = 0;
     CK_ID Mesh = 0;
-};
-
-// A 3D entity meant to carry geometry (a mesh).
-class CK3dObject : public CK3dEntity {
-public:
-    static constexpr CK_CLASSID ClassId = CKCID_3DOBJECT;
-    CK_CLASSID GetClassID() const override { return ClassId; }
-
-protected:
-    friend class CKContext;
-    using CK3dEntity::CK3dEntity;
-};
-
-// A flat rectangle of a width and a height, centred on its origin in its local xy plane. Its
-// size is apart from its scale. It is drawn with a material (held by id, null when none or
-// deleted) and has no mesh: the rectangle is its geometry.
-class CKFlatEntity : public CK3dEntity {
-public:
-    static constexpr CK_CLASSID ClassId = CKCID_FLATENTITY;
-    CK_CLASSID GetClassID() const override { return ClassId; }
-
-    // A non-finite size is refused.
-    void SetSize(const MkVector2& size);
-    void GetSize(MkVector2* size) const;
-    MkVector2 GetSize() const { return Size; }
-    MkBbox GetLocalBox() const override;
-    CKMaterial* GetMaterial() const;
-    void SetMaterial(CKMaterial* material);
-
-protected:
-    friend class CKContext;
-    using CK3dEntity::CK3dEntity;
-
-private:
-    MkVector2 Size{1.0f, 1.0f};
-    CK_ID Material = 0;
 };

@@ -1,5 +1,6 @@
 // Drawing shared by the snapshot and the map: entity colours, what the pictures draw and the
 // scene's extent.
+#include "host/CKFlatEntity.h"
 #include "player/Pictures.h"
 
 #include "host/CK3dEntity.h"

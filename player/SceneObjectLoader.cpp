@@ -11,6 +11,7 @@
 #include "host/CKCurve.h"
 #include "host/CKCurvePoint.h"
 #include "host/CKEntityAnimation.h"
+#include "host/CKFlatEntity.h"
 #include "host/CKGroup.h"
 #include "host/CKMesh.h"
 #include "host/CKParameter.h"
