@@ -54,9 +54,9 @@ void CK3dEntity::PreDelete()
 
 bool CK3dEntity::IsInUsableRange(const MkMatrix& matrix) { return IsUsablePlacement(matrix); }
 
-// --- The two ways placement changes ------------------------------------------------------------
+// --- Placement changes: validate, then commit ---------------------------------------------------
 
-void CK3dEntity::StoreLocal(const MkMatrix& local)
+void CK3dEntity::WriteLocal(const MkMatrix& local)
 {
     LocalMatrix = local;
     for (int i = 0; i < 3; ++i) {
@@ -66,22 +66,28 @@ void CK3dEntity::StoreLocal(const MkMatrix& local)
         if (length > 1e-12f && std::isfinite(length))
             UnitAxes[i] = row * (1.0f / length);
     }
-    MarkChanged();
 }
 
-bool CK3dEntity::ApplyLocal(const MkMatrix& matrix, CKBOOL keepChildren)
+bool CK3dEntity::Place(const MkMatrix& matrix, CKBOOL keepChildren, const MkVector* unitAxes, const MkVector* scale)
 {
     MkMatrix local = Affine(matrix);
     if (!WorldStaysUsable(local, Parent))
         return false;
-    CKContext* context = GetCKContext();
-    std::vector<MkMatrix>& saved = context->MatrixScratch;
+    std::vector<MkMatrix>& saved = ChangeContext->MatrixScratch;
     size_t base = saved.size();
     bool keep = keepChildren && !Children.empty();
     if (keep)
         for (CK3dEntity* child : Children)
             saved.push_back(child->GetWorldMatrix());
-    StoreLocal(local);
+    if (unitAxes) {
+        LocalMatrix = local;
+        for (int i = 0; i < 3; ++i)
+            UnitAxes[i] = unitAxes[i];
+        LocalScale = MkVector(std::fabs(scale->x), std::fabs(scale->y), std::fabs(scale->z));
+    } else {
+        WriteLocal(local);
+    }
+    MarkChanged();
     if (keep) {
         // Each child's new local matrix is its old world matrix seen from our new frame. When
         // our new frame is degenerate there is no such matrix and the children follow us.
@@ -90,23 +96,67 @@ bool CK3dEntity::ApplyLocal(const MkMatrix& matrix, CKBOOL keepChildren)
             for (size_t i = 0; i < Children.size(); ++i) {
                 MkMatrix childLocal;
                 Mk3DMultiplyMatrix(childLocal, inverse, saved[base + i]);
-                if (IsUsablePlacement(childLocal))
-                    Children[i]->StoreLocal(childLocal);
+                if (IsUsablePlacement(childLocal)) {
+                    Children[i]->WriteLocal(childLocal);
+                    Children[i]->MarkChanged();
+                }
             }
         saved.resize(base);
     }
     return true;
 }
 
-bool CK3dEntity::ApplyWorld(const MkMatrix& world, CKBOOL keepChildren)
+bool CK3dEntity::PlaceWorld(const MkMatrix& world, CKBOOL keepChildren)
 {
     if (!Parent)
-        return ApplyLocal(world, keepChildren);
+        return Place(world, keepChildren);
     MkMatrix parentInverse, local;
     if (!Mk3DInverseMatrix(parentInverse, Parent->GetWorldMatrix()))
         return false; // a zero-scaled parent: no local matrix gives this world matrix
     Mk3DMultiplyMatrix(local, parentInverse, Affine(world));
-    return ApplyLocal(local, keepChildren);
+    return Place(local, keepChildren);
+}
+
+bool CK3dEntity::PlacePosition(const MkVector& local, const MkVector* world)
+{
+    // The axes stay as they are and stay valid: the position is all there is to check. Where the
+    // caller has no world position (a Translate), it is checked when next computed.
+    if (!IsUsableRow(local) || (world && !IsUsableRow(*world)))
+        return false;
+    LocalMatrix.SetRow(3, local);
+    MarkChanged();
+    return true;
+}
+
+bool CK3dEntity::PlaceAxes(const MkVector axes[3], const MkVector& scale)
+{
+    // Written out axis by axis: this runs for every entity turned in a frame. The directions and
+    // lengths are known, so nothing is measured.
+    const MkVector right = axes[0], up = axes[1], dir = axes[2]; // axes may be UnitAxes itself
+    const MkVector rows[3] = {right * scale.x, up * scale.y, dir * scale.z};
+    if (Parent) {
+        // The same rule as Place's: usable, and a usable world matrix under the parent.
+        MkMatrix local = LocalMatrix;
+        for (int i = 0; i < 3; ++i)
+            local.SetRow(i, rows[i]);
+        if (!WorldStaysUsable(local, Parent))
+            return false;
+        LocalMatrix = local;
+    } else {
+        // A root's position is usable already; turning can take a long axis out of the range (a
+        // row's sum grows toward the diagonal), and a non-finite scale fails here too.
+        if (!(IsUsableRow(rows[0]) & IsUsableRow(rows[1]) & IsUsableRow(rows[2])))
+            return false;
+        for (int i = 0; i < 3; ++i)
+            LocalMatrix.SetRow(i, rows[i]);
+    }
+    // A zero scale loses the direction in the matrix; remember the one asked for.
+    UnitAxes[0] = right;
+    UnitAxes[1] = up;
+    UnitAxes[2] = dir;
+    LocalScale = MkVector(std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z));
+    MarkChanged();
+    return true;
 }
 
 // --- Hierarchy ---------------------------------------------------------------------------------
@@ -145,11 +195,9 @@ CKBOOL CK3dEntity::SetParent(CK3dEntity* parent, CKBOOL keepWorldPos)
     Parent = parent;
     if (parent)
         parent->Children.push_back(this);
-    ++ChangeContext->HierarchyEpoch;
     if (keepWorld)
-        StoreLocal(local);
-    else
-        MarkChanged();
+        WriteLocal(local);
+    MarkChanged(true);
     return TRUE;
 }
 
@@ -188,7 +236,7 @@ void CK3dEntity::Rotate(const MkVector& axis, float angle, CK3dEntity* ref, CKBO
         Mk3DRotateVector(row, rotation, world.GetRow(i));
         world.SetRow(i, row);
     }
-    ApplyWorld(world, keepChildren);
+    PlaceWorld(world, keepChildren);
 }
 
 void CK3dEntity::Rotate(float x, float y, float z, float angle, CK3dEntity* ref, CKBOOL keepChildren)
@@ -207,15 +255,13 @@ void CK3dEntity::Translate(const MkVector& vector, CK3dEntity* ref, CKBOOL keepC
             return;
         Mk3DRotateVector(displacement, parentInverse, displacement);
     }
-    MkMatrix local = LocalMatrix;
-    local.SetRow(3, LocalMatrix.GetRow(3) + displacement);
+    MkVector local = LocalMatrix.GetRow(3) + displacement;
     if (keepChildren && !Children.empty()) {
-        ApplyLocal(local, keepChildren);
-    } else if (IsUsableRow(local.GetRow(3))) {
-        // Only the position changes: the axes stay valid. The world position is checked when
-        // the world matrix is next recomputed.
-        LocalMatrix.SetRow(3, local.GetRow(3));
-        MarkChanged();
+        MkMatrix matrix = LocalMatrix;
+        matrix.SetRow(3, local);
+        Place(matrix, keepChildren);
+    } else {
+        PlacePosition(local, nullptr);
     }
 }
 
@@ -234,10 +280,9 @@ void CK3dEntity::SetPosition(const MkVector& position, CK3dEntity* ref, CKBOOL k
     if (keepChildren && !Children.empty()) {
         MkMatrix matrix = LocalMatrix;
         matrix.SetRow(3, local);
-        ApplyLocal(matrix, keepChildren);
-    } else if (IsUsableRow(local) && IsUsableRow(world)) {
-        LocalMatrix.SetRow(3, local); // only the position changes: the axes stay valid
-        MarkChanged();
+        Place(matrix, keepChildren);
+    } else {
+        PlacePosition(local, &world);
     }
 }
 
@@ -248,37 +293,15 @@ void CK3dEntity::GetPositionIn(MkVector* position, const CK3dEntity* ref) const
 
 void CK3dEntity::SetLocalAxes(const MkVector axes[3], const MkVector& scale, CKBOOL keepChildren)
 {
-    // Written out axis by axis: this runs for every entity turned in a frame.
-    const MkVector right = axes[0], up = axes[1], dir = axes[2]; // axes may be UnitAxes itself
-    const MkVector rows[3] = {right * scale.x, up * scale.y, dir * scale.z};
-    if (keepChildren && !Children.empty()) {
-        MkMatrix local = LocalMatrix;
-        for (int i = 0; i < 3; ++i)
-            local.SetRow(i, rows[i]);
-        if (!ApplyLocal(local, keepChildren))
-            return;
-    } else if (Parent) {
-        // The rows are known: they are stored without ApplyLocal's general work, under the
-        // same rule (usable, and a usable world matrix under the parent).
-        MkMatrix local = LocalMatrix;
-        for (int i = 0; i < 3; ++i)
-            local.SetRow(i, rows[i]);
-        if (!WorldStaysUsable(local, Parent))
-            return;
-        LocalMatrix = local;
-        MarkChanged();
-    } else {
-        if (!(IsUsableRow(rows[0]) & IsUsableRow(rows[1]) & IsUsableRow(rows[2])))
-            return; // a non-finite scale fails here too
-        for (int i = 0; i < 3; ++i)
-            LocalMatrix.SetRow(i, rows[i]);
-        MarkChanged();
+    if (!(keepChildren && !Children.empty())) {
+        PlaceAxes(axes, scale);
+        return;
     }
-    // A zero scale loses the direction in the matrix; remember the one asked for.
-    UnitAxes[0] = right;
-    UnitAxes[1] = up;
-    UnitAxes[2] = dir;
-    LocalScale = MkVector(std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z));
+    const MkVector unitAxes[3] = {axes[0], axes[1], axes[2]}; // axes may be UnitAxes itself
+    MkMatrix local = LocalMatrix;
+    for (int i = 0; i < 3; ++i)
+        local.SetRow(i, unitAxes[i] * scale[i]);
+    Place(local, keepChildren, unitAxes, &scale);
 }
 
 namespace {
@@ -334,7 +357,8 @@ void CK3dEntity::SetOrientation(const MkVector& dir, const MkVector& up, const M
         return;
     }
     // The usual case, a root turned in the world: the axes become the rows at the current scale,
-    // which stays as it is.
+    // which stays as it is. Written out here, row by row, so that this most frequent turn runs
+    // without a stack frame (bench/EntityBench, SetOrientation on roots).
     if (!MakeUnitAxis(axes[0]) || !MakeUnitAxis(axes[1]) || !MakeUnitAxis(axes[2]))
         return;
     const MkVector rows[3] = {axes[0] * LocalScale.x, axes[1] * LocalScale.y, axes[2] * LocalScale.z};
@@ -453,18 +477,18 @@ void CK3dEntity::AddScale(const MkVector& scale, CKBOOL keepChildren, CKBOOL loc
         MkMatrix matrix = LocalMatrix;
         for (int i = 0; i < 3; ++i)
             matrix.SetRow(i, LocalMatrix.GetRow(i) * scale[i]);
-        ApplyLocal(matrix, keepChildren);
+        Place(matrix, keepChildren);
     } else {
         MkMatrix world = GetWorldMatrix();
         for (int i = 0; i < 3; ++i)
             world.SetRow(i, world.GetRow(i) * scale[i]);
-        ApplyWorld(world, keepChildren);
+        PlaceWorld(world, keepChildren);
     }
 }
 
-void CK3dEntity::SetLocalMatrix(const MkMatrix& matrix, CKBOOL keepChildren) { ApplyLocal(matrix, keepChildren); }
+void CK3dEntity::SetLocalMatrix(const MkMatrix& matrix, CKBOOL keepChildren) { Place(matrix, keepChildren); }
 
-void CK3dEntity::SetWorldMatrix(const MkMatrix& matrix, CKBOOL keepChildren) { ApplyWorld(matrix, keepChildren); }
+void CK3dEntity::SetWorldMatrix(const MkMatrix& matrix, CKBOOL keepChildren) { PlaceWorld(matrix, keepChildren); }
 
 void CK3dEntity::Transform(MkVector* result, const MkVector& point, CK3dEntity* ref) const
 {

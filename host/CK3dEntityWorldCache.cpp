@@ -1,25 +1,11 @@
-// CK3dEntity's world-matrix cache: what a change marks, and the lazy recomputation of world
-// matrices and their inverses down the hierarchy.
+// CK3dEntity's world-matrix cache: the lazy recomputation of world matrices and their inverses
+// down the hierarchy. What a change marks (MarkChanged) is inline in CK3dEntity.h.
 #include "host/CK3dEntity.h"
 
 #include "host/CKContext.h"
 #include "host/PlacementRange.h"
 
 #include <vector>
-
-void CK3dEntity::MarkChanged()
-{
-    LocalChanged = true;
-    CKContext* context = ChangeContext;
-    ++context->TransformEpoch;
-    if (!Parent) {
-        // A root's world matrix is its local matrix: its stamp moves with every change.
-        WorldStamp = ++context->TransformStamp;
-        InverseValid = false;
-    }
-    if (NotifiesPlacement)
-        PlacementChanged();
-}
 
 void CK3dEntity::RefreshAncestry() const
 {
@@ -28,7 +14,7 @@ void CK3dEntity::RefreshAncestry() const
     // Validate from the topmost unchecked ancestor down, without recursion (chains can be deep).
     std::vector<const CK3dEntity*>& chain = context->EntityChainScratch;
     size_t base = chain.size();
-    for (const CK3dEntity* e = this; e && e->CheckedEpoch != epoch; e = e->Parent)
+    for (const CK3dEntity* e = this; e && e->Cache.CheckedEpoch != epoch; e = e->Parent)
         chain.push_back(e);
     for (size_t i = chain.size(); i > base; --i)
         chain[i - 1]->RefreshWorld(epoch);
@@ -37,33 +23,33 @@ void CK3dEntity::RefreshAncestry() const
 
 void CK3dEntity::RefreshWorld(uint64_t epoch) const
 {
-    if (Parent && (LocalChanged || ParentStampSeen != Parent->WorldStamp)) {
+    if (Parent && (Cache.LocalChanged || Cache.ParentStampSeen != Parent->Cache.WorldStamp)) {
         // A change above this entity can carry it out of the usable range (changes check only
         // the entity they are made to): it then keeps its last usable world matrix. A root's
         // world matrix is its local matrix, which its changes checked.
-        MkMatrix previous = WorldMatrix;
-        if (MultiplyIfUsable(WorldMatrix, Parent->World(), LocalMatrix)) {
-            WorldStamp = ++ChangeContext->TransformStamp;
-            InverseValid = false;
+        MkMatrix previous = Cache.WorldMatrix;
+        if (MultiplyIfUsable(Cache.WorldMatrix, Parent->World(), LocalMatrix)) {
+            Cache.WorldStamp = ++ChangeContext->TransformStamp;
+            Cache.InverseValid = false;
         } else {
-            WorldMatrix = previous;
+            Cache.WorldMatrix = previous;
         }
-        ParentStampSeen = Parent->WorldStamp;
+        Cache.ParentStampSeen = Parent->Cache.WorldStamp;
     }
-    LocalChanged = false;
-    CheckedEpoch = epoch;
+    Cache.LocalChanged = false;
+    Cache.CheckedEpoch = epoch;
 }
 
 const MkMatrix& CK3dEntity::GetInverseWorldMatrix() const
 {
     if (Parent)
         UpdateWorld();
-    if (!InverseValid) {
-        if (!Mk3DInverseMatrix(InverseWorldMatrix, World()))
-            InverseWorldMatrix = MkMatrix::Identity();
-        InverseValid = true;
+    if (!Cache.InverseValid) {
+        if (!Mk3DInverseMatrix(Cache.InverseWorldMatrix, World()))
+            Cache.InverseWorldMatrix = MkMatrix::Identity();
+        Cache.InverseValid = true;
     }
-    return InverseWorldMatrix;
+    return Cache.InverseWorldMatrix;
 }
 
 bool CK3dEntity::InverseFrameOf(const CK3dEntity* ref, MkMatrix& inverse)
