@@ -7,6 +7,7 @@
 // output) is the difference. The reported time is the behaviour's, per block. Two more
 // benchmarks give the cost of one parameter read through the host, which is most of it.
 #include "behaviors/basic/BasicBehaviors.h"
+#include "host/CKFlatEntity.h"
 
 #include <benchmark/benchmark.h>
 

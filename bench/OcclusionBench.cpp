@@ -9,6 +9,7 @@
 //                 the builder's first attempt, and its memory released.
 // Each reports its cost per call, the other's, and their ratio, in the thread's CPU time.
 #include "bench/HandLoopTiming.h"
+#include "host/CK3dObject.h"
 #include "tests/portals/OcclusionScene.h"
 
 #include <libqhull_r/qhull_ra.h>

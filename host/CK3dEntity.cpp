@@ -1,58 +1,16 @@
-// CK3dEntity: placement, hierarchy, lazily cached world matrices, visibility and boxes.
+// CK3dEntity: placement, hierarchy, visibility and boxes. The world-matrix cache the placement
+// keeps is in CK3dEntityWorldCache.cpp.
 #include "host/CK3dEntity.h"
 
 #include "host/CKContext.h"
-#include "host/CKMaterial.h"
 #include "host/CKMesh.h"
 #include "host/CKRenderContext.h"
+#include "host/PlacementRange.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-// A row the host keeps in a placement: the sum of its components' sizes below 1e19 (NaN
-// fails), so that its squared length, and the scales, unit axes and distances derived from it,
-// are finite. A sum rather than each size: it takes no branch.
-constexpr float USABLE_LIMIT = 1e19f;
-
-bool IsUsableRow(const MkVector& v)
-{
-    return std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z) < USABLE_LIMIT;
-}
-
-bool IsUsablePlacement(const MkMatrix& m)
-{
-    float sizes[4];
-    for (int i = 0; i < 4; ++i)
-        sizes[i] = std::fabs(m.m[i][0]) + std::fabs(m.m[i][1]) + std::fabs(m.m[i][2]);
-    return (sizes[0] < USABLE_LIMIT) & (sizes[1] < USABLE_LIMIT) & (sizes[2] < USABLE_LIMIT) &
-           (sizes[3] < USABLE_LIMIT);
-}
-
-// r = a x b as Mk3DMultiplyMatrix gives it (r distinct from a and b), and whether r is usable,
-// judged from each row as it is computed: reading r back right after writing it would wait for
-// the stores to land.
-bool MultiplyIfUsable(MkMatrix& r, const MkMatrix& a, const MkMatrix& b)
-{
-    bool usable = true;
-    for (int i = 0; i < 4; ++i) {
-        float x = b.m[i][0] * a.m[0][0] + b.m[i][1] * a.m[1][0] + b.m[i][2] * a.m[2][0];
-        float y = b.m[i][0] * a.m[0][1] + b.m[i][1] * a.m[1][1] + b.m[i][2] * a.m[2][1];
-        float z = b.m[i][0] * a.m[0][2] + b.m[i][1] * a.m[1][2] + b.m[i][2] * a.m[2][2];
-        if (i == 3) { // the position picks up a's translation
-            x += a.m[3][0];
-            y += a.m[3][1];
-            z += a.m[3][2];
-        }
-        r.m[i][0] = x;
-        r.m[i][1] = y;
-        r.m[i][2] = z;
-        r.m[i][3] = i == 3 ? 1.0f : 0.0f;
-        usable &= IsUsableRow(MkVector(x, y, z));
-    }
-    return usable;
-}
 
 // Whether a local matrix and the world matrix it gives under `parent` are both usable.
 bool WorldStaysUsable(const MkMatrix& local, const CK3dEntity* parent)
@@ -92,81 +50,13 @@ void CK3dEntity::PreDelete()
     SetParent(nullptr, TRUE);
 }
 
-// --- Cached world matrix ---------------------------------------------------------------------
+// --- Usable range --------------------------------------------------------------------------
 
 bool CK3dEntity::IsInUsableRange(const MkMatrix& matrix) { return IsUsablePlacement(matrix); }
 
-void CK3dEntity::MarkChanged()
-{
-    LocalChanged = true;
-    CKContext* context = ChangeContext;
-    ++context->TransformEpoch;
-    if (!Parent) {
-        // A root's world matrix is its local matrix: its stamp moves with every change.
-        WorldStamp = ++context->TransformStamp;
-        InverseValid = false;
-    }
-    if (NotifiesPlacement)
-        PlacementChanged();
-}
+// --- Placement changes: validate, then commit ---------------------------------------------------
 
-void CK3dEntity::RefreshAncestry() const
-{
-    CKContext* context = GetCKContext();
-    uint64_t epoch = context->TransformEpoch;
-    // Validate from the topmost unchecked ancestor down, without recursion (chains can be deep).
-    std::vector<const CK3dEntity*>& chain = context->EntityChainScratch;
-    size_t base = chain.size();
-    for (const CK3dEntity* e = this; e && e->CheckedEpoch != epoch; e = e->Parent)
-        chain.push_back(e);
-    for (size_t i = chain.size(); i > base; --i)
-        chain[i - 1]->RefreshWorld(epoch);
-    chain.resize(base);
-}
-
-void CK3dEntity::RefreshWorld(uint64_t epoch) const
-{
-    if (Parent && (LocalChanged || ParentStampSeen != Parent->WorldStamp)) {
-        // A change above this entity can carry it out of the usable range (changes check only
-        // the entity they are made to): it then keeps its last usable world matrix. A root's
-        // world matrix is its local matrix, which its changes checked.
-        MkMatrix previous = WorldMatrix;
-        if (MultiplyIfUsable(WorldMatrix, Parent->World(), LocalMatrix)) {
-            WorldStamp = ++ChangeContext->TransformStamp;
-            InverseValid = false;
-        } else {
-            WorldMatrix = previous;
-        }
-        ParentStampSeen = Parent->WorldStamp;
-    }
-    LocalChanged = false;
-    CheckedEpoch = epoch;
-}
-
-const MkMatrix& CK3dEntity::GetInverseWorldMatrix() const
-{
-    if (Parent)
-        UpdateWorld();
-    if (!InverseValid) {
-        if (!Mk3DInverseMatrix(InverseWorldMatrix, World()))
-            InverseWorldMatrix = MkMatrix::Identity();
-        InverseValid = true;
-    }
-    return InverseWorldMatrix;
-}
-
-bool CK3dEntity::InverseFrameOf(const CK3dEntity* ref, MkMatrix& inverse)
-{
-    if (!ref) {
-        inverse = MkMatrix::Identity();
-        return true;
-    }
-    return Mk3DInverseMatrix(inverse, ref->GetWorldMatrix());
-}
-
-// --- The two ways placement changes ------------------------------------------------------------
-
-void CK3dEntity::StoreLocal(const MkMatrix& local)
+void CK3dEntity::WriteLocal(const MkMatrix& local)
 {
     LocalMatrix = local;
     for (int i = 0; i < 3; ++i) {
@@ -176,22 +66,28 @@ void CK3dEntity::StoreLocal(const MkMatrix& local)
         if (length > 1e-12f && std::isfinite(length))
             UnitAxes[i] = row * (1.0f / length);
     }
-    MarkChanged();
 }
 
-bool CK3dEntity::ApplyLocal(const MkMatrix& matrix, CKBOOL keepChildren)
+bool CK3dEntity::Place(const MkMatrix& matrix, CKBOOL keepChildren, const MkVector* unitAxes, const MkVector* scale)
 {
     MkMatrix local = Affine(matrix);
     if (!WorldStaysUsable(local, Parent))
         return false;
-    CKContext* context = GetCKContext();
-    std::vector<MkMatrix>& saved = context->MatrixScratch;
+    std::vector<MkMatrix>& saved = ChangeContext->MatrixScratch;
     size_t base = saved.size();
     bool keep = keepChildren && !Children.empty();
     if (keep)
         for (CK3dEntity* child : Children)
             saved.push_back(child->GetWorldMatrix());
-    StoreLocal(local);
+    if (unitAxes) {
+        LocalMatrix = local;
+        for (int i = 0; i < 3; ++i)
+            UnitAxes[i] = unitAxes[i];
+        LocalScale = MkVector(std::fabs(scale->x), std::fabs(scale->y), std::fabs(scale->z));
+    } else {
+        WriteLocal(local);
+    }
+    MarkChanged();
     if (keep) {
         // Each child's new local matrix is its old world matrix seen from our new frame. When
         // our new frame is degenerate there is no such matrix and the children follow us.
@@ -200,23 +96,67 @@ bool CK3dEntity::ApplyLocal(const MkMatrix& matrix, CKBOOL keepChildren)
             for (size_t i = 0; i < Children.size(); ++i) {
                 MkMatrix childLocal;
                 Mk3DMultiplyMatrix(childLocal, inverse, saved[base + i]);
-                if (IsUsablePlacement(childLocal))
-                    Children[i]->StoreLocal(childLocal);
+                if (IsUsablePlacement(childLocal)) {
+                    Children[i]->WriteLocal(childLocal);
+                    Children[i]->MarkChanged();
+                }
             }
         saved.resize(base);
     }
     return true;
 }
 
-bool CK3dEntity::ApplyWorld(const MkMatrix& world, CKBOOL keepChildren)
+bool CK3dEntity::PlaceWorld(const MkMatrix& world, CKBOOL keepChildren)
 {
     if (!Parent)
-        return ApplyLocal(world, keepChildren);
+        return Place(world, keepChildren);
     MkMatrix parentInverse, local;
     if (!Mk3DInverseMatrix(parentInverse, Parent->GetWorldMatrix()))
         return false; // a zero-scaled parent: no local matrix gives this world matrix
     Mk3DMultiplyMatrix(local, parentInverse, Affine(world));
-    return ApplyLocal(local, keepChildren);
+    return Place(local, keepChildren);
+}
+
+bool CK3dEntity::PlacePosition(const MkVector& local, const MkVector* world)
+{
+    // The axes stay as they are and stay valid: the position is all there is to check. Where the
+    // caller has no world position (a Translate), it is checked when next computed.
+    if (!IsUsableRow(local) || (world && !IsUsableRow(*world)))
+        return false;
+    LocalMatrix.SetRow(3, local);
+    MarkChanged();
+    return true;
+}
+
+bool CK3dEntity::PlaceAxes(const MkVector axes[3], const MkVector& scale)
+{
+    // Written out axis by axis: this runs for every entity turned in a frame. The directions and
+    // lengths are known, so nothing is measured.
+    const MkVector right = axes[0], up = axes[1], dir = axes[2]; // axes may be UnitAxes itself
+    const MkVector rows[3] = {right * scale.x, up * scale.y, dir * scale.z};
+    if (Parent) {
+        // The same rule as Place's: usable, and a usable world matrix under the parent.
+        MkMatrix local = LocalMatrix;
+        for (int i = 0; i < 3; ++i)
+            local.SetRow(i, rows[i]);
+        if (!WorldStaysUsable(local, Parent))
+            return false;
+        LocalMatrix = local;
+    } else {
+        // A root's position is usable already; turning can take a long axis out of the range (a
+        // row's sum grows toward the diagonal), and a non-finite scale fails here too.
+        if (!(IsUsableRow(rows[0]) & IsUsableRow(rows[1]) & IsUsableRow(rows[2])))
+            return false;
+        for (int i = 0; i < 3; ++i)
+            LocalMatrix.SetRow(i, rows[i]);
+    }
+    // A zero scale loses the direction in the matrix; remember the one asked for.
+    UnitAxes[0] = right;
+    UnitAxes[1] = up;
+    UnitAxes[2] = dir;
+    LocalScale = MkVector(std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z));
+    MarkChanged();
+    return true;
 }
 
 // --- Hierarchy ---------------------------------------------------------------------------------
@@ -255,11 +195,9 @@ CKBOOL CK3dEntity::SetParent(CK3dEntity* parent, CKBOOL keepWorldPos)
     Parent = parent;
     if (parent)
         parent->Children.push_back(this);
-    ++ChangeContext->HierarchyEpoch;
     if (keepWorld)
-        StoreLocal(local);
-    else
-        MarkChanged();
+        WriteLocal(local);
+    MarkChanged(true);
     return TRUE;
 }
 
@@ -298,7 +236,7 @@ void CK3dEntity::Rotate(const MkVector& axis, float angle, CK3dEntity* ref, CKBO
         Mk3DRotateVector(row, rotation, world.GetRow(i));
         world.SetRow(i, row);
     }
-    ApplyWorld(world, keepChildren);
+    PlaceWorld(world, keepChildren);
 }
 
 void CK3dEntity::Rotate(float x, float y, float z, float angle, CK3dEntity* ref, CKBOOL keepChildren)
@@ -317,15 +255,13 @@ void CK3dEntity::Translate(const MkVector& vector, CK3dEntity* ref, CKBOOL keepC
             return;
         Mk3DRotateVector(displacement, parentInverse, displacement);
     }
-    MkMatrix local = LocalMatrix;
-    local.SetRow(3, LocalMatrix.GetRow(3) + displacement);
+    MkVector local = LocalMatrix.GetRow(3) + displacement;
     if (keepChildren && !Children.empty()) {
-        ApplyLocal(local, keepChildren);
-    } else if (IsUsableRow(local.GetRow(3))) {
-        // Only the position changes: the axes stay valid. The world position is checked when
-        // the world matrix is next recomputed.
-        LocalMatrix.SetRow(3, local.GetRow(3));
-        MarkChanged();
+        MkMatrix matrix = LocalMatrix;
+        matrix.SetRow(3, local);
+        Place(matrix, keepChildren);
+    } else {
+        PlacePosition(local, nullptr);
     }
 }
 
@@ -344,10 +280,9 @@ void CK3dEntity::SetPosition(const MkVector& position, CK3dEntity* ref, CKBOOL k
     if (keepChildren && !Children.empty()) {
         MkMatrix matrix = LocalMatrix;
         matrix.SetRow(3, local);
-        ApplyLocal(matrix, keepChildren);
-    } else if (IsUsableRow(local) && IsUsableRow(world)) {
-        LocalMatrix.SetRow(3, local); // only the position changes: the axes stay valid
-        MarkChanged();
+        Place(matrix, keepChildren);
+    } else {
+        PlacePosition(local, &world);
     }
 }
 
@@ -358,37 +293,15 @@ void CK3dEntity::GetPositionIn(MkVector* position, const CK3dEntity* ref) const
 
 void CK3dEntity::SetLocalAxes(const MkVector axes[3], const MkVector& scale, CKBOOL keepChildren)
 {
-    // Written out axis by axis: this runs for every entity turned in a frame.
-    const MkVector right = axes[0], up = axes[1], dir = axes[2]; // axes may be UnitAxes itself
-    const MkVector rows[3] = {right * scale.x, up * scale.y, dir * scale.z};
-    if (keepChildren && !Children.empty()) {
-        MkMatrix local = LocalMatrix;
-        for (int i = 0; i < 3; ++i)
-            local.SetRow(i, rows[i]);
-        if (!ApplyLocal(local, keepChildren))
-            return;
-    } else if (Parent) {
-        // The rows are known: they are stored without ApplyLocal's general work, under the
-        // same rule (usable, and a usable world matrix under the parent).
-        MkMatrix local = LocalMatrix;
-        for (int i = 0; i < 3; ++i)
-            local.SetRow(i, rows[i]);
-        if (!WorldStaysUsable(local, Parent))
-            return;
-        LocalMatrix = local;
-        MarkChanged();
-    } else {
-        if (!(IsUsableRow(rows[0]) & IsUsableRow(rows[1]) & IsUsableRow(rows[2])))
-            return; // a non-finite scale fails here too
-        for (int i = 0; i < 3; ++i)
-            LocalMatrix.SetRow(i, rows[i]);
-        MarkChanged();
+    if (!(keepChildren && !Children.empty())) {
+        PlaceAxes(axes, scale);
+        return;
     }
-    // A zero scale loses the direction in the matrix; remember the one asked for.
-    UnitAxes[0] = right;
-    UnitAxes[1] = up;
-    UnitAxes[2] = dir;
-    LocalScale = MkVector(std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z));
+    const MkVector unitAxes[3] = {axes[0], axes[1], axes[2]}; // axes may be UnitAxes itself
+    MkMatrix local = LocalMatrix;
+    for (int i = 0; i < 3; ++i)
+        local.SetRow(i, unitAxes[i] * scale[i]);
+    Place(local, keepChildren, unitAxes, &scale);
 }
 
 namespace {
@@ -444,7 +357,8 @@ void CK3dEntity::SetOrientation(const MkVector& dir, const MkVector& up, const M
         return;
     }
     // The usual case, a root turned in the world: the axes become the rows at the current scale,
-    // which stays as it is.
+    // which stays as it is. Written out here, row by row, so that this most frequent turn runs
+    // without a stack frame (bench/EntityBench, SetOrientation on roots).
     if (!MakeUnitAxis(axes[0]) || !MakeUnitAxis(axes[1]) || !MakeUnitAxis(axes[2]))
         return;
     const MkVector rows[3] = {axes[0] * LocalScale.x, axes[1] * LocalScale.y, axes[2] * LocalScale.z};
@@ -563,18 +477,18 @@ void CK3dEntity::AddScale(const MkVector& scale, CKBOOL keepChildren, CKBOOL loc
         MkMatrix matrix = LocalMatrix;
         for (int i = 0; i < 3; ++i)
             matrix.SetRow(i, LocalMatrix.GetRow(i) * scale[i]);
-        ApplyLocal(matrix, keepChildren);
+        Place(matrix, keepChildren);
     } else {
         MkMatrix world = GetWorldMatrix();
         for (int i = 0; i < 3; ++i)
             world.SetRow(i, world.GetRow(i) * scale[i]);
-        ApplyWorld(world, keepChildren);
+        PlaceWorld(world, keepChildren);
     }
 }
 
-void CK3dEntity::SetLocalMatrix(const MkMatrix& matrix, CKBOOL keepChildren) { ApplyLocal(matrix, keepChildren); }
+void CK3dEntity::SetLocalMatrix(const MkMatrix& matrix, CKBOOL keepChildren) { Place(matrix, keepChildren); }
 
-void CK3dEntity::SetWorldMatrix(const MkMatrix& matrix, CKBOOL keepChildren) { ApplyWorld(matrix, keepChildren); }
+void CK3dEntity::SetWorldMatrix(const MkMatrix& matrix, CKBOOL keepChildren) { PlaceWorld(matrix, keepChildren); }
 
 void CK3dEntity::Transform(MkVector* result, const MkVector& point, CK3dEntity* ref) const
 {
@@ -751,31 +665,3 @@ CKBOOL CK3dEntity::IsOutOfView() const
     GetBoundingSphere(centre, radius);
     return view->IsSphereOutOfView(centre, radius) ? TRUE : FALSE;
 }
-
-// --- CKFlatEntity ------------------------------------------------------------------------------
-
-void CKFlatEntity::SetSize(const MkVector2& size)
-{
-    if (std::isfinite(size.x) && std::isfinite(size.y))
-        Size = size;
-}
-
-void CKFlatEntity::GetSize(MkVector2* size) const
-{
-    if (size)
-        *size = Size;
-}
-
-MkBbox CKFlatEntity::GetLocalBox() const
-{
-    float hw = std::fabs(Size.x) * 0.5f, hh = std::fabs(Size.y) * 0.5f;
-    return MkBbox(MkVector(-hw, -hh, 0.0f), MkVector(hw, hh, 0.0f));
-}
-
-CKMaterial* CKFlatEntity::GetMaterial() const
-{
-    CKObject* object = GetCKContext()->GetObject(Material);
-    return object && CKIsChildClassOf(object, CKCID_MATERIAL) ? static_cast<CKMaterial*>(object) : nullptr;
-}
-
-void CKFlatEntity::SetMaterial(CKMaterial* material) { Material = material ? material->GetID() : 0; }

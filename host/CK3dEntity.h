@@ -27,8 +27,10 @@
 // nothing has changed since its last query, is a plain read.
 #pragma once
 
+#include "host/CK3dEntityWorldCache.h"
 #include "host/CKContext.h"
 #include "host/CKObject.h"
+#include "host/CKRenderObject.h"
 #include "math/MkBbox.h"
 #include "math/MkMatrix.h"
 #include "math/MkQuaternion.h"
@@ -37,17 +39,7 @@
 #include <cmath>
 #include <vector>
 
-class CKMaterial;
 class CKMesh;
-
-class CKRenderObject : public CKBeObject {
-public:
-    static constexpr CK_CLASSID ClassId = CKCID_RENDEROBJECT;
-    CK_CLASSID GetClassID() const override { return ClassId; }
-
-protected:
-    using CKBeObject::CKBeObject;
-};
 
 // Aligned to a cache line, so that the members a placement change touches (the object's first
 // 192 bytes) span three lines rather than four.
@@ -135,7 +127,7 @@ public:
         if (!Parent)
             return LocalMatrix; // a root's world matrix is its local matrix
         UpdateWorld();
-        return WorldMatrix;
+        return Cache.WorldMatrix;
     }
     // The inverse of the world matrix; the identity when the world matrix is degenerate.
     const MkMatrix& GetInverseWorldMatrix() const;
@@ -210,29 +202,64 @@ protected:
     {
         if (Parent)
             UpdateWorld();
-        return WorldStamp;
+        return Cache.WorldStamp;
     }
 
 private:
-    // Applies a new local matrix (the way placement changes, besides the position-only fast
-    // paths). Refuses one that would take the entity out of the usable range.
-    bool ApplyLocal(const MkMatrix& local, CKBOOL keepChildren);
-    // Stores a usable affine local matrix and remembers the directions of its non-zero axes
-    // and their lengths.
-    void StoreLocal(const MkMatrix& local);
-    // Applies a new world matrix by converting it to the parent's frame.
-    bool ApplyWorld(const MkMatrix& world, CKBOOL keepChildren);
-    void MarkChanged();
+    // --- Placement changes: validate, then commit (CK3dEntity.cpp) ---------------------------
+    // Every change of the local matrix goes through Place, or, where a change writes only the
+    // position or only the axes and has no children to keep in place, through PlacePosition or
+    // PlaceAxes, which write only what changes where Place measures and checks a whole matrix;
+    // SetOrientation on a root in the world writes its rows itself. Each checks the new placement
+    // against the usable range first and leaves the entity as it was when it fails; each ends in
+    // MarkChanged, the one place the world-matrix cache learns of a change.
+    //
+    // The general path: a whole local matrix (made affine). `unitAxes` and `scale`, when given,
+    // are the unit directions and lengths rows 0..2 were built from, kept as they are so that a
+    // zero-scaled axis keeps its direction; otherwise they are measured from the rows.
+    bool Place(const MkMatrix& local, CKBOOL keepChildren, const MkVector* unitAxes = nullptr,
+               const MkVector* scale = nullptr);
+    // A new world matrix, converted to the parent's frame, through Place.
+    bool PlaceWorld(const MkMatrix& world, CKBOOL keepChildren);
+    // Row 3 alone, children following. `world`, when the caller has it, is checked too.
+    bool PlacePosition(const MkVector& local, const MkVector* world);
+    // Rows 0..2 from unit axes and a finite scale, children following.
+    bool PlaceAxes(const MkVector axes[3], const MkVector& scale);
+    // Writes a usable affine local matrix, measuring the lengths of its axes and the directions
+    // of the non-zero ones. Marks nothing: the caller ends with MarkChanged.
+    void WriteLocal(const MkMatrix& local);
+
+    // --- The world-matrix cache (CK3dEntityWorldCache.cpp) ------------------------------------
+    // Records a change of the local matrix, and of the parent when `parentChanged`: counts it
+    // in the context's epochs, marks the entity's cache and tells an entity that listens.
+    // Inline: every placement change ends here, and as a call into another file it made the
+    // cheapest changes measurably slower (bench/EntityBench: a root's SetOrientation went from
+    // 1.3 to 1.9 times its hand loop).
+    void MarkChanged(bool parentChanged = false)
+    {
+        Cache.LocalChanged = true;
+        CKContext* context = ChangeContext;
+        ++context->TransformEpoch;
+        if (parentChanged)
+            ++context->HierarchyEpoch;
+        if (!Parent) {
+            // A root's world matrix is its local matrix: its stamp moves with every change.
+            Cache.WorldStamp = ++context->TransformStamp;
+            Cache.InverseValid = false;
+        }
+        if (NotifiesPlacement)
+            PlacementChanged();
+    }
     // Brings the cached world matrices of this entity and its ancestors up to date. Nothing has
     // moved since the last check when the context's epoch is the one seen then.
     void UpdateWorld() const
     {
-        if (CheckedEpoch != ChangeContext->TransformEpoch)
+        if (Cache.CheckedEpoch != ChangeContext->TransformEpoch)
             RefreshAncestry();
     }
     void RefreshAncestry() const;
     // The world matrix as cached: the local matrix for a root (kept current by MarkChanged).
-    const MkMatrix& World() const { return Parent ? WorldMatrix : LocalMatrix; }
+    const MkMatrix& World() const { return Parent ? Cache.WorldMatrix : LocalMatrix; }
     void RefreshWorld(uint64_t epoch) const;
     // The inverse world matrix of ref (the identity for null); false when ref is degenerate.
     static bool InverseFrameOf(const CK3dEntity* ref, MkMatrix& inverse);
@@ -256,71 +283,27 @@ private:
     // the axes are brought to the parent's frame first. Kept out of line so that the usual case,
     // a root turned in the world, runs without its frame and register saves.
     [[gnu::noinline]] void SetAxesThroughFrames(MkVector axes[3], CK3dEntity* ref, CKBOOL keepChildren);
-    // Rebuilds rows 0..2 of the local matrix from unit axes and a finite scale. Without children to
-    // keep in place the rows are written directly: the directions and lengths are known.
+    // Rows 0..2 from unit axes and a finite scale: PlaceAxes, or Place with children to keep.
     void SetLocalAxes(const MkVector axes[3], const MkVector& scale, CKBOOL keepChildren);
 
     // Members are ordered by use: what a placement change of a root entity reads or writes
-    // comes first, in 144 bytes from a 16-byte boundary, which span three cache lines wherever
-    // the allocator puts the object.
+    // comes first, from a 16-byte boundary, and spans three cache lines.
     alignas(16) MkMatrix LocalMatrix = MkMatrix::Identity();
     // Unit directions of the local axes as last seen with a non-zero length, so that an axis
     // scaled to zero can grow again in the same direction.
     MkVector UnitAxes[3] = {MkVector(1, 0, 0), MkVector(0, 1, 0), MkVector(0, 0, 1)};
     // The lengths of the local axes (what GetScale with local TRUE answers), kept with them.
     MkVector LocalScale = MkVector(1, 1, 1);
-    mutable bool LocalChanged = true;
-    mutable bool InverseValid = false;
     bool NotifiesPlacement = false;
     CK3dEntity* Parent = nullptr;
-    mutable uint64_t WorldStamp = 0;      // changes whenever the world matrix changes
     // The object's context again, beside the members above: a change counts itself there.
     CKContext* ChangeContext = nullptr;
-    mutable uint64_t ParentStampSeen = 0; // parent's WorldStamp used for WorldMatrix
-    mutable uint64_t CheckedEpoch = 0;    // context epoch in which the cache was last validated
-    mutable MkMatrix WorldMatrix = MkMatrix::Identity(); // of an entity with a parent
+    mutable CK3dEntityWorldCache Cache;
     std::vector<CK3dEntity*> Children;
-    mutable MkMatrix InverseWorldMatrix = MkMatrix::Identity();
     int Visibility = VISIBILITY_SHOW;
     mutable bool HiddenByParent = false;      // cached IsHiddenByParent
     mutable uint64_t HiddenTransformEpoch = 0; // the epochs the cache was computed in
     mutable uint64_t HiddenVisibilityEpoch = 0;
     CKDWORD EntityFlags = 0;
     CK_ID Mesh = 0;
-};
-
-// A 3D entity meant to carry geometry (a mesh).
-class CK3dObject : public CK3dEntity {
-public:
-    static constexpr CK_CLASSID ClassId = CKCID_3DOBJECT;
-    CK_CLASSID GetClassID() const override { return ClassId; }
-
-protected:
-    friend class CKContext;
-    using CK3dEntity::CK3dEntity;
-};
-
-// A flat rectangle of a width and a height, centred on its origin in its local xy plane. Its
-// size is apart from its scale. It is drawn with a material (held by id, null when none or
-// deleted) and has no mesh: the rectangle is its geometry.
-class CKFlatEntity : public CK3dEntity {
-public:
-    static constexpr CK_CLASSID ClassId = CKCID_FLATENTITY;
-    CK_CLASSID GetClassID() const override { return ClassId; }
-
-    // A non-finite size is refused.
-    void SetSize(const MkVector2& size);
-    void GetSize(MkVector2* size) const;
-    MkVector2 GetSize() const { return Size; }
-    MkBbox GetLocalBox() const override;
-    CKMaterial* GetMaterial() const;
-    void SetMaterial(CKMaterial* material);
-
-protected:
-    friend class CKContext;
-    using CK3dEntity::CK3dEntity;
-
-private:
-    MkVector2 Size{1.0f, 1.0f};
-    CK_ID Material = 0;
 };

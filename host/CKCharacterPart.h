@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/CK3dEntity.h"
+#include "host/CK3dObject.h"
 
 class CKCharacter;
 

@@ -1,4 +1,5 @@
 // CKContext: object registry, class lists, managers and console.
+#include "host/CK3dObject.h"
 #include "host/CKContext.h"
 
 #include "host/CK3dEntity.h"
@@ -12,6 +13,7 @@
 #include "host/CKCurve.h"
 #include "host/CKCurvePoint.h"
 #include "host/CKEntityAnimation.h"
+#include "host/CKFlatEntity.h"
 #include "host/CKGroup.h"
 #include "host/CKMaterial.h"
 #include "host/CKMesh.h"

@@ -1,4 +1,5 @@
 // The replay page: recording a run frame by frame and writing it with three.js into one file.
+#include "host/CKFlatEntity.h"
 #include "player/HtmlReplay.h"
 
 #include "host/CK3dEntity.h"

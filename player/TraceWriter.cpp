@@ -1,4 +1,5 @@
 // Trace records.
+#include "host/CKFlatEntity.h"
 #include "player/TraceWriter.h"
 
 #include "host/CK3dEntity.h"

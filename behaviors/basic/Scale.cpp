@@ -1,6 +1,7 @@
 // Scale: multiplies the target's scale by a vector, or with "Absolute" sets it. A flat entity
 // has its width and height changed instead, and "Out" fires only once the change is made.
 #include "behaviors/basic/BasicBehaviors.h"
+#include "host/CKFlatEntity.h"
 
 namespace {
 enum { PARAM_SCALING_VECTOR, PARAM_HIERARCHY, PARAM_ABSOLUTE };

@@ -1,6 +1,7 @@
 // Set Scale: sets the target's scale, or a flat entity's width and height. Kept for older
 // scripts ("Scale" with "Absolute" does the same); the prototype is marked obsolete.
 #include "behaviors/basic/BasicBehaviors.h"
+#include "host/CKFlatEntity.h"
 
 namespace {
 enum { PARAM_SCALE_VECTOR, PARAM_HIERARCHY };

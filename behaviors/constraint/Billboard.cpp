@@ -5,6 +5,7 @@
 #include "behaviors/constraint/ConstraintBehaviors.h"
 
 #include "host/CKCamera.h"
+#include "host/CKFlatEntity.h"
 #include "host/CKMaterial.h"
 #include "host/CKMesh.h"
 #include "host/CKRenderContext.h"

@@ -1,6 +1,7 @@
 // 3D entities: placement in frames, hierarchy and keep-children, caches, visibility.
 #include "host/CK3dEntity.h"
 #include "host/CKContext.h"
+#include "host/CKFlatEntity.h"
 #include "tests/support/MathExpect.h"
 #include "tests/support/TestScene.h"
 

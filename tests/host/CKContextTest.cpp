@@ -3,6 +3,7 @@
 #include "host/CKBehavior.h"
 #include "host/CKCamera.h"
 #include "host/CKContext.h"
+#include "host/CKFlatEntity.h"
 #include "host/CKGroup.h"
 #include "host/CKParameter.h"
 #include "math/MkMatrix.h"

@@ -1,7 +1,9 @@
 // Meshes, materials and textures: face normals and their winding, the index invariant, reads
 // out of range, materials held by id, and an entity's box taken from its mesh.
 #include "host/CK3dEntity.h"
+#include "host/CK3dObject.h"
 #include "host/CKContext.h"
+#include "host/CKFlatEntity.h"
 #include "host/CKMaterial.h"
 #include "host/CKMesh.h"
 #include "host/CKTexture.h"

@@ -3,9 +3,11 @@
 // entities a walk starts from, the lines managers add to explain a render, and meshes read as
 // strided arrays.
 #include "host/CK3dEntity.h"
+#include "host/CK3dObject.h"
 #include "host/CKBaseManager.h"
 #include "host/CKCamera.h"
 #include "host/CKContext.h"
+#include "host/CKFlatEntity.h"
 #include "host/CKMesh.h"
 #include "host/CKRenderContext.h"
 #include "host/CKScene.h"

@@ -1,6 +1,7 @@
 // Trace records: their fields, output values by type, objects and console lines.
 #include "host/CK2dCurve.h"
 #include "host/CK3dEntity.h"
+#include "host/CKFlatEntity.h"
 #include "player/FramePlayer.h"
 #include "player/TraceWriter.h"
 #include "tests/player/ProbeBehavior.h"

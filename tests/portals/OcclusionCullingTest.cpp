@@ -1,6 +1,7 @@
 // Occlusion culling on host scenes: what a wall hides and what it does not, hierarchies, the
 // occluder's own children, inactive and hidden occluders and objects, occluders in sheared
 // frames and far from the origin, and the cases where an occluder bounds no volume.
+#include "host/CK3dObject.h"
 #include "tests/portals/OcclusionScene.h"
 #include "tests/support/MathExpect.h"
 

@@ -3,6 +3,7 @@
 // occluders among them (flat and convex, some with children), seen from a camera that moves
 // between renders. Both sides work out the occluders' planes the same way; what is compared is
 // what the walks hide, and the order in which they list it.
+#include "host/CK3dObject.h"
 #include "tests/portals/OcclusionScene.h"
 
 #include <gtest/gtest.h>

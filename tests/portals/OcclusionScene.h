@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/CK3dEntity.h"
+#include "host/CK3dObject.h"
 #include "host/CKAttributeManager.h"
 #include "host/CKCamera.h"
 #include "host/CKContext.h"

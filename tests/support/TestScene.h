@@ -5,6 +5,7 @@
 #include "host/CK3dEntity.h"
 #include "host/CKBehavior.h"
 #include "host/CKContext.h"
+#include "host/CKFlatEntity.h"
 #include "host/CKParameter.h"
 
 #include <gtest/gtest.h>

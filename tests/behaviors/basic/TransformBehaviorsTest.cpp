@@ -1,6 +1,7 @@
 // What the orientation, rotation, scale, matrix and hierarchy behaviours share: their place in
 // the declaration table and their flags, what they do without a target, how "Hierarchy" moves
 // the children, and that no parameter value can leave a non-finite matrix in an entity.
+#include "host/CKFlatEntity.h"
 #include "tests/behaviors/basic/BasicBehaviorTestSupport.h"
 
 #include "entry/DeclarationTable.h"

@@ -4,6 +4,8 @@
 // collapsed (scaled to nothing) by a step that could not be taken. The degenerate inputs a
 // scene can give are played in DegenerateScenariosTest.cpp.
 #include "behaviors/constraint/ConstraintBehaviors.h"
+#include "host/CK3dObject.h"
+#include "host/CKFlatEntity.h"
 #include "tests/behaviors/constraint/ConstraintTestSupport.h"
 
 #include <limits>
