@@ -8,6 +8,7 @@
 #include "host/CKParameterTypes.h"
 #include "math/MkMatrix.h"
 #include "math/MkQuaternion.h"
+#include "tests/support/TurnedFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -118,12 +119,7 @@ protected:
 
     void SetUp() override
     {
-        parent->SetPosition(MkVector(3, -1, 7));
-        parent->SetOrientation(MkVector(0.6f, 0, 0.8f), MkVector(0, 1, 0));
-        parent->SetScale(MkVector(2, 0.5f, 3));
-        child->SetParent(parent, FALSE);
-        child->SetPosition(MkVector(1, 2, 3), parent);
-        child->SetOrientation(MkVector(0, 0.6f, 0.8f), MkVector(0, 0.8f, -0.6f), nullptr, parent);
+        TurnScaleAndNest(parent, child);
     }
 
     std::vector<TextRoundTripCase> Cases()

@@ -7,6 +7,7 @@
 #include "math/MkMatrix.h"
 #include "math/MkQuaternion.h"
 #include "player/ParameterValues.h"
+#include "tests/support/TurnedFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(manager->RegisterNewStructure(PAIR_GUID, "Pair", "Mesh,On", {CKPGUID_MESH, CKPGUID_BOOL}), CK_OK);
-        parent->SetPosition(MkVector(3, -1, 7));
-        parent->SetOrientation(MkVector(0.6f, 0, 0.8f), MkVector(0, 1, 0));
-        parent->SetScale(MkVector(2, 0.5f, 3));
-        child->SetParent(parent, FALSE);
-        child->SetPosition(MkVector(1, 2, 3), parent);
-        child->SetOrientation(MkVector(0, 0.6f, 0.8f), MkVector(0, 0.8f, -0.6f), nullptr, parent);
+        TurnScaleAndNest(parent, child);
     }
 
     // The value as the trace writes it, after setting it from `value` as a scene gives it.
