@@ -1,5 +1,6 @@
 // The kinemora command as a user runs it: options, exit codes, where the trace and the summary
 // go, and the files it writes.
+#include "tests/support/ReadText.h"
 #include "tests/support/Scenario.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +22,6 @@ struct CommandRun {
     int ExitCode = -1;
     std::string Out, Err;
 };
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class CommandLine : public ::testing::Test {
 protected:

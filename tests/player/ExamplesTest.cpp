@@ -4,6 +4,7 @@
 #include "player/Play.h"
 #include "tests/support/MathExpect.h"
 #include "tests/support/PngPicture.h"
+#include "tests/support/ReadText.h"
 #include "tests/support/Scenario.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,6 @@ namespace {
 
 const std::filesystem::path SOURCE_DIR = TestSourcePath();
 const std::filesystem::path EXAMPLES_DIR = SOURCE_DIR / "scenes/examples";
-
-std::string ReadText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Trace readers for the checks below.
 MkVector Position(const Scenario& s, int frame, const char* name)

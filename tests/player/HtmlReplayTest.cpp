@@ -8,6 +8,7 @@
 #include "player/PlayerHost.h"
 #include "player/SceneJson.h"
 #include "player/SceneLoader.h"
+#include "tests/support/ReadText.h"
 #include "tests/support/ReplayPage.h"
 #include "tests/support/Scenario.h"
 
@@ -24,14 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A folder of its own for each test, removed after it.
 class TempDir {

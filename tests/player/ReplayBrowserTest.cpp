@@ -7,6 +7,7 @@
 // The plain build runs these; the sanitized build skips them (they test the page, not memory).
 // Without chromium they fail, saying how to install it, unless KINEMORA_SKIP_BROWSER is set.
 #include "tests/support/JsonExpect.h"
+#include "tests/support/ReadText.h"
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 int RunCommand(const std::string& command)
 {

@@ -4,6 +4,7 @@
 // review their diff before committing it.
 #include "player/DemoScene.h"
 #include "tests/support/JsonExpect.h"
+#include "tests/support/ReadText.h"
 #include "tests/support/Scenario.h"
 
 #include <algorithm>
@@ -25,14 +26,6 @@ std::vector<std::string> SceneNames()
             names.push_back(entry.path().stem().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::string ReadText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // The expected file, readable in a diff: one line per object and per behaviour.
