@@ -6,6 +6,27 @@
 
 #include <algorithm>
 
+namespace {
+
+// Groups items by a key in 0..keys-1, keeping their order within each key: begin gets, per key
+// (+1 at the end), the range its items take in grouped, which holds their indices.
+template <class Item, class KeyOf>
+void GroupByKey(const std::vector<Item>& items, size_t keys, KeyOf keyOf, std::vector<int>& begin,
+                std::vector<int>& grouped)
+{
+    begin.assign(keys + 1, 0);
+    for (const Item& item : items)
+        ++begin[static_cast<size_t>(keyOf(item)) + 1];
+    for (size_t k = 1; k < begin.size(); ++k)
+        begin[k] += begin[k - 1];
+    grouped.resize(items.size());
+    std::vector<int> next(begin.begin(), begin.end() - 1);
+    for (size_t i = 0; i < items.size(); ++i)
+        grouped[static_cast<size_t>(next[static_cast<size_t>(keyOf(items[i]))]++)] = static_cast<int>(i);
+}
+
+} // namespace
+
 FramePlayer::FramePlayer(CKContext& context, const Scene& scene, int frames)
     : Context(context), TheScene(scene), TotalFrames(frames)
 {
@@ -22,18 +43,9 @@ FramePlayer::FramePlayer(CKContext& context, const Scene& scene, int frames)
     Fired.assign(static_cast<size_t>(outputs), 0);
 
     // Links grouped by output, in the scene's order within each output.
-    LinkBegin.assign(static_cast<size_t>(outputs) + 1, 0);
-    for (const SceneLink& link : scene.Links)
-        ++LinkBegin[static_cast<size_t>(OutputBase[link.FromBehavior] + link.FromOutput) + 1];
-    for (size_t i = 1; i < LinkBegin.size(); ++i)
-        LinkBegin[i] += LinkBegin[i - 1];
-    LinksByOutput.resize(scene.Links.size());
-    std::vector<int> fill(LinkBegin.begin(), LinkBegin.end() - 1);
-    for (size_t l = 0; l < scene.Links.size(); ++l) {
-        const SceneLink& link = scene.Links[l];
-        int& next = fill[static_cast<size_t>(OutputBase[link.FromBehavior] + link.FromOutput)];
-        LinksByOutput[static_cast<size_t>(next++)] = static_cast<int>(l);
-    }
+    GroupByKey(scene.Links, static_cast<size_t>(outputs),
+               [&](const SceneLink& link) { return OutputBase[link.FromBehavior] + link.FromOutput; }, LinkBegin,
+               LinksByOutput);
 
     // A behaviour runs at most twice a frame, so a link fires at most twice a frame and its
     // activations wait at most `delay` frames (none is kept past the last frame). Room for that
@@ -46,15 +58,8 @@ FramePlayer::FramePlayer(CKContext& context, const Scene& scene, int frames)
     PendingActivations.reserve(std::min(pending, RESERVED_ACTIVATIONS));
 
     // Every-frame inputs grouped by behaviour, in the scene's order within each.
-    EveryFrameBegin.assign(count + 1, 0);
-    for (const SceneActivation& a : scene.EveryFrame)
-        ++EveryFrameBegin[static_cast<size_t>(a.Behavior) + 1];
-    for (size_t i = 1; i < EveryFrameBegin.size(); ++i)
-        EveryFrameBegin[i] += EveryFrameBegin[i - 1];
-    EveryFrameInputs.resize(scene.EveryFrame.size());
-    std::vector<int> next(EveryFrameBegin.begin(), EveryFrameBegin.end() - 1);
-    for (const SceneActivation& a : scene.EveryFrame)
-        EveryFrameInputs[static_cast<size_t>(next[static_cast<size_t>(a.Behavior)]++)] = a.Input;
+    GroupByKey(scene.EveryFrame, count, [](const SceneActivation& a) { return a.Behavior; }, EveryFrameBegin,
+               EveryFrame);
     CheckAllAlive();
 }
 
@@ -140,7 +145,7 @@ void FramePlayer::PlayFrame()
             continue; // deleted by the module
         CKBehavior* behavior = TheScene.Behaviors[CurrentIndex].Behavior;
         for (int e = EveryFrameBegin[CurrentIndex]; e < EveryFrameBegin[CurrentIndex + 1]; ++e)
-            behavior->ActivateInput(EveryFrameInputs[static_cast<size_t>(e)], TRUE);
+            behavior->ActivateInput(TheScene.EveryFrame[static_cast<size_t>(EveryFrame[static_cast<size_t>(e)])].Input, TRUE);
         if (runNext || behavior->IsAnyInputActive())
             Run(CurrentIndex);
     }

@@ -89,8 +89,8 @@ private:
     std::vector<Pending> PendingActivations;
     // The scene's `every_frame` inputs grouped by behaviour: a behaviour's are activated just
     // before its turn in the main pass, so that the pass walks the behaviours once.
-    std::vector<int> EveryFrameBegin; // per behaviour (+1 at the end): its range in EveryFrameInputs
-    std::vector<int> EveryFrameInputs;
+    std::vector<int> EveryFrameBegin; // per behaviour (+1 at the end): its range in EveryFrame
+    std::vector<int> EveryFrame;      // indices into the scene's EveryFrame
     // The context's deletion count when every behaviour was last found there: until it moves,
     // no behaviour is looked up.
     uint64_t AllAliveEpoch = UINT64_MAX;
