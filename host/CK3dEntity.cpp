@@ -306,21 +306,6 @@ void CK3dEntity::SetLocalAxes(const MkVector axes[3], const MkVector& scale, CKB
 
 namespace {
 
-// Brings an axis to unit length, or answers false when it has none. A squared length that
-// overflows is refused too: its unit vector would come out zero. Callers usually pass axes they
-// normalised in single precision, a few units in the last place off: for those (s = 1 + e with
-// |e| < 1e-4), 1/sqrt(s) = 1 - e/2 + 3e^2/8 - ... is 1.5 - s/2 to within 4e-9, below float
-// precision, and needs no square root or division. Taking that path for every near-unit axis,
-// exact ones included (their factor is 1), keeps the branch predictable.
-inline bool MakeUnitAxis(MkVector& axis)
-{
-    float squared = axis.SquareMagnitude();
-    if (!(squared > 1e-24f) || !std::isfinite(squared))
-        return false;
-    axis *= std::fabs(squared - 1.0f) < 1e-4f ? 1.5f - 0.5f * squared : 1.0f / std::sqrt(squared);
-    return true;
-}
-
 // Below this sine of the angle between a referential's world up and dir axes, the part of up
 // perpendicular to dir is mostly rounding error and gives no usable frame.
 constexpr float MIN_REFERENTIAL_UP_SINE = 1e-5f;
@@ -348,31 +333,11 @@ bool ReferentialRotation(const CK3dEntity* ref, MkVector rotation[3])
 
 } // namespace
 
-void CK3dEntity::SetOrientation(const MkVector& dir, const MkVector& up, const MkVector* right, CK3dEntity* ref,
-                                CKBOOL keepChildren)
+void CK3dEntity::SetOrientationInFrames(const MkVector& dir, const MkVector& up, const MkVector* right,
+                                        CK3dEntity* ref, CKBOOL keepChildren)
 {
     MkVector axes[3] = {right ? *right : CrossProduct(up, dir), up, dir};
-    if (ref || Parent || (keepChildren && !Children.empty())) {
-        SetAxesThroughFrames(axes, ref, keepChildren);
-        return;
-    }
-    // The usual case, a root turned in the world: the axes become the rows at the current scale,
-    // which stays as it is. Written out here, row by row, so that this most frequent turn runs
-    // without a stack frame (bench/EntityBench, SetOrientation on roots).
-    if (!MakeUnitAxis(axes[0]) || !MakeUnitAxis(axes[1]) || !MakeUnitAxis(axes[2]))
-        return;
-    const MkVector rows[3] = {axes[0] * LocalScale.x, axes[1] * LocalScale.y, axes[2] * LocalScale.z};
-    // Turning can take a long axis out of the usable range (a row's sum grows toward the
-    // diagonal): such a turn is refused, as any change out of the range is.
-    if (!(IsUsableRow(rows[0]) & IsUsableRow(rows[1]) & IsUsableRow(rows[2])))
-        return;
-    LocalMatrix.SetRow(0, rows[0]);
-    LocalMatrix.SetRow(1, rows[1]);
-    LocalMatrix.SetRow(2, rows[2]);
-    UnitAxes[0] = axes[0];
-    UnitAxes[1] = axes[1];
-    UnitAxes[2] = axes[2];
-    MarkChanged();
+    SetAxesThroughFrames(axes, ref, keepChildren);
 }
 
 void CK3dEntity::SetAxesThroughFrames(MkVector axes[3], CK3dEntity* ref, CKBOOL keepChildren)

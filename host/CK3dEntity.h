@@ -31,6 +31,7 @@
 #include "host/CKContext.h"
 #include "host/CKObject.h"
 #include "host/CKRenderObject.h"
+#include "host/PlacementRange.h"
 #include "math/MkBbox.h"
 #include "math/MkMatrix.h"
 #include "math/MkQuaternion.h"
@@ -88,7 +89,13 @@ public:
     // Sets the axes, given in ref's frame: dir (Z), up (Y) and right (X; computed as up x dir
     // when null). They are normalised; a zero or non-finite axis drops the call.
     void SetOrientation(const MkVector& dir, const MkVector& up, const MkVector* right = nullptr,
-                        CK3dEntity* ref = nullptr, CKBOOL keepChildren = FALSE);
+                        CK3dEntity* ref = nullptr, CKBOOL keepChildren = FALSE)
+    {
+        if (ref || Parent || (keepChildren && !Children.empty()))
+            SetOrientationInFrames(dir, up, right, ref, keepChildren);
+        else
+            TurnRoot(right ? *right : CrossProduct(up, dir), up, dir);
+    }
     // Unit axes in ref's frame; any out-pointer may be null.
     void GetOrientation(MkVector* dir, MkVector* up, MkVector* right = nullptr, CK3dEntity* ref = nullptr) const
     {
@@ -279,6 +286,30 @@ private:
         return UnitAxisIn(i, ref);
     }
     MkVector UnitAxisIn(int i, const CK3dEntity* ref) const;
+    // The usual turn, a root's in the world: the axes become the rows at the current scale, which
+    // stays as it is. Inline, so that a caller's axes reach the rows from its registers: a turn
+    // per entity per frame is a chain of dependent square roots and divisions, and passing the
+    // axes through memory would lengthen it (bench/LookAtSceneBench).
+    void TurnRoot(MkVector right, MkVector up, MkVector dir)
+    {
+        if (!MakeUnitAxis(right) || !MakeUnitAxis(up) || !MakeUnitAxis(dir))
+            return;
+        const MkVector rows[3] = {right * LocalScale.x, up * LocalScale.y, dir * LocalScale.z};
+        // Turning can take a long axis out of the usable range (a row's sum grows toward the
+        // diagonal): such a turn is refused, as any change out of the range is.
+        if (!(IsUsableRow(rows[0]) & IsUsableRow(rows[1]) & IsUsableRow(rows[2])))
+            return;
+        LocalMatrix.SetRow(0, rows[0]);
+        LocalMatrix.SetRow(1, rows[1]);
+        LocalMatrix.SetRow(2, rows[2]);
+        UnitAxes[0] = right;
+        UnitAxes[1] = up;
+        UnitAxes[2] = dir;
+        MarkChanged();
+    }
+    // SetOrientation's other cases: a referential, a parent, or children to keep in place.
+    void SetOrientationInFrames(const MkVector& dir, const MkVector& up, const MkVector* right, CK3dEntity* ref,
+                                CKBOOL keepChildren);
     // SetOrientation's general case (a referential, a parent, or children to keep in place):
     // the axes are brought to the parent's frame first. Kept out of line so that the usual case,
     // a root turned in the world, runs without its frame and register saves.

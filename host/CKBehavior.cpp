@@ -292,30 +292,6 @@ const char* CKBehavior::GetOutputName(int i) const
     return i >= 0 && i < GetOutputCount() ? OutputNames[static_cast<size_t>(i)].c_str() : nullptr;
 }
 
-void CKBehavior::ActivateInput(int i, CKBOOL active)
-{
-    if (i >= 0 && i < InputCount)
-        InputActive[i] = active != 0;
-}
-
-void CKBehavior::ActivateOutput(int i, CKBOOL active)
-{
-    if (i >= 0 && i < OutputCount)
-        OutputActive[i] = active != 0;
-}
-
-CKBOOL CKBehavior::IsInputActive(int i) const { return i >= 0 && i < InputCount && InputActive[i]; }
-
-CKBOOL CKBehavior::IsOutputActive(int i) const { return i >= 0 && i < OutputCount && OutputActive[i]; }
-
-bool CKBehavior::IsAnyInputActive() const
-{
-    for (int i = 0; i < InputCount; ++i)
-        if (InputActive[i])
-            return true;
-    return false;
-}
-
 CKParameterIn* CKBehavior::GetInputParameter(int i) const
 {
     return i >= 0 && i < InputParameterCount ? InputSlots[i].Handle : nullptr;

@@ -61,11 +61,26 @@ public:
     int GetOutputCount() const { return OutputCount; }
     const char* GetInputName(int i) const;
     const char* GetOutputName(int i) const;
-    void ActivateInput(int i, CKBOOL active = TRUE);
-    void ActivateOutput(int i, CKBOOL active = TRUE);
-    CKBOOL IsInputActive(int i) const;
-    CKBOOL IsOutputActive(int i) const;
-    bool IsAnyInputActive() const;
+    // Inline: a behaviour and the frame loop set and read these on every call.
+    void ActivateInput(int i, CKBOOL active = TRUE)
+    {
+        if (i >= 0 && i < InputCount)
+            InputActive[i] = active != 0;
+    }
+    void ActivateOutput(int i, CKBOOL active = TRUE)
+    {
+        if (i >= 0 && i < OutputCount)
+            OutputActive[i] = active != 0;
+    }
+    CKBOOL IsInputActive(int i) const { return i >= 0 && i < InputCount && InputActive[i]; }
+    CKBOOL IsOutputActive(int i) const { return i >= 0 && i < OutputCount && OutputActive[i]; }
+    bool IsAnyInputActive() const
+    {
+        for (int i = 0; i < InputCount; ++i)
+            if (InputActive[i])
+                return true;
+        return false;
+    }
 
     // --- Parameters -------------------------------------------------------------------------
     int GetInputParameterCount() const { return InputParameterCount; }

@@ -1,5 +1,6 @@
-// The usable range of entity placements, shared by the placement code and the world-matrix
-// cache (CK3dEntity.cpp, CK3dEntityWorldCache.cpp); the rule is described in CK3dEntity.h.
+// The usable range of entity placements and the unit axes they keep, shared by the placement
+// code and the world-matrix cache (CK3dEntity.h and .cpp, CK3dEntityWorldCache.cpp); the rule is
+// described in CK3dEntity.h.
 #pragma once
 
 #include "math/MkMatrix.h"
@@ -48,4 +49,19 @@ inline bool MultiplyIfUsable(MkMatrix& r, const MkMatrix& a, const MkMatrix& b)
         usable &= IsUsableRow(MkVector(x, y, z));
     }
     return usable;
+}
+
+// Brings an axis to unit length, or answers false when it has none. A squared length that
+// overflows is refused too: its unit vector would come out zero. Callers usually pass axes they
+// normalised in single precision, a few units in the last place off: for those (s = 1 + e with
+// |e| < 1e-4), 1/sqrt(s) = 1 - e/2 + 3e^2/8 - ... is 1.5 - s/2 to within 4e-9, below float
+// precision, and needs no square root or division. Taking that path for every near-unit axis,
+// exact ones included (their factor is 1), keeps the branch predictable.
+inline bool MakeUnitAxis(MkVector& axis)
+{
+    float squared = axis.SquareMagnitude();
+    if (!(squared > 1e-24f) || !std::isfinite(squared))
+        return false;
+    axis *= std::fabs(squared - 1.0f) < 1e-4f ? 1.5f - 0.5f * squared : 1.0f / std::sqrt(squared);
+    return true;
 }
