@@ -111,13 +111,14 @@ struct LoadedScene {
             if (std::fabs(dir.y) > 0.99f)
                 hint = m.GetRow(1) * (1.0f / scale.y);
             MkVector cur = m.GetRow(2) * (1.0f / scale.z);
-            MkVector w = cur + SPEED * (dir - cur);
-            float squared = w.SquareMagnitude();
+            MkVector blend = cur + SPEED * (dir - cur);
+            float squared = blend.SquareMagnitude();
             if (!(squared > 1e-30f && squared < 1e30f))
                 continue;
-            w *= 1.0f / std::sqrt(squared);
-            MkVector a = CrossProduct(hint, w);
-            if (!(a.SquareMagnitude() > 1e-6f))
+            MkVector w = blend * (1.0f / std::sqrt(squared));
+            // Across the blend rather than w: the same direction, normalised beside w.
+            MkVector a = CrossProduct(hint, blend);
+            if (!(a.SquareMagnitude() > 1e-6f * squared))
                 continue;
             a.Normalize();
             MkVector b = CrossProduct(w, a);

@@ -52,6 +52,16 @@ int RunLookAt(const CKBehaviorContext& behContext)
     if (!target)
         return BEHAVIOR_NO_OWNER;
 
+    // Every parameter is read before the arithmetic starts: the turn below is a chain of
+    // dependent square roots and divisions, and what runs beside it should be the work that
+    // follows the call, not reads it waits behind.
+    CKBOOL timeBased = FALSE;
+    beh->GetLocalParameterValue(SETTING_TIME_BASED, &timeBased);
+    int axis = AXIS_POSITIVE_Z;
+    beh->GetLocalParameterValue(SETTING_DIRECTION, &axis);
+    float roll = 0.0f;
+    beh->GetLocalParameterValue(SETTING_ROLL, &roll);
+
     MkVector entityPosition(0.0f, 0.0f, 0.0f);
     MkVector point(0.0f, 0.0f, 0.0f);
     float speed = 1.0f;
@@ -80,8 +90,6 @@ int RunLookAt(const CKBehaviorContext& behContext)
     }
     CKBOOL keepChildren = hierarchy ? FALSE : TRUE;
 
-    CKBOOL timeBased = FALSE;
-    beh->GetLocalParameterValue(SETTING_TIME_BASED, &timeBased);
     if (timeBased)
         speed = behContext.DeltaTime * TIME_SPEED_FACTOR * speed;
     if (speed > 1.0f)
@@ -90,10 +98,6 @@ int RunLookAt(const CKBehaviorContext& behContext)
     MkVector dir = point - entityPosition;
     if (dir.x != 0.0f || dir.y != 0.0f || dir.z != 0.0f) {
         dir.Normalize();
-        int axis = AXIS_POSITIVE_Z;
-        beh->GetLocalParameterValue(SETTING_DIRECTION, &axis);
-        float roll = 0.0f;
-        beh->GetLocalParameterValue(SETTING_ROLL, &roll);
         // Looking (nearly) straight up or down, world Y gives no frame: let OrientTowards
         // build it around the entity's own up instead.
         MkVector up = MkVector::axisY();

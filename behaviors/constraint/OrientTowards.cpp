@@ -18,6 +18,11 @@ enum { LETTER_X, LETTER_Y, LETTER_Z };
 // product is then too short to give a trustworthy direction in single precision.
 constexpr float PARALLEL_SINE_SQUARED = 1e-6f;
 
+// Squared lengths of the blended axis within which the cross product across it, rather than
+// across its unit w, can neither overflow nor lose precision to denormals.
+constexpr float BLEND_SQUARED_MIN = 1e-20f;
+constexpr float BLEND_SQUARED_MAX = 1e20f;
+
 // The frame's first cross product A from the unit blended axis w and a hint.
 inline MkVector FirstAxis(int letter, const MkVector& w, const MkVector& hint)
 {
@@ -95,16 +100,25 @@ MkVector OrientTowards(CK3dEntity* entity, MkVector wantedDir, int axis, float r
             givenHint = letter == LETTER_Y ? MkVector::axisX() : CurrentAxis(entity, LETTER_Y);
 
         MkVector cur = CurrentAxis(entity, letter);
+        const MkVector blend = cur + speed * (wantedDir - cur);
         MkVector w;
         // The frame is built from the unit blended axis: the cross products give the same
         // directions as from the blend itself, without overflow for extreme speeds.
-        if (!MkUnitVector(cur + speed * (wantedDir - cur), w)) {
+        if (!MkUnitVector(blend, w)) {
             // Nothing to turn toward: keep the orientation and hand back the current hint axis.
             result = CurrentAxis(entity, letter == LETTER_Y ? LETTER_X : LETTER_Y);
         } else {
             MkVector hint, a;
             bool usable = MkUnitVector(givenHint, hint);
-            if (usable) {
+            const float blendSquared = blend.SquareMagnitude();
+            if (usable && blendSquared > BLEND_SQUARED_MIN && blendSquared < BLEND_SQUARED_MAX) {
+                // A is normalised on its own, so it may be taken across the blend itself: its
+                // direction is the same as across w, and its square root and division then run
+                // beside w's rather than after them, which shortens the turn's chain of dependent
+                // operations by one of each. The parallel test scales with the blend's length.
+                a = FirstAxis(letter, blend, hint);
+                usable = a.SquareMagnitude() > PARALLEL_SINE_SQUARED * blendSquared;
+            } else if (usable) {
                 a = FirstAxis(letter, w, hint);
                 usable = IsUsableCross(a);
             }
