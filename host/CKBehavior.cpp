@@ -71,7 +71,7 @@ void CKBehavior::LayOut(const std::vector<InputSlot>* newInputs)
     unsigned char* outputActive = inputActive + InputCount;
     if (Block) {
         std::memcpy(inputActive, InputActive, static_cast<size_t>(InputCount));
-        std::memcpy(outputActive, OutputActive, static_cast<size_t>(OutputCount));
+        std::memcpy(outputActive, OutputFlags(), static_cast<size_t>(OutputCount));
     }
 
     // Each value moves over by its bytes (an owned value's pointer goes with it), as much of it
@@ -117,8 +117,7 @@ void CKBehavior::LayOut(const std::vector<InputSlot>* newInputs)
     InputSlots = inputSlots;
     LocalSlots = localSlots;
     OutputSlots = outputSlots;
-    InputActive = inputActive;
-    OutputActive = outputActive;
+    InputActive = inputActive; // the output flags follow (OutputFlags)
     InputSlotCount = static_cast<int>(inputs.size());
     InputParameterCount = inputCount;
     SlotsEpoch = 0;
@@ -503,7 +502,6 @@ CKBehaviorContext CKBehavior::MakeContext(float deltaTime, int message) const
     context.CurrentRenderContext = GetCKContext()->GetPlayerRenderContext();
     context.ParameterManager = GetCKContext()->GetParameterManager();
     context.CallbackMessage = message;
-    context.CallbackArg = CallbackArgument;
     return context;
 }
 
@@ -519,8 +517,11 @@ int CKBehavior::CallCallbackFunction(int message)
     // A message's bit in the mask is 1 << message.
     if (!Callback || message < 0 || message >= 32 || !(CallbackMask & (1u << message)))
         return 0;
+    CKBehaviorContext context = MakeContext(0.0f, message);
+    // Set here only: a call never reads it, so its line stays out of the call's way.
+    context.CallbackArg = CallbackArgument;
     ++CallbackDepth;
-    int result = Callback(MakeContext(0.0f, message));
+    int result = Callback(context);
     --CallbackDepth;
     return result;
 }

@@ -40,7 +40,7 @@ struct CKBehaviorContext {
     CKRenderContext* CurrentRenderContext = nullptr;
     CKParameterManager* ParameterManager = nullptr;
     int CallbackMessage = 0; // MESSAGE_RESET, MESSAGE_LOAD, MESSAGE_SETTINGS_EDITED
-    void* CallbackArg = nullptr;
+    void* CallbackArg = nullptr; // the callback's argument, in callbacks only
 };
 
 class CKBehavior : public CKSceneObject {
@@ -70,10 +70,10 @@ public:
     void ActivateOutput(int i, CKBOOL active = TRUE)
     {
         if (i >= 0 && i < OutputCount)
-            OutputActive[i] = active != 0;
+            OutputFlags()[i] = active != 0;
     }
     CKBOOL IsInputActive(int i) const { return i >= 0 && i < InputCount && InputActive[i]; }
-    CKBOOL IsOutputActive(int i) const { return i >= 0 && i < OutputCount && OutputActive[i]; }
+    CKBOOL IsOutputActive(int i) const { return i >= 0 && i < OutputCount && OutputFlags()[i]; }
     bool IsAnyInputActive() const
     {
         for (int i = 0; i < InputCount; ++i)
@@ -215,20 +215,22 @@ private:
     // The size input i's value is read at (its read type's).
     static int ReadSize(const InputSlot& slot);
     CKBehaviorContext MakeContext(float deltaTime, int message) const;
+    unsigned char* OutputFlags() const { return InputActive + InputCount; }
 
     // What a call touches comes first, in one cache line of its own (the object is aligned to
     // 64 bytes): the function, the owner, and where the block's parts lie.
+    // The output flags follow the input flags in the block (OutputFlags), and the output slots,
+    // which only behaviours with outputs read, lie past the line.
     alignas(64) CKBEHAVIORFCT Function = nullptr;
     InputSlot* InputSlots = nullptr;
     ValueSlot* LocalSlots = nullptr;
-    ValueSlot* OutputSlots = nullptr;
     unsigned char* InputActive = nullptr;
-    unsigned char* OutputActive = nullptr;
     // The context's SourceEpoch when the input slots' OwnValue were last worked out.
     mutable uint64_t SlotsEpoch = 0;
     CK_ID Owner = 0;
     int InputCount = 0, OutputCount = 0;
     int InputParameterCount = 0, LocalParameterCount = 0, OutputParameterCount = 0;
+    ValueSlot* OutputSlots = nullptr;
 
     // The block and what lies in it (see the top of this file).
     unsigned char* Block = nullptr;

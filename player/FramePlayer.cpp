@@ -32,12 +32,14 @@ FramePlayer::FramePlayer(CKContext& context, const Scene& scene, int frames)
 {
     size_t count = scene.Behaviors.size();
     Frames.resize(count);
+    Behaviors.resize(count);
     OutputCounts.resize(count);
     OutputBase.resize(count);
     int outputs = 0;
     for (size_t i = 0; i < count; ++i) {
+        Behaviors[i] = scene.Behaviors[i].Behavior;
         OutputBase[i] = outputs;
-        OutputCounts[i] = scene.Behaviors[i].Behavior->GetOutputCount();
+        OutputCounts[i] = Behaviors[i]->GetOutputCount();
         outputs += OutputCounts[i];
     }
     Fired.assign(static_cast<size_t>(outputs), 0);
@@ -72,12 +74,12 @@ void FramePlayer::Prefetch(int behavior) const
         return; // a behaviour ahead may be gone
     int count = static_cast<int>(TheScene.Behaviors.size());
     if (behavior + OBJECT_AHEAD < count) {
-        const auto* object = reinterpret_cast<const unsigned char*>(TheScene.Behaviors[behavior + OBJECT_AHEAD].Behavior);
+        const auto* object = reinterpret_cast<const unsigned char*>(Behaviors[behavior + OBJECT_AHEAD]);
         __builtin_prefetch(object);
         __builtin_prefetch(object + 64);
     }
     if (behavior + CONTENTS_AHEAD < count)
-        TheScene.Behaviors[behavior + CONTENTS_AHEAD].Behavior->PrefetchCall();
+        Behaviors[behavior + CONTENTS_AHEAD]->PrefetchCall();
 }
 
 bool FramePlayer::IsAlive(int behavior) const
@@ -143,7 +145,7 @@ void FramePlayer::PlayFrame()
         state.RunNextFrame = false;
         if (!IsAlive(CurrentIndex))
             continue; // deleted by the module
-        CKBehavior* behavior = TheScene.Behaviors[CurrentIndex].Behavior;
+        CKBehavior* behavior = Behaviors[CurrentIndex];
         for (int e = EveryFrameBegin[CurrentIndex]; e < EveryFrameBegin[CurrentIndex + 1]; ++e)
             behavior->ActivateInput(TheScene.EveryFrame[static_cast<size_t>(EveryFrame[static_cast<size_t>(e)])].Input, TRUE);
         if (runNext || behavior->IsAnyInputActive())
@@ -180,7 +182,7 @@ void FramePlayer::Run(int behavior)
         std::fill(Fired.begin() + base, Fired.begin() + base + outputs, 0);
     ++state.Runs;
 
-    CKBehavior* beh = TheScene.Behaviors[behavior].Behavior;
+    CKBehavior* beh = Behaviors[behavior];
     int result = beh->Execute(DeltaTime);
     state.Result = result;
     state.RunNextFrame = result == BEHAVIOR_RUN_NEXT_FRAME;

@@ -81,6 +81,9 @@ private:
     float DeltaTime = 0.0f;
 
     std::vector<BehaviorFrame> Frames;
+    // The scene's behaviours side by side, as the frame walks them (the scene's entries also
+    // carry names).
+    std::vector<CKBehavior*> Behaviors;
     std::vector<int> OutputCounts;
     std::vector<int> OutputBase;          // first index of a behaviour's outputs in the flat arrays
     std::vector<unsigned char> Fired;     // per output: fired in this frame
