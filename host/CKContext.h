@@ -15,6 +15,7 @@ class CKAttributeManager;
 class CKBaseManager;
 class CKBehavior;
 class CKBehaviorPrototype;
+struct CKBehaviorShape;
 class CKObjectDeclaration;
 class CKParameterIn;
 class CKParameterLocal;
@@ -161,6 +162,14 @@ private:
     uint64_t HierarchyEpoch = 1;
 
     CK_ID Register(CKObject* object);
+    // Ids for objects made later (a behaviour's handles, made when first asked for). They count
+    // as live objects from now on; an id given back (its object never made) stays unused, as a
+    // deleted object's does, and GetObject answers null for it meanwhile.
+    CK_ID ReserveIds(int count);
+    void GiveBackReservedId() { --LiveCount; }
+    CKParameterIn* CreateCKParameterInAt(CK_ID id, const char* name, CKGUID type);
+    CKParameterLocal* CreateCKParameterLocalAt(CK_ID id, const char* name, CKGUID type);
+    void RegisterAt(CKObject* object, CK_ID id);
     XObjectArray& ClassList(CK_CLASSID cid) const;
 
     std::vector<std::unique_ptr<CKObject>> Objects; // index = id; slot 0 unused
@@ -175,6 +184,8 @@ private:
     CK_ID CurrentScene = 0;
     std::vector<CKBaseManager*> Managers;
     std::vector<std::string> ConsoleLines;
+    // One per prototype behaviours were made from (CKBehavior::ShapeOf).
+    std::vector<std::unique_ptr<CKBehaviorShape>> BehaviorShapes;
     CKRenderContext* PlayerRenderContext = nullptr; // cleared when it is deleted
     CK_ID DrawnRenderContext = 0;
     bool Playing = true;
