@@ -64,7 +64,9 @@ public:
     // (HandleClearAllDone). The current level and scene go too; new ones are made when next asked for.
     void ClearAll();
 
-    // Null for 0, for an id never given and for the id of a deleted object.
+    // Null for 0, for an id never given and for the id of a deleted object; also for the id a
+    // behaviour reserved for a handle it has not made yet (CKBehavior.h), which only that
+    // behaviour hands out.
     CKObject* GetObject(CK_ID id) const { return id < Objects.size() ? Objects[id].get() : nullptr; }
     CKObject* GetObjectA(CK_ID id) const { return GetObject(id); }
     // First object of that name (and of that class or a subclass when cid is not 0).
@@ -72,6 +74,7 @@ public:
     // Ids of the live objects of class cid or of a subclass, in creation order.
     const XObjectArray& GetObjectsListByClassID(CK_CLASSID cid) const;
     int GetObjectsCountByClassID(CK_CLASSID cid) const { return GetObjectsListByClassID(cid).Size(); }
+    // Handles reserved and not made yet count (see ReserveIds).
     int GetObjectsCount() const { return LiveCount; }
 
     // --- Parameters, attributes and managers ------------------------------------------------
