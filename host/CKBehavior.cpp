@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
 
 CKBehavior::CKBehavior(CKContext* context, const char* name) : CKSceneObject(context, name) {}
@@ -20,11 +21,23 @@ size_t RoundUp(size_t size, size_t alignment) { return (size + alignment - 1) / 
 
 // The room a value takes in the block: its type's size, rounded so that the next one is aligned,
 // and larger values (matrices, quaternions) aligned as the math types may want them.
-size_t RoomOf(const CKParameter* parameter)
+size_t RoomOfType(const CKParameterTypeDesc* type)
 {
-    const CKParameterTypeDesc* type = parameter ? parameter->GetTypeDesc() : nullptr;
     size_t size = type && type->Size > 0 ? static_cast<size_t>(type->Size) : VALUE_ALIGNMENT;
     return RoundUp(size, size >= 16 ? 16 : VALUE_ALIGNMENT);
+}
+
+size_t RoomOf(const CKParameter* parameter) { return RoomOfType(parameter ? parameter->GetTypeDesc() : nullptr); }
+
+// Handles can wait when no value needs its parameter object: plain bytes and object ids only
+// (owned values are released, and structures' members are objects, through their parameter).
+bool CanWait(const std::vector<CKBehaviorShape::Parameter>& parameters)
+{
+    for (const CKBehaviorShape::Parameter& parameter : parameters)
+        if (!parameter.Type ||
+            (parameter.Type->Kind != CKPARAMETERKIND_PLAIN && parameter.Type->Kind != CKPARAMETERKIND_OBJECT))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -36,28 +49,42 @@ CKBehavior::~CKBehavior() { CKObjectPool::Free(Block); }
 
 uint64_t CKBehavior::SourceEpochOf() const { return GetCKContext()->SourceEpoch; }
 
-void CKBehavior::LayOut(const std::vector<InputSlot>* newInputs)
+void CKBehavior::LayOutValues()
+{
+    MakeHandles();
+    LayOut(CopyInputSlots(), InputParameterCount);
+}
+
+void CKBehavior::LayOut(const std::vector<InputSlot>& inputs, int inputCount)
 {
     if (Building)
         return;
-    std::vector<InputSlot> inputs = newInputs ? *newInputs : CopyInputSlots();
-    // Slots past the last input keep read types for inputs made later (see WithoutInput).
-    int inputCount = 0;
-    while (inputCount < static_cast<int>(inputs.size()) && inputs[static_cast<size_t>(inputCount)].Handle)
-        ++inputCount;
+    // Slots without a handle are only in the layout the behaviour was made with: anything else
+    // that lays the block out made every handle first.
+    bool first = !Block;
     std::vector<ValueSlot> locals(LocalSlots, LocalSlots + LocalParameterCount);
     std::vector<ValueSlot> outputs(OutputSlots, OutputSlots + OutputParameterCount);
+    auto localType = [&](size_t i) -> const CKParameterTypeDesc* {
+        if (locals[i].Handle)
+            return locals[i].Handle->GetTypeDesc();
+        return first && UnmadeHandles > 0 ? Shape->LocalParameters[i].Type : nullptr;
+    };
+    auto inputRoom = [&](size_t k) -> size_t {
+        const InputSlot& slot = inputs[k];
+        if (slot.Handle)
+            return slot.Handle->OwnSource ? RoomOf(slot.Handle->OwnSource) : 0;
+        return first && UnmadeHandles > 0 ? RoomOfType(slot.ReadType) : 0;
+    };
 
     // The slots first, then the flags, then every value that lives here.
     size_t size = inputs.size() * sizeof(InputSlot) + (locals.size() + outputs.size()) * sizeof(ValueSlot);
     size_t flags = size;
     size = RoundUp(size + static_cast<size_t>(InputCount + OutputCount), BLOCK_ALIGNMENT);
     size_t values = size;
-    for (const InputSlot& slot : inputs)
-        if (slot.Handle && slot.Handle->OwnSource)
-            size += RoomOf(slot.Handle->OwnSource);
-    for (const ValueSlot& slot : locals)
-        size += RoomOf(slot.Handle);
+    for (size_t k = 0; k < static_cast<size_t>(inputCount); ++k)
+        size += inputRoom(k);
+    for (size_t i = 0; i < locals.size(); ++i)
+        size += locals[i].Handle ? RoomOf(locals[i].Handle) : RoomOfType(localType(i));
     for (const ValueSlot& slot : outputs)
         size += RoomOf(slot.Handle);
 
@@ -89,27 +116,48 @@ void CKBehavior::LayOut(const std::vector<InputSlot>* newInputs)
         at += room;
         return placed;
     };
+    // A value without a handle yet is initialised by the caller (InitFromPrototype).
+    auto reserve = [&](size_t room) -> unsigned char* {
+        unsigned char* placed = at;
+        at += room;
+        return placed;
+    };
     for (size_t i = 0; i < inputs.size(); ++i) {
         InputSlot slot = inputs[i];
-        if (slot.Handle && slot.Handle->OwnSource)
-            place(slot.Handle->OwnSource);
-        slot.OwnValue = nullptr; // worked out on the next read
+        bool isInput = i < static_cast<size_t>(inputCount);
+        if (isInput && !slot.Handle) {
+            slot.OwnValue = reserve(inputRoom(i)); // an input without a handle reads its own source
+        } else {
+            if (isInput && slot.Handle->OwnSource)
+                place(slot.Handle->OwnSource);
+            slot.OwnValue = nullptr; // worked out on the next read
+        }
         new (&inputSlots[i]) InputSlot(slot);
     }
-    auto placeAll = [&](const std::vector<ValueSlot>& from, ValueSlot* to) {
-        for (size_t i = 0; i < from.size(); ++i) {
-            ValueSlot slot;
-            slot.Handle = from[i].Handle;
-            if (slot.Handle) {
-                unsigned char* value = place(slot.Handle);
-                slot.Value = slot.Handle->GetTypeDesc() ? value : nullptr;
-                slot.Size = slot.Handle->GetDataSize();
-            }
-            new (&to[i]) ValueSlot(slot);
+    for (size_t i = 0; i < locals.size(); ++i) {
+        ValueSlot slot;
+        slot.Handle = locals[i].Handle;
+        slot.Writes = locals[i].Writes;
+        if (slot.Handle) {
+            unsigned char* value = place(slot.Handle);
+            slot.Value = slot.Handle->GetTypeDesc() ? value : nullptr;
+            slot.Size = slot.Handle->GetDataSize();
+        } else if (const CKParameterTypeDesc* type = localType(i)) {
+            slot.Value = reserve(RoomOfType(type));
+            slot.Size = type->Size;
         }
-    };
-    placeAll(locals, localSlots);
-    placeAll(outputs, outputSlots);
+        new (&localSlots[i]) ValueSlot(slot);
+    }
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        ValueSlot slot;
+        slot.Handle = outputs[i].Handle;
+        if (slot.Handle) {
+            unsigned char* value = place(slot.Handle);
+            slot.Value = slot.Handle->GetTypeDesc() ? value : nullptr;
+            slot.Size = slot.Handle->GetDataSize();
+        }
+        new (&outputSlots[i]) ValueSlot(slot);
+    }
 
     CKObjectPool::Free(Block);
     Block = block;
@@ -123,32 +171,68 @@ void CKBehavior::LayOut(const std::vector<InputSlot>* newInputs)
     SlotsEpoch = 0;
 }
 
+const CKBehaviorShape* CKBehavior::ShapeOf(CKContext* context, const CKBehaviorPrototype* prototype)
+{
+    CKParameterManager* manager = context->GetParameterManager();
+    auto describe = [&](const std::vector<CKParameterDeclaration>& declarations) {
+        std::vector<CKBehaviorShape::Parameter> parameters;
+        for (const CKParameterDeclaration& declaration : declarations)
+            parameters.push_back({declaration.Name, manager->GetParameterTypeDescription(declaration.Type),
+                                  declaration.HasDefault, declaration.IsSetting});
+        return parameters;
+    };
+    auto shape = std::make_unique<CKBehaviorShape>();
+    shape->Prototype = prototype;
+    shape->PrototypeName = prototype->GetName();
+    shape->InputNames = prototype->GetInputs();
+    shape->OutputNames = prototype->GetOutputs();
+    shape->InputParameters = describe(prototype->GetInputParameters());
+    shape->LocalParameters = describe(prototype->GetLocalParameters());
+    // A prototype may be declared further after behaviours were made from it: its shape is
+    // taken again when it no longer matches.
+    for (const std::unique_ptr<CKBehaviorShape>& known : context->BehaviorShapes)
+        if (known->Prototype == prototype && known->PrototypeName == shape->PrototypeName &&
+            known->InputNames == shape->InputNames && known->OutputNames == shape->OutputNames &&
+            known->InputParameters == shape->InputParameters && known->LocalParameters == shape->LocalParameters)
+            return known.get();
+    context->BehaviorShapes.push_back(std::move(shape));
+    return context->BehaviorShapes.back().get();
+}
+
 void CKBehavior::InitFromPrototype(CKBehaviorPrototype* prototype)
 {
     CKContext* context = GetCKContext();
-    PrototypeName = prototype->GetName();
-    for (const std::string& name : prototype->GetInputs())
-        InputNames.push_back(name);
-    for (const std::string& name : prototype->GetOutputs())
-        OutputNames.push_back(name);
-    InputCount = static_cast<int>(InputNames.size());
-    OutputCount = static_cast<int>(OutputNames.size());
+    Shape = ShapeOf(context, prototype);
+    InputCount = static_cast<int>(Shape->InputNames.size());
+    OutputCount = static_cast<int>(Shape->OutputNames.size());
+    bool waiting = CanWait(Shape->InputParameters) && CanWait(Shape->LocalParameters);
 
     // The parameters are made first and their values placed in the block once, at the end.
+    // Handles that wait take their ids now, in the order they would have been made in: each
+    // input and its own source, the outputs, the locals.
     Building = true;
     std::vector<InputSlot> inputs;
     std::vector<ValueSlot> locals, outputs;
-    // Every input gets an own source holding its default value (or the type's initial value);
-    // a host script or a scene may later give it another source or none.
-    for (const CKParameterDeclaration& declaration : prototype->GetInputParameters()) {
-        CKParameterIn* input = context->CreateCKParameterIn(declaration.Name.c_str(), declaration.Type);
-        input->Owner = GetID();
-        InputSlot slot;
-        slot.Handle = input;
-        slot.ReadType = input->GetTypeDesc();
-        inputs.push_back(slot);
-        if (CKParameterLocal* source = input->EnsureOwnSource(); source && declaration.HasDefault)
-            source->SetStringValue(declaration.DefaultText.c_str());
+    if (waiting) {
+        InputHandleIds = context->ReserveIds(2 * static_cast<int>(Shape->InputParameters.size()));
+        for (const CKBehaviorShape::Parameter& parameter : Shape->InputParameters) {
+            InputSlot slot;
+            slot.ReadType = parameter.Type;
+            inputs.push_back(slot);
+        }
+    } else {
+        // Every input gets an own source holding its default value (or the type's initial
+        // value); a host script or a scene may later give it another source or none.
+        for (const CKParameterDeclaration& declaration : prototype->GetInputParameters()) {
+            CKParameterIn* input = context->CreateCKParameterIn(declaration.Name.c_str(), declaration.Type);
+            input->Owner = GetID();
+            InputSlot slot;
+            slot.Handle = input;
+            slot.ReadType = input->GetTypeDesc();
+            inputs.push_back(slot);
+            if (CKParameterLocal* source = input->EnsureOwnSource(); source && declaration.HasDefault)
+                source->SetStringValue(declaration.DefaultText.c_str());
+        }
     }
     for (const CKParameterDeclaration& declaration : prototype->GetOutputParameters()) {
         CKParameterOut* output = context->CreateCKParameterOut(declaration.Name.c_str(), declaration.Type);
@@ -156,15 +240,21 @@ void CKBehavior::InitFromPrototype(CKBehaviorPrototype* prototype)
         if (declaration.HasDefault)
             output->SetStringValue(declaration.DefaultText.c_str());
         output->WriteCount = 0; // the default is not a write by the behaviour
-        outputs.push_back({output, nullptr, 0});
+        outputs.push_back({output, nullptr, 0, 0});
     }
-    for (const CKParameterDeclaration& declaration : prototype->GetLocalParameters()) {
-        CKParameterLocal* local = context->CreateCKParameterLocal(declaration.Name.c_str(), declaration.Type);
-        local->SetOwner(this);
-        local->SetAsSetting(declaration.IsSetting);
-        if (declaration.HasDefault)
-            local->SetStringValue(declaration.DefaultText.c_str());
-        locals.push_back({local, nullptr, 0});
+    if (waiting) {
+        LocalHandleIds = context->ReserveIds(static_cast<int>(Shape->LocalParameters.size()));
+        locals.resize(Shape->LocalParameters.size());
+        UnmadeHandles = static_cast<int>(2 * Shape->InputParameters.size() + Shape->LocalParameters.size());
+    } else {
+        for (const CKParameterDeclaration& declaration : prototype->GetLocalParameters()) {
+            CKParameterLocal* local = context->CreateCKParameterLocal(declaration.Name.c_str(), declaration.Type);
+            local->SetOwner(this);
+            local->SetAsSetting(declaration.IsSetting);
+            if (declaration.HasDefault)
+                local->SetStringValue(declaration.DefaultText.c_str());
+            locals.push_back({local, nullptr, 0, 0});
+        }
     }
     Building = false;
     // LayOut reads the locals and outputs from their slots: give it those to start from.
@@ -172,7 +262,30 @@ void CKBehavior::InitFromPrototype(CKBehaviorPrototype* prototype)
     OutputParameterCount = static_cast<int>(outputs.size());
     LocalSlots = locals.data();
     OutputSlots = outputs.data();
-    LayOut(&inputs);
+    LayOut(inputs, static_cast<int>(inputs.size()));
+
+    // The values of the handles that wait start as their parameters would have: the type's
+    // initial value, then the declared default (a local counts that as a write, as its handle
+    // would have).
+    if (waiting) {
+        const std::vector<CKParameterDeclaration>& inputDeclarations = prototype->GetInputParameters();
+        for (int i = 0; i < InputParameterCount; ++i) {
+            auto* value = const_cast<unsigned char*>(InputSlots[i].OwnValue);
+            CKInitialiseValue(context, InputSlots[i].ReadType, value, InputSlots[i].ReadType->Size);
+            if (inputDeclarations[static_cast<size_t>(i)].HasDefault)
+                CKParseValue(context, InputSlots[i].ReadType, value,
+                             inputDeclarations[static_cast<size_t>(i)].DefaultText.c_str());
+        }
+        const std::vector<CKParameterDeclaration>& localDeclarations = prototype->GetLocalParameters();
+        for (int i = 0; i < LocalParameterCount; ++i) {
+            const CKParameterTypeDesc* type = Shape->LocalParameters[static_cast<size_t>(i)].Type;
+            CKInitialiseValue(context, type, LocalSlots[i].Value, type->Size);
+            if (localDeclarations[static_cast<size_t>(i)].HasDefault &&
+                CKParseValue(context, type, LocalSlots[i].Value,
+                             localDeclarations[static_cast<size_t>(i)].DefaultText.c_str()))
+                LocalSlots[i].Writes = 1;
+        }
+    }
 
     Function = prototype->GetFunction();
     Callback = prototype->GetBehaviorCallbackFct();
@@ -182,9 +295,72 @@ void CKBehavior::InitFromPrototype(CKBehaviorPrototype* prototype)
     PrototypeFlags = prototype->GetFlags();
 }
 
+CKParameterIn* CKBehavior::MakeInputHandle(int i) const
+{
+    CKContext* context = GetCKContext();
+    InputSlot& slot = InputSlots[i];
+    const CKBehaviorShape::Parameter& declared = Shape->InputParameters[static_cast<size_t>(i)];
+    CK_ID id = InputHandleIds + 2 * static_cast<CK_ID>(i);
+    CKParameterIn* input = context->CreateCKParameterInAt(id, declared.Name.c_str(), declared.Type->Guid);
+    CKParameterLocal* source = context->CreateCKParameterLocalAt(id + 1, declared.Name.c_str(), declared.Type->Guid);
+    auto* self = const_cast<CKBehavior*>(this);
+    input->Owner = GetID();
+    source->SetOwner(input);
+    source->AdoptBlockValue(self, const_cast<unsigned char*>(slot.OwnValue),
+                            static_cast<int>(RoomOfType(declared.Type)));
+    source->WriteCount = declared.HasDefault ? 1 : 0;
+    // The input reads its own source, as it did: what is cached of the sources still holds.
+    input->OwnSource = source;
+    input->DirectSource = source->GetID();
+    slot.Handle = input;
+    UnmadeHandles -= 2;
+    return input;
+}
+
+CKParameterLocal* CKBehavior::MakeLocalHandle(int i) const
+{
+    ValueSlot& slot = LocalSlots[i];
+    const CKBehaviorShape::Parameter& declared = Shape->LocalParameters[static_cast<size_t>(i)];
+    CKParameterLocal* local = GetCKContext()->CreateCKParameterLocalAt(LocalHandleIds + static_cast<CK_ID>(i),
+                                                                       declared.Name.c_str(), declared.Type->Guid);
+    auto* self = const_cast<CKBehavior*>(this);
+    local->SetOwner(self);
+    local->SetAsSetting(declared.IsSetting);
+    local->AdoptBlockValue(self, slot.Value, static_cast<int>(RoomOfType(declared.Type)));
+    local->WriteCount = slot.Writes;
+    slot.Handle = local;
+    --UnmadeHandles;
+    return local;
+}
+
+void CKBehavior::MakeHandles() const
+{
+    if (UnmadeHandles == 0 || IsToBeDeleted())
+        return;
+    for (int i = 0; i < InputParameterCount; ++i)
+        if (IsUnmadeInput(i))
+            MakeInputHandle(i);
+    for (int i = 0; i < LocalParameterCount; ++i)
+        if (IsUnmadeLocal(i))
+            MakeLocalHandle(i);
+}
+
 void CKBehavior::PreDelete()
 {
     CKContext* context = GetCKContext();
+    // Handles never made give their ids back; the values they would have held go with the block.
+    for (int i = 0; i < InputParameterCount; ++i)
+        if (IsUnmadeInput(i)) {
+            context->GiveBackReservedId();
+            context->GiveBackReservedId();
+            InputSlots[i].OwnValue = nullptr;
+        }
+    for (int i = 0; i < LocalParameterCount; ++i)
+        if (IsUnmadeLocal(i)) {
+            context->GiveBackReservedId();
+            LocalSlots[i] = ValueSlot();
+        }
+    UnmadeHandles = 0;
     // A copy: destroying an input makes it forget itself from the slots.
     std::vector<CKParameterIn*> inputs;
     for (int i = 0; i < InputParameterCount; ++i)
@@ -218,13 +394,14 @@ void CKBehavior::ForgetInput(CKParameterIn* input)
     if (IsToBeDeleted()) {
         // The behaviour goes too: no new block, the input only drops out of its slot.
         InputSlots[i].Handle = nullptr;
+        InputSlots[i].OwnValue = nullptr;
         return;
     }
+    MakeHandles();
     // Its own source leaves the block with it (it goes next).
     if (input->OwnSource)
         input->OwnSource->MoveToOwnStorage();
-    std::vector<InputSlot> inputs = WithoutInput(i);
-    LayOut(&inputs);
+    LayOut(WithoutInput(i), InputParameterCount - 1);
 }
 
 std::vector<CKBehavior::InputSlot> CKBehavior::WithoutInput(int i) const
@@ -283,17 +460,21 @@ void CKBehavior::SetOwner(CKBeObject* owner) { Owner = owner ? owner->GetID() : 
 
 const char* CKBehavior::GetInputName(int i) const
 {
-    return i >= 0 && i < GetInputCount() ? InputNames[static_cast<size_t>(i)].c_str() : nullptr;
+    return i >= 0 && i < GetInputCount() ? Shape->InputNames[static_cast<size_t>(i)].c_str() : nullptr;
 }
 
 const char* CKBehavior::GetOutputName(int i) const
 {
-    return i >= 0 && i < GetOutputCount() ? OutputNames[static_cast<size_t>(i)].c_str() : nullptr;
+    return i >= 0 && i < GetOutputCount() ? Shape->OutputNames[static_cast<size_t>(i)].c_str() : nullptr;
 }
 
 CKParameterIn* CKBehavior::GetInputParameter(int i) const
 {
-    return i >= 0 && i < InputParameterCount ? InputSlots[i].Handle : nullptr;
+    if (i < 0 || i >= InputParameterCount)
+        return nullptr;
+    if (IsUnmadeInput(i) && !IsToBeDeleted())
+        return MakeInputHandle(i);
+    return InputSlots[i].Handle;
 }
 
 CKParameterOut* CKBehavior::GetOutputParameter(int i) const
@@ -303,13 +484,104 @@ CKParameterOut* CKBehavior::GetOutputParameter(int i) const
 
 CKParameterLocal* CKBehavior::GetLocalParameter(int i) const
 {
-    return i >= 0 && i < LocalParameterCount ? static_cast<CKParameterLocal*>(LocalSlots[i].Handle) : nullptr;
+    if (i < 0 || i >= LocalParameterCount)
+        return nullptr;
+    if (IsUnmadeLocal(i) && !IsToBeDeleted())
+        return MakeLocalHandle(i);
+    return static_cast<CKParameterLocal*>(LocalSlots[i].Handle);
+}
+
+const char* CKBehavior::GetInputParameterName(int i) const
+{
+    if (i < 0 || i >= InputParameterCount)
+        return nullptr;
+    if (const CKParameterIn* input = InputSlots[i].Handle)
+        return input->GetName();
+    return IsUnmadeInput(i) ? Shape->InputParameters[static_cast<size_t>(i)].Name.c_str() : nullptr;
+}
+
+const CKParameterTypeDesc* CKBehavior::GetInputParameterType(int i) const
+{
+    if (i < 0 || i >= InputParameterCount)
+        return nullptr;
+    if (const CKParameterIn* input = InputSlots[i].Handle)
+        return input->GetTypeDesc();
+    return IsUnmadeInput(i) ? InputSlots[i].ReadType : nullptr;
+}
+
+const char* CKBehavior::GetLocalParameterName(int i) const
+{
+    if (i < 0 || i >= LocalParameterCount)
+        return nullptr;
+    if (const CKParameter* local = LocalSlots[i].Handle)
+        return local->GetName();
+    return IsUnmadeLocal(i) ? Shape->LocalParameters[static_cast<size_t>(i)].Name.c_str() : nullptr;
+}
+
+const CKParameterTypeDesc* CKBehavior::GetLocalParameterType(int i) const
+{
+    if (i < 0 || i >= LocalParameterCount)
+        return nullptr;
+    if (const CKParameter* local = LocalSlots[i].Handle)
+        return local->GetTypeDesc();
+    return IsUnmadeLocal(i) ? Shape->LocalParameters[static_cast<size_t>(i)].Type : nullptr;
+}
+
+bool CKBehavior::IsLocalParameterSetting(int i) const
+{
+    if (i < 0 || i >= LocalParameterCount)
+        return false;
+    if (const CKParameter* local = LocalSlots[i].Handle)
+        return static_cast<const CKParameterLocal*>(local)->IsSetting();
+    return IsUnmadeLocal(i) && Shape->LocalParameters[static_cast<size_t>(i)].IsSetting;
+}
+
+CKERROR CKBehavior::SetInputOwnSourceValue(int i, const void* buffer, int size)
+{
+    if (i < 0 || i >= InputParameterCount)
+        return CKERR_INVALIDPARAMETER;
+    if (IsUnmadeInput(i)) // it reads its own source already
+        return CKWriteValue(GetCKContext(), InputSlots[i].ReadType, const_cast<unsigned char*>(InputSlots[i].OwnValue),
+                            buffer, size);
+    CKParameterIn* input = InputSlots[i].Handle;
+    if (!input)
+        return CKERR_INVALIDPARAMETER;
+    CKParameterLocal* source = input->EnsureOwnSource();
+    return source ? source->SetValue(buffer, size) : CKERR_INVALIDPARAMETERTYPE;
+}
+
+bool CKBehavior::SetInputOwnSourceString(int i, const char* text)
+{
+    if (i < 0 || i >= InputParameterCount)
+        return false;
+    if (IsUnmadeInput(i))
+        return CKParseValue(GetCKContext(), InputSlots[i].ReadType, const_cast<unsigned char*>(InputSlots[i].OwnValue),
+                            text);
+    CKParameterIn* input = InputSlots[i].Handle;
+    CKParameterLocal* source = input ? input->EnsureOwnSource() : nullptr;
+    return source && source->SetStringValue(text);
+}
+
+bool CKBehavior::SetLocalParameterString(int i, const char* text)
+{
+    if (i < 0 || i >= LocalParameterCount)
+        return false;
+    if (IsUnmadeLocal(i)) {
+        ValueSlot& slot = LocalSlots[i];
+        if (!CKParseValue(GetCKContext(), Shape->LocalParameters[static_cast<size_t>(i)].Type, slot.Value, text))
+            return false;
+        ++slot.Writes;
+        return true;
+    }
+    CKParameter* local = LocalSlots[i].Handle;
+    return local && local->SetStringValue(text);
 }
 
 void CKBehavior::FindOwnValues() const
 {
     for (int i = 0; i < InputParameterCount; ++i)
-        InputSlots[i].OwnValue = OwnValueOf(InputSlots[i]);
+        if (InputSlots[i].Handle) // one without a handle reads its own source, where it stays
+            InputSlots[i].OwnValue = OwnValueOf(InputSlots[i]);
     SlotsEpoch = SourceEpochOf();
 }
 
@@ -344,22 +616,26 @@ inline void CopyValueBytes(void* buffer, const void* value, int size)
 CKERROR CKBehavior::GetInputParameterValue(int i, void* buffer) const
 {
     const InputSlot* slot = ReadyInput(i);
-    if (!slot || !slot->Handle)
+    if (!slot)
         return CKERR_INVALIDPARAMETER;
     if (slot->OwnValue && buffer) {
         CopyValueBytes(buffer, slot->OwnValue, ReadSize(*slot));
         return CK_OK;
     }
+    if (!slot->Handle) // gone, or not made yet and no buffer to fill
+        return CKERR_INVALIDPARAMETER;
     return slot->Handle->GetValueAs(slot->ReadType, buffer);
 }
 
 const void* CKBehavior::GetInputParameterReadDataPtr(int i) const
 {
     const InputSlot* slot = ReadyInput(i);
-    if (!slot || !slot->Handle)
+    if (!slot)
         return nullptr;
     if (slot->OwnValue)
         return slot->OwnValue;
+    if (!slot->Handle)
+        return nullptr;
     return slot->Handle->GetTypeDesc() == slot->ReadType ? slot->Handle->GetReadDataPtr() : nullptr;
 }
 
@@ -373,15 +649,16 @@ void CKBehavior::SetInputReadType(const CKParameterIn* input)
     int i = FindInput(input);
     if (i < 0)
         return;
+    MakeHandles();
     std::vector<InputSlot> inputs = CopyInputSlots();
     inputs[static_cast<size_t>(i)].ReadType = input->GetTypeDesc();
-    LayOut(&inputs);
+    LayOut(inputs, InputParameterCount);
 }
 
 CKObject* CKBehavior::GetInputParameterObject(int i) const
 {
     const InputSlot* slot = ReadyInput(i);
-    if (!slot || !slot->Handle)
+    if (!slot)
         return nullptr;
     const CKParameterTypeDesc* type = slot->ReadType;
     if (slot->OwnValue && type->Kind == CKPARAMETERKIND_OBJECT) {
@@ -390,7 +667,7 @@ CKObject* CKBehavior::GetInputParameterObject(int i) const
         CKObject* object = GetCKContext()->GetObject(id);
         return object && CKIsChildClassOf(object, type->ObjectClass) ? object : nullptr;
     }
-    return slot->Handle->GetValueObject();
+    return slot->Handle ? slot->Handle->GetValueObject() : nullptr;
 }
 
 CKERROR CKBehavior::SetOutputParameterValue(int i, const void* buffer, int size)
@@ -422,11 +699,13 @@ CKERROR CKBehavior::SetOutputParameterObject(int i, CKObject* object)
 
 CKERROR CKBehavior::GetLocalParameterValue(int i, void* buffer) const
 {
-    if (i < 0 || i >= LocalParameterCount || !LocalSlots[i].Handle)
+    if (i < 0 || i >= LocalParameterCount)
         return CKERR_INVALIDPARAMETER;
+    // A value in the block is a local's that is there, its handle made or not made yet: a
+    // deleted local's slot is cleared. Read so, a call looks at the slot alone.
     const ValueSlot& slot = LocalSlots[i];
     if (!slot.Value)
-        return CKERR_NOTINITIALIZED;
+        return slot.Handle ? CKERR_NOTINITIALIZED : CKERR_INVALIDPARAMETER;
     if (!buffer)
         return CKERR_INVALIDPARAMETER;
     CopyValueBytes(buffer, slot.Value, slot.Size);
@@ -435,6 +714,14 @@ CKERROR CKBehavior::GetLocalParameterValue(int i, void* buffer) const
 
 CKERROR CKBehavior::SetLocalParameterValue(int i, const void* buffer, int size)
 {
+    if (i >= 0 && i < LocalParameterCount && IsUnmadeLocal(i)) {
+        ValueSlot& slot = LocalSlots[i];
+        CKERROR error = CKWriteValue(GetCKContext(), Shape->LocalParameters[static_cast<size_t>(i)].Type, slot.Value,
+                                     buffer, size);
+        if (error == CK_OK)
+            ++slot.Writes;
+        return error;
+    }
     CKParameterLocal* local = GetLocalParameter(i);
     return local ? local->SetValue(buffer, size) : CKERR_INVALIDPARAMETER;
 }
@@ -446,16 +733,20 @@ void* CKBehavior::GetLocalParameterReadDataPtr(int i) const
 
 void* CKBehavior::GetLocalParameterWriteDataPtr(int i)
 {
+    if (i >= 0 && i < LocalParameterCount && IsUnmadeLocal(i)) {
+        ++LocalSlots[i].Writes;
+        return LocalSlots[i].Value;
+    }
     CKParameterLocal* local = GetLocalParameter(i);
     return local ? local->GetWriteDataPtr() : nullptr;
 }
 
 CKParameterIn* CKBehavior::CreateInputParameter(const char* name, CKGUID type)
 {
+    MakeHandles();
     CKParameterIn* input = GetCKContext()->CreateCKParameterIn(name, type);
     input->Owner = GetID();
-    std::vector<InputSlot> inputs = WithInput(InputParameterCount, input);
-    LayOut(&inputs);
+    LayOut(WithInput(InputParameterCount, input), InputParameterCount + 1);
     return input;
 }
 
@@ -464,12 +755,12 @@ CKParameterIn* CKBehavior::RemoveInputParameter(int i)
     CKParameterIn* input = GetInputParameter(i);
     if (!input)
         return nullptr;
+    MakeHandles();
     // The detached input takes its own source's value with it.
     if (input->OwnSource)
         input->OwnSource->MoveToOwnStorage();
     input->Owner = 0;
-    std::vector<InputSlot> inputs = WithoutInput(i);
-    LayOut(&inputs);
+    LayOut(WithoutInput(i), InputParameterCount - 1);
     return input;
 }
 
@@ -478,10 +769,10 @@ CKParameterIn* CKBehavior::InsertInputParameter(int i, const char* name, int typ
     CKGUID guid = GetCKContext()->GetParameterManager()->ParameterTypeToGuid(type);
     if (i < 0 || i > GetInputParameterCount() || !guid.IsValid())
         return nullptr;
+    MakeHandles();
     CKParameterIn* input = GetCKContext()->CreateCKParameterIn(name, guid);
     input->Owner = GetID();
-    std::vector<InputSlot> inputs = WithInput(i, input);
-    LayOut(&inputs);
+    LayOut(WithInput(i, input), InputParameterCount + 1);
     input->EnsureOwnSource();
     return input;
 }

@@ -13,6 +13,14 @@
 // parameter, or shares another input's value, is read through its handle instead. A local or
 // output slot holds its handle and where its value lies. The values of the inputs' own
 // sources, the locals (settings included) and the outputs follow, each at its type's size.
+//
+// Handles are made when first asked for. A behaviour whose inputs and locals all hold plain
+// values or object ids starts with none for them: their ids are reserved when it is made (the
+// same ids the handles would have had), their names and types are the prototype's (kept once
+// per prototype in a CKBehaviorShape), and their values are in the block as ever. The first
+// GetInputParameter(i) or GetLocalParameter(i) makes that handle under its reserved id (an
+// input together with its own source). Anything that reshapes the block (a retype, an input
+// inserted or removed, a new own source) makes every handle first. Outputs are always made.
 #pragma once
 
 #include "host/CKBehaviorPrototype.h"
@@ -41,6 +49,24 @@ struct CKBehaviorContext {
     CKParameterManager* ParameterManager = nullptr;
     int CallbackMessage = 0; // MESSAGE_RESET, MESSAGE_LOAD, MESSAGE_SETTINGS_EDITED
     void* CallbackArg = nullptr; // the callback's argument, in callbacks only
+};
+
+// What a behaviour keeps of the prototype it was made from: the prototype's name, its inputs'
+// and outputs' names, and its input and local parameters' names, types and setting flags.
+// The context keeps one per prototype for as long as it lives and behaviours made from that
+// prototype share it.
+struct CKBehaviorShape {
+    struct Parameter {
+        std::string Name;
+        const CKParameterTypeDesc* Type = nullptr;
+        bool HasDefault = false;
+        bool IsSetting = false;
+        bool operator==(const Parameter&) const = default;
+    };
+    const CKBehaviorPrototype* Prototype = nullptr; // what it was made from (found by, never read)
+    std::string PrototypeName;
+    std::vector<std::string> InputNames, OutputNames;
+    std::vector<Parameter> InputParameters, LocalParameters;
 };
 
 class CKBehavior : public CKSceneObject {
@@ -86,9 +112,25 @@ public:
     int GetInputParameterCount() const { return InputParameterCount; }
     int GetOutputParameterCount() const { return OutputParameterCount; }
     int GetLocalParameterCount() const { return LocalParameterCount; }
+    // The handles; an input's or a local's is made on the first call (see the top of this file).
     CKParameterIn* GetInputParameter(int i) const;
     CKParameterOut* GetOutputParameter(int i) const;
     CKParameterLocal* GetLocalParameter(int i) const;
+    // What the handles answer, without making them: name, type (an input's own type, which its
+    // own source takes when made its source) and whether a local is a setting. Null or false
+    // out of range.
+    const char* GetInputParameterName(int i) const;
+    const CKParameterTypeDesc* GetInputParameterType(int i) const;
+    const char* GetLocalParameterName(int i) const;
+    const CKParameterTypeDesc* GetLocalParameterType(int i) const;
+    bool IsLocalParameterSetting(int i) const;
+    // Makes input i read its own source (CKParameterIn::EnsureOwnSource) and writes that source
+    // as CKParameter::SetValue or SetStringValue would, without making a handle that was not
+    // made yet. An input without a type refuses (CKERR_INVALIDPARAMETERTYPE, false).
+    CKERROR SetInputOwnSourceValue(int i, const void* buffer, int size = 0);
+    bool SetInputOwnSourceString(int i, const char* text);
+    // Local i's value from its text syntax, as CKParameter::SetStringValue.
+    bool SetLocalParameterString(int i, const char* text);
 
     // Copies input i's value into buffer, which holds a value of the type the behaviour reads
     // input i as (GetInputReadType): never more than that type's size, whatever type the input
@@ -133,7 +175,7 @@ public:
     CKDWORD GetPrototypeFlags() const { return PrototypeFlags; }
     CKDWORD GetVersion() const { return Version; }
     void SetVersion(CKDWORD version) { Version = version; }
-    const char* GetPrototypeName() const { return PrototypeName.c_str(); }
+    const char* GetPrototypeName() const { return Shape->PrototypeName.c_str(); }
     CKGUID GetPrototypeGuid() const { return PrototypeGuid; }
     void SetPrototypeGuid(CKGUID guid) { PrototypeGuid = guid; }
 
@@ -178,12 +220,23 @@ private:
         const unsigned char* OwnValue = nullptr;
     };
     struct ValueSlot {
-        CKParameter* Handle = nullptr; // null once the parameter is deleted
+        CKParameter* Handle = nullptr; // null once the parameter is deleted, or not made yet
         unsigned char* Value = nullptr;
         int Size = 0; // the type's size; 0 without a type
+        int Writes = 0; // writes before the handle was made, which it then counts from
     };
 
     void InitFromPrototype(CKBehaviorPrototype* prototype);
+    // The context's shape for this prototype, made when none matches it as it stands.
+    static const CKBehaviorShape* ShapeOf(CKContext* context, const CKBehaviorPrototype* prototype);
+    // Whether input i / local i has a reserved id and no handle yet. Only the layout the
+    // behaviour was made with has such slots.
+    bool IsUnmadeInput(int i) const { return !InputSlots[i].Handle && InputSlots[i].OwnValue && UnmadeHandles > 0; }
+    bool IsUnmadeLocal(int i) const { return !LocalSlots[i].Handle && LocalSlots[i].Value && UnmadeHandles > 0; }
+    CKParameterIn* MakeInputHandle(int i) const;
+    CKParameterLocal* MakeLocalHandle(int i) const;
+    // Makes every handle not made yet: before anything lays the block out again.
+    void MakeHandles() const;
     void ForgetInput(CKParameterIn* input);
     // A parameter with its value in the block is going: its slot forgets it.
     void ForgetParameter(CKParameter* parameter);
@@ -191,8 +244,9 @@ private:
     void SetInputReadType(const CKParameterIn* input);
     // Lays the block out again from the slots as they stand (the parameters' current types),
     // moving the values over; InputSlots are replaced by `inputs` when given.
-    void LayOutValues() { LayOut(nullptr); }
-    void LayOut(const std::vector<InputSlot>* inputs);
+    void LayOutValues();
+    // `inputCount` of `inputs` are inputs; any past them only keep read types.
+    void LayOut(const std::vector<InputSlot>& inputs, int inputCount);
     std::vector<InputSlot> CopyInputSlots() const { return {InputSlots, InputSlots + InputSlotCount}; }
     int FindInput(const CKParameterIn* input) const;
     // The input slots with input i taken out (see RemoveInputParameter).
@@ -238,7 +292,11 @@ private:
     // Input slots: one per input, and past them any read types no input takes up yet.
     int InputSlotCount = 0;
     bool Building = false; // made from its prototype now: laid out once at the end
-    std::vector<std::string> InputNames, OutputNames;
+    const CKBehaviorShape* Shape = nullptr; // the context's, never null once made
+    // The ids reserved for the handles not made yet: input i's at InputHandleIds + 2i (its own
+    // source's next to it), local i's at LocalHandleIds + i. UnmadeHandles counts those left.
+    CK_ID InputHandleIds = 0, LocalHandleIds = 0;
+    mutable int UnmadeHandles = 0;
     int CallbackDepth = 0;
     CKBEHAVIORCALLBACKFCT Callback = nullptr;
     CKDWORD CallbackMask = 0;
@@ -247,5 +305,4 @@ private:
     CKDWORD PrototypeFlags = 0;
     CKDWORD Version = 0;
     CKGUID PrototypeGuid;
-    std::string PrototypeName;
 };

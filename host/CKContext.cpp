@@ -69,6 +69,37 @@ CK_ID CKContext::Register(CKObject* object)
     return id;
 }
 
+CK_ID CKContext::ReserveIds(int count)
+{
+    CK_ID first = static_cast<CK_ID>(Objects.size());
+    Objects.resize(Objects.size() + static_cast<size_t>(count));
+    LiveCount += count;
+    return first;
+}
+
+void CKContext::RegisterAt(CKObject* object, CK_ID id)
+{
+    Objects[id].reset(object);
+    object->ID = id;
+    // The class lists keep the order objects are made in, which for these is not their ids'.
+    for (CK_CLASSID cid = object->GetClassID(); cid != 0; cid = CKGetParentClassID(cid))
+        ClassList(cid).PushBack(id);
+}
+
+CKParameterIn* CKContext::CreateCKParameterInAt(CK_ID id, const char* name, CKGUID type)
+{
+    CKParameterIn* parameter = new (this) CKParameterIn(this, name, type);
+    RegisterAt(parameter, id);
+    return parameter;
+}
+
+CKParameterLocal* CKContext::CreateCKParameterLocalAt(CK_ID id, const char* name, CKGUID type)
+{
+    CKParameterLocal* parameter = new (this) CKParameterLocal(this, name, type);
+    RegisterAt(parameter, id);
+    return parameter;
+}
+
 XObjectArray& CKContext::ClassList(CK_CLASSID cid) const
 {
     static XObjectArray empty;

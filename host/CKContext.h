@@ -15,6 +15,7 @@ class CKAttributeManager;
 class CKBaseManager;
 class CKBehavior;
 class CKBehaviorPrototype;
+struct CKBehaviorShape;
 class CKObjectDeclaration;
 class CKParameterIn;
 class CKParameterLocal;
@@ -63,7 +64,9 @@ public:
     // (HandleClearAllDone). The current level and scene go too; new ones are made when next asked for.
     void ClearAll();
 
-    // Null for 0, for an id never given and for the id of a deleted object.
+    // Null for 0, for an id never given and for the id of a deleted object; also for the id a
+    // behaviour reserved for a handle it has not made yet (CKBehavior.h), which only that
+    // behaviour hands out.
     CKObject* GetObject(CK_ID id) const { return id < Objects.size() ? Objects[id].get() : nullptr; }
     CKObject* GetObjectA(CK_ID id) const { return GetObject(id); }
     // First object of that name (and of that class or a subclass when cid is not 0).
@@ -71,6 +74,7 @@ public:
     // Ids of the live objects of class cid or of a subclass, in creation order.
     const XObjectArray& GetObjectsListByClassID(CK_CLASSID cid) const;
     int GetObjectsCountByClassID(CK_CLASSID cid) const { return GetObjectsListByClassID(cid).Size(); }
+    // Handles reserved and not made yet count (see ReserveIds).
     int GetObjectsCount() const { return LiveCount; }
 
     // --- Parameters, attributes and managers ------------------------------------------------
@@ -161,6 +165,14 @@ private:
     uint64_t HierarchyEpoch = 1;
 
     CK_ID Register(CKObject* object);
+    // Ids for objects made later (a behaviour's handles, made when first asked for). They count
+    // as live objects from now on; an id given back (its object never made) stays unused, as a
+    // deleted object's does, and GetObject answers null for it meanwhile.
+    CK_ID ReserveIds(int count);
+    void GiveBackReservedId() { --LiveCount; }
+    CKParameterIn* CreateCKParameterInAt(CK_ID id, const char* name, CKGUID type);
+    CKParameterLocal* CreateCKParameterLocalAt(CK_ID id, const char* name, CKGUID type);
+    void RegisterAt(CKObject* object, CK_ID id);
     XObjectArray& ClassList(CK_CLASSID cid) const;
 
     std::vector<std::unique_ptr<CKObject>> Objects; // index = id; slot 0 unused
@@ -175,6 +187,8 @@ private:
     CK_ID CurrentScene = 0;
     std::vector<CKBaseManager*> Managers;
     std::vector<std::string> ConsoleLines;
+    // One per prototype behaviours were made from (CKBehavior::ShapeOf).
+    std::vector<std::unique_ptr<CKBehaviorShape>> BehaviorShapes;
     CKRenderContext* PlayerRenderContext = nullptr; // cleared when it is deleted
     CK_ID DrawnRenderContext = 0;
     bool Playing = true;

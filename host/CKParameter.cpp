@@ -119,16 +119,26 @@ void CKParameter::MoveToOwnStorage()
     StorageOwner = nullptr;
 }
 
-void CKParameter::InitialiseValue()
+void CKParameter::AdoptBlockValue(CKBehavior* owner, unsigned char* data, int room)
 {
-    std::memset(Data, 0, static_cast<size_t>(Room));
-    if (!Type)
-        return;
-    if (Type->Kind == CKPARAMETERKIND_STRUCTURE)
-        CKParameterStructureInitialise(GetCKContext(), *Type, Data);
-    else if (Type->Initialise)
-        Type->Initialise(GetCKContext(), Data);
+    OwnStorage.reset();
+    Data = data;
+    Room = room;
+    StorageOwner = owner;
 }
+
+void CKInitialiseValue(CKContext* context, const CKParameterTypeDesc* type, unsigned char* data, int room)
+{
+    std::memset(data, 0, static_cast<size_t>(room));
+    if (!type)
+        return;
+    if (type->Kind == CKPARAMETERKIND_STRUCTURE)
+        CKParameterStructureInitialise(context, *type, data);
+    else if (type->Initialise)
+        type->Initialise(context, data);
+}
+
+void CKParameter::InitialiseValue() { CKInitialiseValue(GetCKContext(), Type, Data, Room); }
 
 void CKParameter::ReleaseValue()
 {
@@ -176,27 +186,35 @@ CKERROR CKParameter::GetValue(void* buffer, CKBOOL) const
     return CK_OK;
 }
 
-CKERROR CKParameter::SetValue(const void* buffer, int size)
+CKERROR CKWriteValue(CKContext* context, const CKParameterTypeDesc* type, unsigned char* data, const void* buffer,
+                     int size)
 {
-    if (!Type)
+    if (!type)
         return CKERR_NOTINITIALIZED;
-    if (!buffer || size < 0 || size > Type->Size)
+    if (!buffer || size < 0 || size > type->Size)
         return CKERR_INVALIDPARAMETER;
-    switch (Type->Kind) {
+    switch (type->Kind) {
     case CKPARAMETERKIND_PLAIN:
     case CKPARAMETERKIND_OBJECT:
-        std::memcpy(Data, buffer, static_cast<size_t>(size == 0 ? Type->Size : size));
+        std::memcpy(data, buffer, static_cast<size_t>(size == 0 ? type->Size : size));
         break;
     case CKPARAMETERKIND_OWNED:
         // buffer holds a pointer to a value object of this type: copy that object into ours.
-        if (Type->Copy)
-            Type->Copy(GetCKContext(), Data, buffer);
+        if (type->Copy)
+            type->Copy(context, data, buffer);
         break;
     case CKPARAMETERKIND_STRUCTURE:
         return CKERR_INVALIDPARAMETERTYPE; // members are set one by one
     }
-    ++WriteCount;
     return CK_OK;
+}
+
+CKERROR CKParameter::SetValue(const void* buffer, int size)
+{
+    CKERROR error = CKWriteValue(GetCKContext(), Type, Data, buffer, size);
+    if (error == CK_OK)
+        ++WriteCount;
+    return error;
 }
 
 CKERROR CKParameter::CopyValue(const CKParameter* source)
@@ -228,20 +246,26 @@ CKERROR CKParameter::CopyValue(const CKParameter* source)
 
 CKObject* CKParameter::GetValueObject(CKBOOL) const { return ObjectOfValue(GetCKContext(), Type, Data); }
 
+bool CKParseValue(CKContext* context, const CKParameterTypeDesc* type, unsigned char* data, const char* text)
+{
+    if (!type || !type->FromText)
+        return false;
+    if (type->Kind == CKPARAMETERKIND_PLAIN || type->Kind == CKPARAMETERKIND_OBJECT) {
+        // Parse into a copy, so that a bad text leaves the value exactly as it was.
+        alignas(16) unsigned char scratch[CKParameter::MAX_DATA_SIZE];
+        std::memcpy(scratch, data, static_cast<size_t>(type->Size));
+        if (!type->FromText(context, *type, text ? text : "", scratch))
+            return false;
+        std::memcpy(data, scratch, static_cast<size_t>(type->Size));
+        return true;
+    }
+    return type->FromText(context, *type, text ? text : "", data);
+}
+
 bool CKParameter::SetStringValue(const char* text)
 {
-    if (!Type || !Type->FromText)
+    if (!CKParseValue(GetCKContext(), Type, Data, text))
         return false;
-    if (Type->Kind == CKPARAMETERKIND_PLAIN || Type->Kind == CKPARAMETERKIND_OBJECT) {
-        // Parse into a copy, so that a bad text leaves the value exactly as it was.
-        alignas(16) unsigned char scratch[MAX_DATA_SIZE];
-        std::memcpy(scratch, Data, static_cast<size_t>(Type->Size));
-        if (!Type->FromText(GetCKContext(), *Type, text ? text : "", scratch))
-            return false;
-        std::memcpy(Data, scratch, static_cast<size_t>(Type->Size));
-    } else if (!Type->FromText(GetCKContext(), *Type, text ? text : "", Data)) {
-        return false;
-    }
     ++WriteCount;
     return true;
 }

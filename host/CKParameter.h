@@ -79,6 +79,9 @@ private:
     // Takes the value out of a behaviour's block into storage of its own (the parameter leaves
     // the behaviour, or the behaviour goes first).
     void MoveToOwnStorage();
+    // A handle made on demand takes the value its behaviour already keeps at `data` in its block
+    // (`room` bytes there), as it stands.
+    void AdoptBlockValue(CKBehavior* owner, unsigned char* data, int room);
 
     const CKParameterTypeDesc* Type = nullptr;
     CK_ID Owner = 0;
@@ -125,6 +128,14 @@ protected:
 private:
     bool Setting = false;
 };
+
+// A value of `type` kept at `data` (`room` bytes) with no parameter object around it, as a
+// behaviour keeps those whose handles are not made yet: the same initial value, writes and text
+// syntax as CKParameter gives them (InitialiseValue, SetValue, SetStringValue).
+void CKInitialiseValue(CKContext* context, const CKParameterTypeDesc* type, unsigned char* data, int room);
+CKERROR CKWriteValue(CKContext* context, const CKParameterTypeDesc* type, unsigned char* data, const void* buffer,
+                     int size);
+bool CKParseValue(CKContext* context, const CKParameterTypeDesc* type, unsigned char* data, const char* text);
 
 // Whether GetValueAs hands a value of type `value` to a reader of type `reader` whole: the
 // same type, or plain values and object ids no larger than the reader's.

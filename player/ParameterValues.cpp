@@ -48,7 +48,7 @@ void AppendObjectName(std::string& out, CKContext& context, CK_ID id)
 
 // --- Reading: each returns false for a JSON kind its type does not take -------------------
 
-bool ReadBool(const SceneReader&, const CKParameterTypeDesc&, CKParameter& parameter, const Json& value,
+bool ReadBool(const SceneReader&, const CKParameterTypeDesc&, ParameterTarget& parameter, const Json& value,
               const std::string&, const SceneObjectNames&)
 {
     if (!value.is_boolean())
@@ -58,7 +58,7 @@ bool ReadBool(const SceneReader&, const CKParameterTypeDesc&, CKParameter& param
     return true;
 }
 
-bool ReadInt(const SceneReader& reader, const CKParameterTypeDesc&, CKParameter& parameter, const Json& value,
+bool ReadInt(const SceneReader& reader, const CKParameterTypeDesc&, ParameterTarget& parameter, const Json& value,
              const std::string& path, const SceneObjectNames&)
 {
     if (!value.is_number())
@@ -69,7 +69,7 @@ bool ReadInt(const SceneReader& reader, const CKParameterTypeDesc&, CKParameter&
 }
 
 // Axes 1 to 6: X, -X, Y, -Y, Z, -Z.
-bool ReadDirection(const SceneReader& reader, const CKParameterTypeDesc&, CKParameter& parameter,
+bool ReadDirection(const SceneReader& reader, const CKParameterTypeDesc&, ParameterTarget& parameter,
                    const Json& value, const std::string& path, const SceneObjectNames&)
 {
     if (!value.is_number())
@@ -80,7 +80,7 @@ bool ReadDirection(const SceneReader& reader, const CKParameterTypeDesc&, CKPara
 }
 
 // One number as it is stored: a fraction, radians, milliseconds.
-bool ReadFloat(const SceneReader& reader, const CKParameterTypeDesc&, CKParameter& parameter, const Json& value,
+bool ReadFloat(const SceneReader& reader, const CKParameterTypeDesc&, ParameterTarget& parameter, const Json& value,
                const std::string& path, const SceneObjectNames&)
 {
     if (!value.is_number())
@@ -91,7 +91,7 @@ bool ReadFloat(const SceneReader& reader, const CKParameterTypeDesc&, CKParamete
 }
 
 // A vector, or Euler angles in radians.
-bool ReadThreeFloats(const SceneReader& reader, const CKParameterTypeDesc&, CKParameter& parameter,
+bool ReadThreeFloats(const SceneReader& reader, const CKParameterTypeDesc&, ParameterTarget& parameter,
                      const Json& value, const std::string& path, const SceneObjectNames&)
 {
     if (!value.is_array())
@@ -102,7 +102,7 @@ bool ReadThreeFloats(const SceneReader& reader, const CKParameterTypeDesc&, CKPa
     return true;
 }
 
-bool ReadQuaternion(const SceneReader& reader, const CKParameterTypeDesc&, CKParameter& parameter,
+bool ReadQuaternion(const SceneReader& reader, const CKParameterTypeDesc&, ParameterTarget& parameter,
                     const Json& value, const std::string& path, const SceneObjectNames&)
 {
     if (!value.is_array())
@@ -114,7 +114,7 @@ bool ReadQuaternion(const SceneReader& reader, const CKParameterTypeDesc&, CKPar
     return true;
 }
 
-bool ReadMatrix(const SceneReader& reader, const CKParameterTypeDesc&, CKParameter& parameter, const Json& value,
+bool ReadMatrix(const SceneReader& reader, const CKParameterTypeDesc&, ParameterTarget& parameter, const Json& value,
                 const std::string& path, const SceneObjectNames&)
 {
     if (!value.is_array())
@@ -130,7 +130,7 @@ bool ReadMatrix(const SceneReader& reader, const CKParameterTypeDesc&, CKParamet
 
 // Names are looked up among the scene's objects, so that the message can say which name is
 // missing or of the wrong class.
-bool ReadObject(const SceneReader& reader, const CKParameterTypeDesc& type, CKParameter& parameter,
+bool ReadObject(const SceneReader& reader, const CKParameterTypeDesc& type, ParameterTarget& parameter,
                 const Json& value, const std::string& path, const SceneObjectNames& objects)
 {
     if (!value.is_string())
@@ -141,7 +141,7 @@ bool ReadObject(const SceneReader& reader, const CKParameterTypeDesc& type, CKPa
 }
 
 // A list of names of objects of any class.
-bool ReadObjectArray(const SceneReader& reader, const CKParameterTypeDesc& type, CKParameter& parameter,
+bool ReadObjectArray(const SceneReader& reader, const CKParameterTypeDesc& type, ParameterTarget& parameter,
                      const Json& value, const std::string& path, const SceneObjectNames& objects)
 {
     if (!value.is_array())
@@ -158,7 +158,7 @@ bool ReadObjectArray(const SceneReader& reader, const CKParameterTypeDesc& type,
 }
 
 // {"points": [[x, y], ...], "smooth": false} with x rising.
-bool ReadCurve(const SceneReader& reader, const CKParameterTypeDesc&, CKParameter& parameter, const Json& value,
+bool ReadCurve(const SceneReader& reader, const CKParameterTypeDesc&, ParameterTarget& parameter, const Json& value,
                const std::string& path, const SceneObjectNames&)
 {
     if (!value.is_object())
@@ -189,7 +189,7 @@ bool ReadCurve(const SceneReader& reader, const CKParameterTypeDesc&, CKParamete
 }
 
 // Only strings, read with the text syntax.
-bool ReadText(const SceneReader&, const CKParameterTypeDesc&, CKParameter&, const Json&, const std::string&,
+bool ReadText(const SceneReader&, const CKParameterTypeDesc&, ParameterTarget&, const Json&, const std::string&,
               const SceneObjectNames&)
 {
     return false;
@@ -337,7 +337,29 @@ std::string DescribeTypeExamples(const CKParameterTypeDesc& type)
     return "the name of a " + ClassName(type.ObjectClass);
 }
 
+namespace {
+
+class ParameterObjectTarget : public ParameterTarget {
+public:
+    explicit ParameterObjectTarget(CKParameter& parameter) : Parameter(parameter) {}
+    const CKParameterTypeDesc* GetTypeDesc() const override { return Parameter.GetTypeDesc(); }
+    CKERROR SetValue(const void* buffer, int size) override { return Parameter.SetValue(buffer, size); }
+    bool SetStringValue(const char* text) override { return Parameter.SetStringValue(text); }
+
+private:
+    CKParameter& Parameter;
+};
+
+} // namespace
+
 void SetParameterFromJson(const SceneReader& reader, CKParameter& parameter, const Json& value,
+                          const std::string& path, const SceneObjectNames& objects)
+{
+    ParameterObjectTarget target(parameter);
+    SetParameterFromJson(reader, target, value, path, objects);
+}
+
+void SetParameterFromJson(const SceneReader& reader, ParameterTarget& parameter, const Json& value,
                           const std::string& path, const SceneObjectNames& objects)
 {
     const CKParameterTypeDesc* typeDesc = parameter.GetTypeDesc();

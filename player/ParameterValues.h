@@ -22,6 +22,17 @@ struct CKParameterTypeDesc;
 // The scene's objects by name.
 using SceneObjectNames = std::map<std::string, CKObject*>;
 
+// Where a value read from a scene goes: a parameter, or a value a behaviour keeps for a
+// parameter whose handle it has not made (CKBehavior's own-source and local setters).
+class ParameterTarget {
+public:
+    virtual ~ParameterTarget() = default;
+    virtual const CKParameterTypeDesc* GetTypeDesc() const = 0;
+    // As CKParameter::SetValue and SetStringValue.
+    virtual CKERROR SetValue(const void* buffer, int size = 0) = 0;
+    virtual bool SetStringValue(const char* text) = 0;
+};
+
 // The scene side of a parameter type. Types with a row of their own are found by GUID; every
 // object type shares one row (its values are object names), and structures, like any type with
 // no row, are read and traced in their text syntax.
@@ -33,7 +44,7 @@ struct SceneParameterType {
     // Sets the parameter from a JSON value, failing through the reader when the value is of the
     // right JSON kind but wrong; false when the type takes no value of that JSON kind, which the
     // caller then reports. A string the row does not take is read with the text syntax.
-    bool (*Read)(const SceneReader& reader, const CKParameterTypeDesc& type, CKParameter& parameter,
+    bool (*Read)(const SceneReader& reader, const CKParameterTypeDesc& type, ParameterTarget& parameter,
                  const Json& value, const std::string& path, const SceneObjectNames& objects);
     // Appends the value (the type's storage at `data`) as JSON. Allocates nothing once `out` has
     // room, except on the text row.
@@ -50,6 +61,8 @@ const SceneParameterType* GetSceneParameterTypeRows(int& count);
 // Sets the parameter's value, or fails with the path and what the type expects. null is not a
 // value: the caller decides what it means (for inputs: no source).
 void SetParameterFromJson(const SceneReader& reader, CKParameter& parameter, const Json& value,
+                          const std::string& path, const SceneObjectNames& objects);
+void SetParameterFromJson(const SceneReader& reader, ParameterTarget& parameter, const Json& value,
                           const std::string& path, const SceneObjectNames& objects);
 
 // Appends the parameter's value as JSON ("null" when it has no type).

@@ -12,6 +12,42 @@
 
 #include <set>
 
+namespace {
+
+// A behaviour's input's own source, or one of its locals, written through the behaviour, so
+// that loading a value makes no handle the behaviour has not made.
+class InputSourceTarget : public ParameterTarget {
+public:
+    InputSourceTarget(CKBehavior* beh, int input) : Behavior(beh), Input(input) {}
+    const CKParameterTypeDesc* GetTypeDesc() const override { return Behavior->GetInputParameterType(Input); }
+    CKERROR SetValue(const void* buffer, int size) override
+    {
+        return Behavior->SetInputOwnSourceValue(Input, buffer, size);
+    }
+    bool SetStringValue(const char* text) override { return Behavior->SetInputOwnSourceString(Input, text); }
+
+private:
+    CKBehavior* Behavior;
+    int Input;
+};
+
+class LocalTarget : public ParameterTarget {
+public:
+    LocalTarget(CKBehavior* beh, int local) : Behavior(beh), Local(local) {}
+    const CKParameterTypeDesc* GetTypeDesc() const override { return Behavior->GetLocalParameterType(Local); }
+    CKERROR SetValue(const void* buffer, int size) override
+    {
+        return Behavior->SetLocalParameterValue(Local, buffer, size);
+    }
+    bool SetStringValue(const char* text) override { return Behavior->SetLocalParameterString(Local, text); }
+
+private:
+    CKBehavior* Behavior;
+    int Local;
+};
+
+} // namespace
+
 // --- Behaviours -------------------------------------------------------------------------------------
 
 void SceneLoader::LoadBehaviors(const Json& list)
@@ -25,7 +61,7 @@ void SceneLoader::LoadBehaviors(const Json& list)
 int SceneLoader::FindInputParameter(const CKBehavior* beh, const std::string& name)
 {
     for (int i = 0; i < beh->GetInputParameterCount(); ++i)
-        if (name == beh->GetInputParameter(i)->GetName())
+        if (name == beh->GetInputParameterName(i))
             return i;
     return -1;
 }
@@ -51,14 +87,14 @@ std::vector<std::string> SceneLoader::ItemNames(const CKBehavior* beh, const cha
             names.push_back(beh->GetOutputName(i));
     else if (k == "input parameter")
         for (int i = 0; i < beh->GetInputParameterCount(); ++i)
-            names.push_back(beh->GetInputParameter(i)->GetName());
+            names.push_back(beh->GetInputParameterName(i));
     else if (k == "output parameter")
         for (int i = 0; i < beh->GetOutputParameterCount(); ++i)
             names.push_back(beh->GetOutputParameter(i)->GetName());
     else if (k == "setting")
         for (int i = 0; i < beh->GetLocalParameterCount(); ++i)
-            if (beh->GetLocalParameter(i)->IsSetting())
-                names.push_back(beh->GetLocalParameter(i)->GetName());
+            if (beh->IsLocalParameterSetting(i))
+                names.push_back(beh->GetLocalParameterName(i));
     return names;
 }
 
@@ -162,16 +198,17 @@ void SceneLoader::LoadBehavior(const Json& fields, const std::string& path)
         Reader.ExpectObject(settings, settingsPath);
         for (auto it = settings.begin(); it != settings.end(); ++it) {
             std::string settingPath = PathField(settingsPath, it.key());
-            CKParameterLocal* setting = nullptr;
-            for (int i = 0; i < beh->GetLocalParameterCount() && !setting; ++i)
-                if (beh->GetLocalParameter(i)->IsSetting() && it.key() == beh->GetLocalParameter(i)->GetName())
-                    setting = beh->GetLocalParameter(i);
-            if (!setting)
+            int setting = -1;
+            for (int i = 0; i < beh->GetLocalParameterCount() && setting < 0; ++i)
+                if (beh->IsLocalParameterSetting(i) && it.key() == beh->GetLocalParameterName(i))
+                    setting = i;
+            if (setting < 0)
                 Reader.Fail(settingPath, "\"" + declarationName + "\" has no setting \"" + it.key() +
                                              "\" (settings: " + QuoteList(ItemNames(beh, "setting")) + ")");
             if (it.value().is_null())
                 Reader.Fail(settingPath, "a setting needs a value");
-            SetParameterFromJson(Reader, *setting, it.value(), settingPath, Objects);
+            LocalTarget target(beh, setting);
+            SetParameterFromJson(Reader, target, it.value(), settingPath, Objects);
         }
     }
     if (fields.contains("locals")) {
@@ -189,7 +226,8 @@ void SceneLoader::LoadBehavior(const Json& fields, const std::string& path)
                                            " local parameters: \"locals\" is keyed by their index, from \"0\"");
             if (it.value().is_null())
                 Reader.Fail(localPath, "a local parameter needs a value");
-            SetParameterFromJson(Reader, *beh->GetLocalParameter(localIndex), it.value(), localPath, Objects);
+            LocalTarget target(beh, localIndex);
+            SetParameterFromJson(Reader, target, it.value(), localPath, Objects);
         }
     }
     if (fields.contains("settings"))
@@ -202,26 +240,28 @@ void SceneLoader::LoadBehavior(const Json& fields, const std::string& path)
     // (4) Input values, matched against the inputs as they stand after the callbacks.
     for (auto it = inputs.begin(); it != inputs.end(); ++it) {
         std::string inputPath = PathField(inputsPath, it.key());
-        CKParameterIn* input = nullptr;
+        int at = -1;
         const Json* value = &it.value();
         if (auto typed = typedInputs.find(it.key()); typed != typedInputs.end()) {
             CKObject* object = Context.GetObject(typed->second);
             if (!object || object->GetClassID() != CKCID_PARAMETERIN ||
                 static_cast<CKParameterIn*>(object)->GetOwner() != beh)
                 Reader.Fail(inputPath, "the behaviour removed this input while loading");
-            input = static_cast<CKParameterIn*>(object);
+            // A typed input has its handle: every input has one once any was retyped.
+            for (int i = 0; i < beh->GetInputParameterCount() && at < 0; ++i)
+                if (beh->GetInputParameter(i) == object)
+                    at = i;
             if (!value->contains("value"))
                 continue; // retyped only: it keeps the type's initial value
             value = &(*value)["value"];
         } else {
-            int at = FindInputParameter(beh, it.key());
+            at = FindInputParameter(beh, it.key());
             if (at < 0)
                 Reader.Fail(inputPath, "\"" + declarationName + "\" has no input parameter \"" + it.key() +
                                            "\" (input parameters: " + QuoteList(ItemNames(beh, "input parameter")) +
                                            ")");
-            input = beh->GetInputParameter(at);
         }
-        SetInputValue(input, *value, inputPath);
+        SetInputValue(beh, at, *value, inputPath);
     }
 
     if (fields.contains("start"))
@@ -276,6 +316,8 @@ void SceneLoader::ApplyInputLayout(CKBehavior* beh, CKBehaviorPrototype* prototy
 void SceneLoader::CheckReadableInputs(const CKBehavior* beh, const CKBehaviorPrototype* prototype,
                                       const std::map<CK_ID, std::string>& typePaths) const
 {
+    if (typePaths.empty())
+        return; // nothing typed: every input has the type it is read as
     for (int i = 0; i < beh->GetInputParameterCount(); ++i) {
         const CKParameterIn* input = beh->GetInputParameter(i);
         auto typed = typePaths.find(input->GetID());
@@ -309,28 +351,31 @@ void SceneLoader::CheckReadableInputs(const CKBehavior* beh, const CKBehaviorPro
     }
 }
 
-void SceneLoader::SetInputValue(CKParameterIn* input, const Json& value, const std::string& path)
+void SceneLoader::SetInputValue(CKBehavior* beh, int at, const Json& value, const std::string& path)
 {
     if (value.is_null()) {
-        input->SetDirectSource(nullptr); // no source: the behaviour keeps its fallback
+        beh->GetInputParameter(at)->SetDirectSource(nullptr); // no source: the behaviour keeps its fallback
         return;
     }
     if (value.is_object() && value.contains("from")) {
         Reader.CheckFields(value, path, {"from"}, "an input fed by an output");
-        PendingSources.push_back({input->GetID(), Reader.ReadName(value["from"], PathField(path, "from")),
-                                  PathField(path, "from"), false});
+        PendingSources.push_back({beh->GetInputParameter(at)->GetID(),
+                                  Reader.ReadName(value["from"], PathField(path, "from")), PathField(path, "from"),
+                                  false});
         return;
     }
     if (value.is_object() && value.contains("share")) {
         Reader.CheckFields(value, path, {"share"}, "an input that shares another input's value");
-        PendingSources.push_back({input->GetID(), Reader.ReadName(value["share"], PathField(path, "share")),
-                                  PathField(path, "share"), true});
+        PendingSources.push_back({beh->GetInputParameter(at)->GetID(),
+                                  Reader.ReadName(value["share"], PathField(path, "share")), PathField(path, "share"),
+                                  true});
         return;
     }
-    CKParameterLocal* source = input->EnsureOwnSource();
-    if (!source)
+    if (!beh->GetInputParameterType(at))
         Reader.Fail(path, "the input has no known type");
-    SetParameterFromJson(Reader, *source, value, path, Objects);
+    // Reads its own source from now on (as EnsureOwnSource makes it), which takes the value.
+    InputSourceTarget target(beh, at);
+    SetParameterFromJson(Reader, target, value, path, Objects);
 }
 
 void SceneLoader::ReadActivations(const Json& list, const std::string& path, int behavior,

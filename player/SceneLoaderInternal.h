@@ -88,7 +88,9 @@ private:
                           std::map<CK_ID, std::string>& typePaths);
     void CheckReadableInputs(const CKBehavior* beh, const CKBehaviorPrototype* prototype,
                              const std::map<CK_ID, std::string>& typePaths) const;
-    void SetInputValue(CKParameterIn* input, const Json& value, const std::string& path);
+    // Input `at` of `beh`: its handle is made only for what needs one (no source, a source or
+    // a share to bind later); a value is written through the behaviour.
+    void SetInputValue(CKBehavior* beh, int at, const Json& value, const std::string& path);
     void ReadActivations(const Json& list, const std::string& path, int behavior, std::vector<SceneActivation>& out);
     void BindPendingSources();
 

@@ -1,6 +1,10 @@
 // Once a scene is loaded, playing a frame allocates nothing: not the frame loop, not the
 // behaviours' host calls, and not the trace once its buffer has grown to the record's size.
+// Loading itself makes no parameter handles for the values it sets.
+#include "host/CKBehavior.h"
 #include "host/CKContext.h"
+#include "host/CKParameter.h"
+#include "math/MkVector.h"
 #include "player/FramePlayer.h"
 #include "player/PlayerHost.h"
 #include "player/SceneJson.h"
@@ -238,4 +242,44 @@ TEST(Allocation, OcclusionAllocatesNothingOnceWarm)
              "every_frame": ["In"]}
         ],
         "render": {"camera": "Eye"}})");
+}
+
+// Loading values into a behaviour's inputs and settings writes them into its block and makes
+// no parameter handles; only an input given no source needs its handle (to drop the source).
+TEST(Allocation, LoadedValuesMakeNoParameterHandles)
+{
+    PlayerHost host;
+    std::string error;
+    ASSERT_TRUE(host.Start(Scenario::ModulePath(), error)) << error;
+    Json document;
+    ASSERT_TRUE(ParseSceneText(R"({"kinemora_scene": 1,
+        "objects": [{"name": "Turret", "euler": [0.3, 1.1, 0], "scale": [1, 2, 0.5]}, {"name": "Base"}],
+        "behaviors": [
+            {"name": "look", "behavior": "Look At", "owner": "Turret",
+             "inputs": {"Position": [4, 5, 6], "Referential": "Base", "Following Speed": "50"},
+             "settings": {"Time Based": false}},
+            {"name": "free", "behavior": "Look At", "owner": "Turret", "inputs": {"Referential": null}}
+        ]})",
+                               "handles.json", document, error))
+        << error;
+    Scene scene;
+    CKContext& context = host.GetContext();
+    ASSERT_TRUE(LoadScene(context, host.GetModule(), document, "handles.json", scene, error)) << error;
+
+    EXPECT_EQ(context.GetObjectsCountByClassID(CKCID_PARAMETERIN), 1) << "free's Referential only";
+    EXPECT_EQ(context.GetObjectsCountByClassID(CKCID_PARAMETERLOCAL), 1) << "its own source";
+    CKBehavior* look = scene.Behaviors[0].Behavior;
+    MkVector position;
+    float speed = 0.0f;
+    CKBOOL timeBased = TRUE;
+    EXPECT_EQ(look->GetInputParameterValue(0, &position), CK_OK);
+    EXPECT_EQ(look->GetInputParameterValue(2, &speed), CK_OK);
+    EXPECT_EQ(look->GetLocalParameterValue(0, &timeBased), CK_OK);
+    EXPECT_EQ(position.y, 5.0f);
+    EXPECT_FLOAT_EQ(speed, 0.5f);
+    EXPECT_FALSE(timeBased);
+    EXPECT_EQ(look->GetInputParameterObject(1), context.GetObjectByName("Base"));
+    CKBehavior* free = scene.Behaviors[1].Behavior;
+    EXPECT_EQ(free->GetInputParameterObject(1), nullptr);
+    EXPECT_EQ(free->GetInputParameter(1)->GetDirectSource(), nullptr) << "no source, as the scene asked";
 }
