@@ -53,10 +53,10 @@ inline bool MultiplyIfUsable(MkMatrix& r, const MkMatrix& a, const MkMatrix& b)
 
 // Brings an axis to unit length, or answers false when it has none. A squared length that
 // overflows is refused too: its unit vector would come out zero. Callers usually pass axes they
-// normalised in single precision, a few units in the last place off. Those within 1e-6 of unit
-// squared length (5e-7 in length, what normalising in single precision leaves) are kept as they
-// are: the axis is then written without waiting for its own length, which only the branch
-// reads. Near-unit ones further off (s = 1 + e with |e| < 1e-4) are scaled by 1.5 - s/2, which
+// normalised in single precision, a few units in the last place off. Those within 4e-7 of unit
+// squared length (2e-7 in length, under two units in the last place: nearly every axis a caller
+// normalised, or crossed from two it normalised) are kept as they are: the axis is then written
+// without waiting for its own length, which only the branch reads. Near-unit ones further off (s = 1 + e with |e| < 1e-4) are scaled by 1.5 - s/2, which
 // is 1/sqrt(s) = 1 - e/2 + 3e^2/8 - ... to within 4e-9, below float precision, with no square
 // root or division.
 inline bool MakeUnitAxis(MkVector& axis)
@@ -65,7 +65,7 @@ inline bool MakeUnitAxis(MkVector& axis)
     if (!(squared > 1e-24f) || !std::isfinite(squared))
         return false;
     float off = std::fabs(squared - 1.0f);
-    if (off < 1e-6f)
+    if (off < 4e-7f)
         return true;
     axis *= off < 1e-4f ? 1.5f - 0.5f * squared : 1.0f / std::sqrt(squared);
     return true;

@@ -144,7 +144,8 @@ TEST_F(EntityTest, OrientationAxesOfAnyLengthAreStoredAsUnitAxesAtTheScale)
     // are plainly not unit. Either way the rows come out at the scale's lengths to float precision.
     CK3dEntity* e = scene.AddEntity("e");
     e->SetScale(MkVector(2, 3, 4), FALSE, TRUE);
-    for (float length : {1.0f, 1.0000001f, 0.9999999f, 1.00002f, 0.99997f, 1.01f, 1000.0f, 1e-3f}) {
+    for (float length : {1.0f, 1.0000001f, 0.9999999f, 1.0000002f, 1.0000004f, 0.9999996f, 1.00002f, 0.99997f, 1.01f,
+                         1000.0f, 1e-3f}) {
         SCOPED_TRACE(length);
         MkVector dir = Normalize(MkVector(1, 2, 2)) * length, up = Normalize(MkVector(0, 1, -1)) * length;
         MkVector right = CrossProduct(up, dir);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -155,10 +156,12 @@ int CountingFunction(const CKBehaviorContext& behContext)
 
 int Callbacks = 0;
 int LastMessage = 0;
+void* LastArgument = nullptr;
 int CountingCallback(const CKBehaviorContext& behContext)
 {
     ++Callbacks;
     LastMessage = behContext.CallbackMessage;
+    LastArgument = behContext.CallbackArg;
     return 0;
 }
 
@@ -174,7 +177,8 @@ TEST(Behavior, InstanceFromPrototype)
     prototype.DeclareLocalParameter(nullptr, CKPGUID_INT, "7");
     prototype.DeclareSetting("Time Based", CKPGUID_BOOL, "TRUE");
     prototype.SetFunction(CountingFunction);
-    prototype.SetBehaviorCallbackFct(CountingCallback, 1u << MESSAGE_LOAD, nullptr);
+    int argument = 0;
+    prototype.SetBehaviorCallbackFct(CountingCallback, 1u << MESSAGE_LOAD, &argument);
     prototype.SetBehaviorFlags(BEHAVIOR_FLAG_HAS_TARGET);
 
     CKBehavior* beh = context.CreateBehavior(&prototype, "probe");
@@ -207,6 +211,45 @@ TEST(Behavior, InstanceFromPrototype)
     beh->CallCallbackFunction(MESSAGE_LOAD);
     EXPECT_EQ(Callbacks, 1);
     EXPECT_EQ(LastMessage, MESSAGE_LOAD);
+    EXPECT_EQ(LastArgument, &argument) << "the callback gets the prototype's argument";
+}
+
+// Each input and output flag is its own, and a reshaped block keeps them all.
+TEST(Behavior, ActivationFlagsAreSeparateAndSurviveReshaping)
+{
+    CKContext context;
+    CKBehaviorPrototype prototype("Flags");
+    for (const char* name : {"In 0", "In 1", "In 2"})
+        prototype.DeclareInput(name);
+    for (const char* name : {"Out 0", "Out 1"})
+        prototype.DeclareOutput(name);
+    prototype.DeclareInputParameter("Hierarchy", CKPGUID_BOOL, "TRUE");
+    CKBehavior* beh = context.CreateBehavior(&prototype);
+    ASSERT_NE(beh, nullptr);
+    auto active = [&] {
+        std::string flags;
+        for (int i = 0; i < 3; ++i)
+            flags += beh->IsInputActive(i) ? 'I' : '.';
+        for (int o = 0; o < 2; ++o)
+            flags += beh->IsOutputActive(o) ? 'O' : '.';
+        return flags;
+    };
+    beh->ActivateInput(2, TRUE);
+    EXPECT_EQ(active(), "..I..");
+    beh->ActivateOutput(0, TRUE);
+    EXPECT_EQ(active(), "..IO.");
+    beh->ActivateInput(2, FALSE);
+    beh->ActivateOutput(1, TRUE);
+    beh->ActivateInput(0, TRUE);
+    EXPECT_EQ(active(), "I..OO");
+    EXPECT_TRUE(beh->IsAnyInputActive());
+
+    int angle = context.GetParameterManager()->ParameterGuidToType(CKPGUID_ANGLE);
+    ASSERT_NE(beh->InsertInputParameter(0, "Angle", angle), nullptr);
+    EXPECT_EQ(active(), "I..OO") << "laying the block out again keeps the flags";
+    beh->ActivateInput(0, FALSE);
+    EXPECT_FALSE(beh->IsAnyInputActive());
+    EXPECT_EQ(active(), "...OO");
 }
 
 TEST(Behavior, ReshapingInputs)
