@@ -287,9 +287,9 @@ private:
     }
     MkVector UnitAxisIn(int i, const CK3dEntity* ref) const;
     // The usual turn, a root's in the world: the axes become the rows at the current scale, which
-    // stays as it is. Inline, so that a caller's axes reach the rows from its registers: a turn
-    // per entity per frame is a chain of dependent square roots and divisions, and passing the
-    // axes through memory would lengthen it (bench/LookAtSceneBench).
+    // stays as it is. Defined here, so that a behaviour's turn reaches it by a direct call inside
+    // its own library, the axes passed by value, rather than by a call into the host's library
+    // with the axes behind pointers (bench/LookAtSceneBench).
     void TurnRoot(MkVector right, MkVector up, MkVector dir)
     {
         if (!MakeUnitAxis(right) || !MakeUnitAxis(up) || !MakeUnitAxis(dir))
