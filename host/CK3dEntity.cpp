@@ -337,11 +337,6 @@ void CK3dEntity::SetOrientationInFrames(const MkVector& dir, const MkVector& up,
                                         CK3dEntity* ref, CKBOOL keepChildren)
 {
     MkVector axes[3] = {right ? *right : CrossProduct(up, dir), up, dir};
-    SetAxesThroughFrames(axes, ref, keepChildren);
-}
-
-void CK3dEntity::SetAxesThroughFrames(MkVector axes[3], CK3dEntity* ref, CKBOOL keepChildren)
-{
     // From ref's frame to the world through ref's rotation, then from the world to the parent's
     // frame through its whole matrix: under an unevenly scaled parent the local axes take
     // whatever shear puts the world axes where they are asked to be.

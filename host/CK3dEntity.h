@@ -307,13 +307,10 @@ private:
         UnitAxes[2] = dir;
         MarkChanged();
     }
-    // SetOrientation's other cases: a referential, a parent, or children to keep in place.
+    // SetOrientation's other cases (a referential, a parent, or children to keep in place): the
+    // axes are brought to the parent's frame first.
     void SetOrientationInFrames(const MkVector& dir, const MkVector& up, const MkVector* right, CK3dEntity* ref,
                                 CKBOOL keepChildren);
-    // SetOrientation's general case (a referential, a parent, or children to keep in place):
-    // the axes are brought to the parent's frame first. Kept out of line so that the usual case,
-    // a root turned in the world, runs without its frame and register saves.
-    [[gnu::noinline]] void SetAxesThroughFrames(MkVector axes[3], CK3dEntity* ref, CKBOOL keepChildren);
     // Rows 0..2 from unit axes and a finite scale: PlaceAxes, or Place with children to keep.
     void SetLocalAxes(const MkVector axes[3], const MkVector& scale, CKBOOL keepChildren);
 
