@@ -45,9 +45,10 @@ bool CanWait(const std::vector<CKBehaviorShape::Parameter>& parameters)
 // The parameters whose values lie in the block are gone by now: they go in PreDelete, or,
 // when the context itself goes, before their behaviour (they are made after it, and the context
 // destroys the newest objects first).
-CKBehavior::~CKBehavior() { CKObjectPool::Free(Block); }
+CKBehavior::~CKBehavior() { CKObjectPool::Free(BlockStart()); }
 
-uint64_t CKBehavior::SourceEpochOf() const { return GetCKContext()->SourceEpoch; }
+// Three lines: the base object's, the one a call reads, and the rest (CKBehavior.h).
+static_assert(sizeof(CKBehavior) == 192, "a behaviour's members fit three cache lines");
 
 void CKBehavior::LayOutValues()
 {
@@ -61,7 +62,7 @@ void CKBehavior::LayOut(const std::vector<InputSlot>& inputs, int inputCount)
         return;
     // Slots without a handle are only in the layout the behaviour was made with: anything else
     // that lays the block out made every handle first.
-    bool first = !Block;
+    bool first = !BlockStart();
     std::vector<ValueSlot> locals(LocalSlots, LocalSlots + LocalParameterCount);
     std::vector<ValueSlot> outputs(OutputSlots, OutputSlots + OutputParameterCount);
     auto localType = [&](size_t i) -> const CKParameterTypeDesc* {
@@ -96,7 +97,7 @@ void CKBehavior::LayOut(const std::vector<InputSlot>& inputs, int inputCount)
     auto* outputSlots = localSlots + locals.size();
     unsigned char* inputActive = block + flags;
     unsigned char* outputActive = inputActive + InputCount;
-    if (Block) {
+    if (BlockStart()) {
         std::memcpy(inputActive, InputActive, static_cast<size_t>(InputCount));
         std::memcpy(outputActive, OutputFlags(), static_cast<size_t>(OutputCount));
     }
@@ -159,9 +160,7 @@ void CKBehavior::LayOut(const std::vector<InputSlot>& inputs, int inputCount)
         new (&outputSlots[i]) ValueSlot(slot);
     }
 
-    CKObjectPool::Free(Block);
-    Block = block;
-    BlockSize = size;
+    CKObjectPool::Free(BlockStart());
     InputSlots = inputSlots;
     LocalSlots = localSlots;
     OutputSlots = outputSlots;
@@ -184,6 +183,7 @@ const CKBehaviorShape* CKBehavior::ShapeOf(CKContext* context, const CKBehaviorP
     auto shape = std::make_unique<CKBehaviorShape>();
     shape->Prototype = prototype;
     shape->PrototypeName = prototype->GetName();
+    shape->PrototypeFlags = prototype->GetFlags();
     shape->InputNames = prototype->GetInputs();
     shape->OutputNames = prototype->GetOutputs();
     shape->InputParameters = describe(prototype->GetInputParameters());
@@ -192,6 +192,7 @@ const CKBehaviorShape* CKBehavior::ShapeOf(CKContext* context, const CKBehaviorP
     // taken again when it no longer matches.
     for (const std::unique_ptr<CKBehaviorShape>& known : context->BehaviorShapes)
         if (known->Prototype == prototype && known->PrototypeName == shape->PrototypeName &&
+            known->PrototypeFlags == shape->PrototypeFlags &&
             known->InputNames == shape->InputNames && known->OutputNames == shape->OutputNames &&
             known->InputParameters == shape->InputParameters && known->LocalParameters == shape->LocalParameters)
             return known.get();
@@ -292,7 +293,6 @@ void CKBehavior::InitFromPrototype(CKBehaviorPrototype* prototype)
     CallbackMask = prototype->GetBehaviorCallbackMask();
     CallbackArgument = prototype->GetBehaviorCallbackArg();
     BehaviorFlags = prototype->GetBehaviorFlags();
-    PrototypeFlags = prototype->GetFlags();
 }
 
 CKParameterIn* CKBehavior::MakeInputHandle(int i) const
@@ -450,12 +450,6 @@ void CKBehavior::ForgetParameter(CKParameter* parameter)
     parameter->StorageOwner = nullptr;
 }
 
-CKBeObject* CKBehavior::GetOwner() const
-{
-    CKObject* object = GetCKContext()->GetObject(Owner);
-    return object && CKIsChildClassOf(object, CKCID_BEOBJECT) ? static_cast<CKBeObject*>(object) : nullptr;
-}
-
 void CKBehavior::SetOwner(CKBeObject* owner) { Owner = owner ? owner->GetID() : 0; }
 
 const char* CKBehavior::GetInputName(int i) const
@@ -585,8 +579,6 @@ void CKBehavior::FindOwnValues() const
     SlotsEpoch = SourceEpochOf();
 }
 
-int CKBehavior::ReadSize(const InputSlot& slot) { return slot.ReadType ? slot.ReadType->Size : 0; }
-
 const unsigned char* CKBehavior::OwnValueOf(const InputSlot& slot) const
 {
     const CKParameterIn* input = slot.Handle;
@@ -598,22 +590,7 @@ const unsigned char* CKBehavior::OwnValueOf(const InputSlot& slot) const
     return source->Data;
 }
 
-namespace {
-
-// The sizes nearly every read has (a number or an id, a vector) copy without a library call.
-inline void CopyValueBytes(void* buffer, const void* value, int size)
-{
-    if (size == 4)
-        std::memcpy(buffer, value, 4);
-    else if (size == 12)
-        std::memcpy(buffer, value, 12);
-    else
-        std::memcpy(buffer, value, static_cast<size_t>(size));
-}
-
-} // namespace
-
-CKERROR CKBehavior::GetInputParameterValue(int i, void* buffer) const
+CKERROR CKBehavior::ReadInputValue(int i, void* buffer) const
 {
     const InputSlot* slot = ReadyInput(i);
     if (!slot)
@@ -697,21 +674,6 @@ CKERROR CKBehavior::SetOutputParameterObject(int i, CKObject* object)
     return output->SetValue(&id, sizeof id);
 }
 
-CKERROR CKBehavior::GetLocalParameterValue(int i, void* buffer) const
-{
-    if (i < 0 || i >= LocalParameterCount)
-        return CKERR_INVALIDPARAMETER;
-    // A value in the block is a local's that is there, its handle made or not made yet: a
-    // deleted local's slot is cleared. Read so, a call looks at the slot alone.
-    const ValueSlot& slot = LocalSlots[i];
-    if (!slot.Value)
-        return slot.Handle ? CKERR_NOTINITIALIZED : CKERR_INVALIDPARAMETER;
-    if (!buffer)
-        return CKERR_INVALIDPARAMETER;
-    CopyValueBytes(buffer, slot.Value, slot.Size);
-    return CK_OK;
-}
-
 CKERROR CKBehavior::SetLocalParameterValue(int i, const void* buffer, int size)
 {
     if (i >= 0 && i < LocalParameterCount && IsUnmadeLocal(i)) {
@@ -782,25 +744,6 @@ void CKBehavior::SetCallbackFunction(CKBEHAVIORCALLBACKFCT callback, CKDWORD mas
     Callback = callback;
     CallbackMask = mask;
     CallbackArgument = argument;
-}
-
-CKBehaviorContext CKBehavior::MakeContext(float deltaTime, int message) const
-{
-    CKBehaviorContext context;
-    context.Behavior = const_cast<CKBehavior*>(this);
-    context.DeltaTime = deltaTime;
-    context.Context = GetCKContext();
-    context.CurrentRenderContext = GetCKContext()->GetPlayerRenderContext();
-    context.ParameterManager = GetCKContext()->GetParameterManager();
-    context.CallbackMessage = message;
-    return context;
-}
-
-int CKBehavior::Execute(float deltaTime)
-{
-    if (!Function)
-        return BEHAVIOR_GENERIC_ERROR;
-    return Function(MakeContext(deltaTime, 0));
 }
 
 int CKBehavior::CallCallbackFunction(int message)

@@ -26,7 +26,9 @@
 #include "host/CKBehaviorPrototype.h"
 #include "host/CKContext.h"
 #include "host/CKObject.h"
+#include "host/CKParameterTypes.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,7 @@ struct CKBehaviorShape {
     };
     const CKBehaviorPrototype* Prototype = nullptr; // what it was made from (found by, never read)
     std::string PrototypeName;
+    CKDWORD PrototypeFlags = 0;
     std::vector<std::string> InputNames, OutputNames;
     std::vector<Parameter> InputParameters, LocalParameters;
 };
@@ -76,7 +79,11 @@ public:
 
     // --- Owner and target ----------------------------------------------------------------
     // The object the behaviour is attached to; null when none or when it has been deleted.
-    CKBeObject* GetOwner() const;
+    CKBeObject* GetOwner() const
+    {
+        CKObject* object = GetCKContext()->GetObject(Owner);
+        return CKIsChildClassOf(object, CKCID_BEOBJECT) ? static_cast<CKBeObject*>(object) : nullptr;
+    }
     void SetOwner(CKBeObject* owner);
     // The object acted on: the owner.
     CKBeObject* GetTarget() const { return GetOwner(); }
@@ -137,7 +144,18 @@ public:
     // was given since (CKParameterIn::GetValueAs). Without a source, a value that cannot be
     // handed over, or an out-of-range index, the buffer is left as it was and an error is
     // returned.
-    CKERROR GetInputParameterValue(int i, void* buffer) const;
+    // Inline for the usual read, an input that reads its own value in the block.
+    CKERROR GetInputParameterValue(int i, void* buffer) const
+    {
+        if (i >= 0 && i < InputParameterCount && SlotsEpoch == SourceEpochOf() && buffer) {
+            const InputSlot& slot = InputSlots[i];
+            if (slot.OwnValue) {
+                CopyValueBytes(buffer, slot.OwnValue, ReadSize(slot));
+                return CK_OK;
+            }
+        }
+        return ReadInputValue(i, buffer);
+    }
     // The source's data, or null when there is none or the input is not of the type the
     // behaviour reads it as.
     const void* GetInputParameterReadDataPtr(int i) const;
@@ -152,7 +170,20 @@ public:
     CKERROR GetOutputParameterValue(int i, void* buffer) const;
     void* GetOutputParameterWriteDataPtr(int i);
     CKERROR SetOutputParameterObject(int i, CKObject* object);
-    CKERROR GetLocalParameterValue(int i, void* buffer) const;
+    CKERROR GetLocalParameterValue(int i, void* buffer) const
+    {
+        if (i < 0 || i >= LocalParameterCount)
+            return CKERR_INVALIDPARAMETER;
+        // A value in the block is a local's that is there, its handle made or not made yet: a
+        // deleted local's slot is cleared. Read so, a call looks at the slot alone.
+        const ValueSlot& slot = LocalSlots[i];
+        if (!slot.Value)
+            return slot.Handle ? CKERR_NOTINITIALIZED : CKERR_INVALIDPARAMETER;
+        if (!buffer)
+            return CKERR_INVALIDPARAMETER;
+        CopyValueBytes(buffer, slot.Value, slot.Size);
+        return CK_OK;
+    }
     CKERROR SetLocalParameterValue(int i, const void* buffer, int size = 0);
     void* GetLocalParameterReadDataPtr(int i) const;
     void* GetLocalParameterWriteDataPtr(int i);
@@ -172,7 +203,7 @@ public:
     void SetCallbackFunction(CKBEHAVIORCALLBACKFCT callback, CKDWORD mask, void* argument);
     CKBEHAVIORCALLBACKFCT GetCallbackFunction() const { return Callback; }
     CKDWORD GetFlags() const { return BehaviorFlags; }
-    CKDWORD GetPrototypeFlags() const { return PrototypeFlags; }
+    CKDWORD GetPrototypeFlags() const { return Shape->PrototypeFlags; }
     CKDWORD GetVersion() const { return Version; }
     void SetVersion(CKDWORD version) { Version = version; }
     const char* GetPrototypeName() const { return Shape->PrototypeName.c_str(); }
@@ -181,7 +212,7 @@ public:
 
     // Runs the behaviour function once with a context built from the host's state; a behaviour
     // without a function answers BEHAVIOR_GENERIC_ERROR.
-    int Execute(float deltaTime);
+    int Execute(float deltaTime) { return Function ? Function(MakeContext(deltaTime, 0)) : BEHAVIOR_GENERIC_ERROR; }
     // Sends a message to the callback if it has one and its mask lets the message through.
     // Returns the callback's result, or 0 when it was not called.
     int CallCallbackFunction(int message);
@@ -193,8 +224,9 @@ public:
         // The block's first lines, where a call's slots and values lie, and the owner's first
         // lines, where an entity keeps its placement (CK3dEntity.h orders its members so). A
         // prefetch past the end of either loads a line for nothing and never faults.
+        const unsigned char* block = BlockStart();
         for (int line = 0; line < 4; ++line)
-            __builtin_prefetch(Block + 64 * line);
+            __builtin_prefetch(block + 64 * line);
         if (const CKObject* owner = GetCKContext()->GetObject(Owner))
             for (int line = 0; line < 4; ++line)
                 __builtin_prefetch(reinterpret_cast<const unsigned char*>(owner) + 64 * line);
@@ -265,16 +297,54 @@ private:
     }
     // Works out every input slot's OwnValue again.
     void FindOwnValues() const;
-    uint64_t SourceEpochOf() const;
+    uint64_t SourceEpochOf() const { return GetCKContext()->SourceEpoch; }
     // The size input i's value is read at (its read type's).
-    static int ReadSize(const InputSlot& slot);
-    CKBehaviorContext MakeContext(float deltaTime, int message) const;
+    static int ReadSize(const InputSlot& slot) { return slot.ReadType ? slot.ReadType->Size : 0; }
+    // The sizes nearly every read has (a number or an id, a vector) copy without a library call.
+    static void CopyValueBytes(void* buffer, const void* value, int size)
+    {
+        // The buffer holds a value of the read type, whose size this is. Inlined into a caller
+        // that reads a number, the compiler cannot see that the vector branch is never taken
+        // there and would warn of it: the empty asm hides where the buffer points, and costs
+        // nothing.
+        __asm__("" : "+r"(buffer));
+        if (size == 4)
+            std::memcpy(buffer, value, 4);
+        else if (size == 12)
+            std::memcpy(buffer, value, 12);
+        else
+            std::memcpy(buffer, value, static_cast<size_t>(size));
+    }
+    // GetInputParameterValue's other cases: an input that reads another parameter, or the first
+    // read after a source changed.
+    CKERROR ReadInputValue(int i, void* buffer) const;
+    CKBehaviorContext MakeContext(float deltaTime, int message) const
+    {
+        CKBehaviorContext context;
+        context.Behavior = const_cast<CKBehavior*>(this);
+        context.DeltaTime = deltaTime;
+        context.Context = GetCKContext();
+        context.CurrentRenderContext = GetCKContext()->GetPlayerRenderContext();
+        context.ParameterManager = GetCKContext()->GetParameterManager();
+        context.CallbackMessage = message;
+        return context;
+    }
     unsigned char* OutputFlags() const { return InputActive + InputCount; }
+    // The value block (null before the first layout): it starts with the input slots.
+    unsigned char* BlockStart() const { return reinterpret_cast<unsigned char*>(InputSlots); }
 
-    // What a call touches comes first, in one cache line of its own (the object is aligned to
-    // 64 bytes): the function, the owner, and where the block's parts lie.
-    // The output flags follow the input flags in the block (OutputFlags), and the output slots,
-    // which only behaviours with outputs read, lie past the line.
+    // The object is 192 bytes, aligned to 64: the base object's line, the line a call reads, and
+    // one more line for the rest.
+    // Before the call's line, in the base object's tail padding:
+    bool Building = false; // made from its prototype now: laid out once at the end
+    uint16_t CallbackDepth = 0; // callbacks of this behaviour running, one inside another
+    // Input slots: one per input, and past them any read types no input takes up yet.
+    int InputSlotCount = 0;
+
+    // What a call touches, in one cache line of its own: the function, the owner, and where the
+    // block's parts lie. The block starts with the input slots (BlockStart). The output flags
+    // follow the input flags in the block (OutputFlags), and the output slots, which only
+    // behaviours with outputs read, lie past the line.
     alignas(64) CKBEHAVIORFCT Function = nullptr;
     InputSlot* InputSlots = nullptr;
     ValueSlot* LocalSlots = nullptr;
@@ -284,25 +354,17 @@ private:
     CK_ID Owner = 0;
     int InputCount = 0, OutputCount = 0;
     int InputParameterCount = 0, LocalParameterCount = 0, OutputParameterCount = 0;
-    ValueSlot* OutputSlots = nullptr;
 
-    // The block and what lies in it (see the top of this file).
-    unsigned char* Block = nullptr;
-    size_t BlockSize = 0;
-    // Input slots: one per input, and past them any read types no input takes up yet.
-    int InputSlotCount = 0;
-    bool Building = false; // made from its prototype now: laid out once at the end
+    ValueSlot* OutputSlots = nullptr;
     const CKBehaviorShape* Shape = nullptr; // the context's, never null once made
+    CKBEHAVIORCALLBACKFCT Callback = nullptr;
+    void* CallbackArgument = nullptr;
+    CKGUID PrototypeGuid;
     // The ids reserved for the handles not made yet: input i's at InputHandleIds + 2i (its own
     // source's next to it), local i's at LocalHandleIds + i. UnmadeHandles counts those left.
     CK_ID InputHandleIds = 0, LocalHandleIds = 0;
     mutable int UnmadeHandles = 0;
-    int CallbackDepth = 0;
-    CKBEHAVIORCALLBACKFCT Callback = nullptr;
     CKDWORD CallbackMask = 0;
-    void* CallbackArgument = nullptr;
     CKDWORD BehaviorFlags = 0;
-    CKDWORD PrototypeFlags = 0;
     CKDWORD Version = 0;
-    CKGUID PrototypeGuid;
 };

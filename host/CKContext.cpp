@@ -69,6 +69,13 @@ CK_ID CKContext::Register(CKObject* object)
     return id;
 }
 
+void CKContext::CompactTables()
+{
+    Objects.shrink_to_fit();
+    for (XObjectArray& list : ClassLists)
+        list.Compact();
+}
+
 CK_ID CKContext::ReserveIds(int count)
 {
     CK_ID first = static_cast<CK_ID>(Objects.size());
@@ -392,8 +399,6 @@ CKRenderContext* CKContext::GetDrawnRenderContext() const
     CKObject* object = GetObject(DrawnRenderContext);
     return object && CKIsChildClassOf(object, CKCID_RENDERCONTEXT) ? static_cast<CKRenderContext*>(object) : nullptr;
 }
-
-CKRenderContext* CKContext::GetPlayerRenderContext() const { return PlayerRenderContext; }
 
 void CKContext::SetPlayerRenderContext(CKRenderContext* renderContext)
 {

@@ -76,6 +76,9 @@ public:
     int GetObjectsCountByClassID(CK_CLASSID cid) const { return GetObjectsListByClassID(cid).Size(); }
     // Handles reserved and not made yet count (see ReserveIds).
     int GetObjectsCount() const { return LiveCount; }
+    // Gives back the room the id table and the class lists grew into past what they hold, once
+    // many objects were made in one go (a scene loaded). Objects made later grow them again.
+    void CompactTables();
 
     // --- Parameters, attributes and managers ------------------------------------------------
     CKParameterManager* GetParameterManager() const { return ParameterManager.get(); }
@@ -107,7 +110,7 @@ public:
     // --- Running state ---------------------------------------------------------------------
     CKBOOL IsPlaying() const { return Playing; }
     void SetPlaying(CKBOOL playing) { Playing = playing != 0; }
-    CKRenderContext* GetPlayerRenderContext() const;
+    CKRenderContext* GetPlayerRenderContext() const { return PlayerRenderContext; }
     void SetPlayerRenderContext(CKRenderContext* renderContext);
     // The render context being drawn: set while NotifyBeforeRender runs, null otherwise.
     CKRenderContext* GetDrawnRenderContext() const;

@@ -74,45 +74,30 @@ constexpr const ClassInfo* FindClassByScan(CK_CLASSID cid)
     return nullptr;
 }
 
-// Whether each class derives from each other one, by id, built when the library is compiled:
-// class queries run on every parameter and object read, so they are answered by one lookup.
-struct Ancestry {
-    bool IsChild[CKCID_MAXCLASSID][CKCID_MAXCLASSID] = {};
-
-    constexpr Ancestry()
-    {
-        for (const ClassInfo& info : CLASSES) {
-            // The hierarchy is a few levels deep; the bound guards against a malformed table.
-            CK_CLASSID cid = info.Id;
-            for (int depth = 0; cid > 0 && cid < CKCID_MAXCLASSID && depth < 16; ++depth) {
-                IsChild[info.Id][cid] = true;
-                const ClassInfo* parent = FindClassByScan(cid);
-                cid = parent ? parent->Parent : 0;
-            }
+// Built when the library is compiled. The hierarchy is a few levels deep; the bound guards
+// against a malformed table.
+constexpr CKClassAncestryTable BuildAncestry()
+{
+    CKClassAncestryTable table = {};
+    for (const ClassInfo& info : CLASSES) {
+        CK_CLASSID cid = info.Id;
+        for (int depth = 0; cid > 0 && cid < CKCID_MAXCLASSID && depth < 16; ++depth) {
+            table.IsChild[info.Id][cid] = true;
+            const ClassInfo* parent = FindClassByScan(cid);
+            cid = parent ? parent->Parent : 0;
         }
     }
-};
-
-constexpr Ancestry CLASS_ANCESTRY;
+    return table;
+}
 
 } // namespace
+
+constinit const CKClassAncestryTable CKClassAncestry = BuildAncestry();
 
 CK_CLASSID CKGetParentClassID(CK_CLASSID child)
 {
     const ClassInfo* info = FindClass(child);
     return info ? info->Parent : 0;
-}
-
-CKBOOL CKIsChildClassOf(CK_CLASSID child, CK_CLASSID parent)
-{
-    if (child <= 0 || child >= CKCID_MAXCLASSID || parent <= 0 || parent >= CKCID_MAXCLASSID)
-        return FALSE;
-    return CLASS_ANCESTRY.IsChild[child][parent] ? TRUE : FALSE;
-}
-
-CKBOOL CKIsChildClassOf(const CKObject* object, CK_CLASSID parent)
-{
-    return object ? CKIsChildClassOf(object->GetClassID(), parent) : FALSE;
 }
 
 const char* CKClassIDToString(CK_CLASSID cid)

@@ -105,8 +105,22 @@ private:
 };
 
 // Class hierarchy queries. A null object is a child of nothing.
-CKBOOL CKIsChildClassOf(CK_CLASSID child, CK_CLASSID parent);
-CKBOOL CKIsChildClassOf(const CKObject* object, CK_CLASSID parent);
+// IsChild[child][parent]: whether class `child` is `parent` or derives from it. Class queries
+// run on every object read, so they are one lookup in this table, inline.
+struct CKClassAncestryTable {
+    bool IsChild[CKCID_MAXCLASSID][CKCID_MAXCLASSID];
+};
+extern const CKClassAncestryTable CKClassAncestry;
+inline CKBOOL CKIsChildClassOf(CK_CLASSID child, CK_CLASSID parent)
+{
+    if (child <= 0 || child >= CKCID_MAXCLASSID || parent <= 0 || parent >= CKCID_MAXCLASSID)
+        return FALSE;
+    return CKClassAncestry.IsChild[child][parent] ? TRUE : FALSE;
+}
+inline CKBOOL CKIsChildClassOf(const CKObject* object, CK_CLASSID parent)
+{
+    return object ? CKIsChildClassOf(object->GetClassID(), parent) : FALSE;
+}
 // The parent class id, or 0 for CKCID_OBJECT and unknown ids.
 CK_CLASSID CKGetParentClassID(CK_CLASSID child);
 // The class name as scene files write it ("3dEntity", "FlatEntity", ...), or null if unknown.

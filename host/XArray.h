@@ -35,6 +35,8 @@ public:
     void Clear() { Items.clear(); }
     void Reserve(int count) { Items.reserve(count); }
     void Resize(int count) { Items.resize(count); }
+    // Gives back the storage past the items (the next PushBack grows it again).
+    void Compact() { Items.shrink_to_fit(); }
     T& operator[](int i) { return Items[i]; }
     const T& operator[](int i) const { return Items[i]; }
     T* Begin() { return Items.data(); }

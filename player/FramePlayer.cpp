@@ -179,7 +179,8 @@ void FramePlayer::Run(int behavior)
     int base = OutputBase[behavior];
     int outputs = OutputCounts[behavior];
     if (state.Runs == 0)
-        std::fill(Fired.begin() + base, Fired.begin() + base + outputs, 0);
+        for (int o = 0; o < outputs; ++o) // a byte or two: a loop, not a call to memset
+            Fired[static_cast<size_t>(base + o)] = 0;
     ++state.Runs;
 
     CKBehavior* beh = Behaviors[behavior];
@@ -214,8 +215,10 @@ void FramePlayer::Run(int behavior)
         if (!beh->IsOutputActive(o))
             continue;
         beh->ActivateOutput(o, FALSE);
-        Fired[static_cast<size_t>(base + o)] = 1;
-        FollowLinks(behavior, o);
+        size_t at = static_cast<size_t>(base + o);
+        Fired[at] = 1;
+        if (LinkBegin[at] != LinkBegin[at + 1])
+            FollowLinks(behavior, o);
     }
 }
 

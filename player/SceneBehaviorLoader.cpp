@@ -53,6 +53,7 @@ private:
 void SceneLoader::LoadBehaviors(const Json& list)
 {
     CheckListSize(Reader, list, "behaviors", MAX_BEHAVIORS, "behaviours");
+    Out.Behaviors.reserve(Out.Behaviors.size() + list.size());
     for (size_t i = 0; i < list.size(); ++i)
         LoadBehavior(list[i], PathIndex("behaviors", i));
     BindPendingSources();

@@ -58,6 +58,9 @@ void SceneLoader::Load(const Json& root)
     LoadLinks(root.contains("links") ? root["links"] : EMPTY_LIST);
     if (root.contains("render"))
         LoadRender(root["render"]);
+    // The object tables grew by doubling as the scene was made; what the scene holds from now
+    // on is what it uses.
+    Context.CompactTables();
 }
 
 void SceneLoader::LoadSettings(const Json& root)

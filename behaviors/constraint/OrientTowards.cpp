@@ -35,8 +35,9 @@ inline MkVector ThirdAxis(int letter, const MkVector& w, const MkVector& a)
     return letter == LETTER_X ? CrossProduct(a, w) : CrossProduct(w, a);
 }
 
-// The entity's current axis of the given letter, unit, in world coordinates.
-MkVector CurrentAxis(const CK3dEntity* entity, int letter)
+// The entity's current axis of the given letter, unit, in world coordinates. Inline: as a call it
+// made every turn keep its values on the stack across it.
+[[gnu::always_inline]] inline MkVector CurrentAxis(const CK3dEntity* entity, int letter)
 {
     MkVector axis;
     entity->GetOrientation(letter == LETTER_Z ? &axis : nullptr, letter == LETTER_Y ? &axis : nullptr,
