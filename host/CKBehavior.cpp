@@ -66,14 +66,14 @@ void CKBehavior::LayOut(const std::vector<InputSlot>& inputs, int inputCount)
     std::vector<ValueSlot> locals(LocalSlots, LocalSlots + LocalParameterCount);
     std::vector<ValueSlot> outputs(OutputSlots, OutputSlots + OutputParameterCount);
     auto localType = [&](size_t i) -> const CKParameterTypeDesc* {
-        if (locals[i].Handle)
-            return locals[i].Handle->GetTypeDesc();
+        if (CKParameter* local = ValueHandle(locals[i]))
+            return local->GetTypeDesc();
         return first && UnmadeHandles > 0 ? Shape->LocalParameters[i].Type : nullptr;
     };
     auto inputRoom = [&](size_t k) -> size_t {
         const InputSlot& slot = inputs[k];
-        if (slot.Handle)
-            return slot.Handle->OwnSource ? RoomOf(slot.Handle->OwnSource) : 0;
+        if (CKParameterIn* input = InputHandle(slot))
+            return input->OwnSource ? RoomOf(input->OwnSource) : 0;
         return first && UnmadeHandles > 0 ? RoomOfType(slot.ReadType) : 0;
     };
 
@@ -85,9 +85,9 @@ void CKBehavior::LayOut(const std::vector<InputSlot>& inputs, int inputCount)
     for (size_t k = 0; k < static_cast<size_t>(inputCount); ++k)
         size += inputRoom(k);
     for (size_t i = 0; i < locals.size(); ++i)
-        size += locals[i].Handle ? RoomOf(locals[i].Handle) : RoomOfType(localType(i));
+        size += locals[i].Handle ? RoomOf(ValueHandle(locals[i])) : RoomOfType(localType(i));
     for (const ValueSlot& slot : outputs)
-        size += RoomOf(slot.Handle);
+        size += RoomOf(ValueHandle(slot));
 
     // From the context's pool, beside the other behaviours' blocks (16-byte aligned).
     auto* block = static_cast<unsigned char*>(GetCKContext()->Pool.Allocate(size));
@@ -105,6 +105,7 @@ void CKBehavior::LayOut(const std::vector<InputSlot>& inputs, int inputCount)
     // Each value moves over by its bytes (an owned value's pointer goes with it), as much of it
     // as both places hold: a retyped value is initialised afresh by its parameter anyway.
     unsigned char* at = block + values;
+    auto offset = [&](const unsigned char* value) { return static_cast<uint32_t>(value - block); };
     auto place = [&](CKParameter* parameter) -> unsigned char* {
         size_t room = RoomOf(parameter);
         size_t kept = room < static_cast<size_t>(parameter->Room) ? room : static_cast<size_t>(parameter->Room);
@@ -127,11 +128,12 @@ void CKBehavior::LayOut(const std::vector<InputSlot>& inputs, int inputCount)
         InputSlot slot = inputs[i];
         bool isInput = i < static_cast<size_t>(inputCount);
         if (isInput && !slot.Handle) {
-            slot.OwnValue = reserve(inputRoom(i)); // an input without a handle reads its own source
+            slot.OwnValue = offset(reserve(inputRoom(i))); // one without a handle reads its own source
         } else {
-            if (isInput && slot.Handle->OwnSource)
-                place(slot.Handle->OwnSource);
-            slot.OwnValue = nullptr; // worked out on the next read
+            CKParameterIn* input = InputHandle(slot);
+            if (isInput && input->OwnSource)
+                place(input->OwnSource);
+            slot.OwnValue = 0; // worked out on the next read
         }
         new (&inputSlots[i]) InputSlot(slot);
     }
@@ -139,12 +141,12 @@ void CKBehavior::LayOut(const std::vector<InputSlot>& inputs, int inputCount)
         ValueSlot slot;
         slot.Handle = locals[i].Handle;
         slot.Writes = locals[i].Writes;
-        if (slot.Handle) {
-            unsigned char* value = place(slot.Handle);
-            slot.Value = slot.Handle->GetTypeDesc() ? value : nullptr;
-            slot.Size = slot.Handle->GetDataSize();
+        if (CKParameter* local = ValueHandle(slot)) {
+            unsigned char* value = place(local);
+            slot.Value = local->GetTypeDesc() ? offset(value) : 0;
+            slot.Size = local->GetDataSize();
         } else if (const CKParameterTypeDesc* type = localType(i)) {
-            slot.Value = reserve(RoomOfType(type));
+            slot.Value = offset(reserve(RoomOfType(type)));
             slot.Size = type->Size;
         }
         new (&localSlots[i]) ValueSlot(slot);
@@ -152,10 +154,10 @@ void CKBehavior::LayOut(const std::vector<InputSlot>& inputs, int inputCount)
     for (size_t i = 0; i < outputs.size(); ++i) {
         ValueSlot slot;
         slot.Handle = outputs[i].Handle;
-        if (slot.Handle) {
-            unsigned char* value = place(slot.Handle);
-            slot.Value = slot.Handle->GetTypeDesc() ? value : nullptr;
-            slot.Size = slot.Handle->GetDataSize();
+        if (CKParameter* output = ValueHandle(slot)) {
+            unsigned char* value = place(output);
+            slot.Value = output->GetTypeDesc() ? offset(value) : 0;
+            slot.Size = output->GetDataSize();
         }
         new (&outputSlots[i]) ValueSlot(slot);
     }
@@ -228,7 +230,7 @@ void CKBehavior::InitFromPrototype(CKBehaviorPrototype* prototype)
             CKParameterIn* input = context->CreateCKParameterIn(declaration.Name.c_str(), declaration.Type);
             input->Owner = GetID();
             InputSlot slot;
-            slot.Handle = input;
+            slot.Handle = input->GetID();
             slot.ReadType = input->GetTypeDesc();
             inputs.push_back(slot);
             if (CKParameterLocal* source = input->EnsureOwnSource(); source && declaration.HasDefault)
@@ -241,7 +243,7 @@ void CKBehavior::InitFromPrototype(CKBehaviorPrototype* prototype)
         if (declaration.HasDefault)
             output->SetStringValue(declaration.DefaultText.c_str());
         output->WriteCount = 0; // the default is not a write by the behaviour
-        outputs.push_back({output, nullptr, 0, 0});
+        outputs.push_back({output->GetID(), 0, 0, 0});
     }
     if (waiting) {
         LocalHandleIds = context->ReserveIds(static_cast<int>(Shape->LocalParameters.size()));
@@ -254,7 +256,7 @@ void CKBehavior::InitFromPrototype(CKBehaviorPrototype* prototype)
             local->SetAsSetting(declaration.IsSetting);
             if (declaration.HasDefault)
                 local->SetStringValue(declaration.DefaultText.c_str());
-            locals.push_back({local, nullptr, 0, 0});
+            locals.push_back({local->GetID(), 0, 0, 0});
         }
     }
     Building = false;
@@ -271,7 +273,7 @@ void CKBehavior::InitFromPrototype(CKBehaviorPrototype* prototype)
     if (waiting) {
         const std::vector<CKParameterDeclaration>& inputDeclarations = prototype->GetInputParameters();
         for (int i = 0; i < InputParameterCount; ++i) {
-            auto* value = const_cast<unsigned char*>(InputSlots[i].OwnValue);
+            unsigned char* value = At(InputSlots[i].OwnValue);
             CKInitialiseValue(context, InputSlots[i].ReadType, value, InputSlots[i].ReadType->Size);
             if (inputDeclarations[static_cast<size_t>(i)].HasDefault)
                 CKParseValue(context, InputSlots[i].ReadType, value,
@@ -280,9 +282,9 @@ void CKBehavior::InitFromPrototype(CKBehaviorPrototype* prototype)
         const std::vector<CKParameterDeclaration>& localDeclarations = prototype->GetLocalParameters();
         for (int i = 0; i < LocalParameterCount; ++i) {
             const CKParameterTypeDesc* type = Shape->LocalParameters[static_cast<size_t>(i)].Type;
-            CKInitialiseValue(context, type, LocalSlots[i].Value, type->Size);
+            CKInitialiseValue(context, type, At(LocalSlots[i].Value), type->Size);
             if (localDeclarations[static_cast<size_t>(i)].HasDefault &&
-                CKParseValue(context, type, LocalSlots[i].Value,
+                CKParseValue(context, type, At(LocalSlots[i].Value),
                              localDeclarations[static_cast<size_t>(i)].DefaultText.c_str()))
                 LocalSlots[i].Writes = 1;
         }
@@ -306,13 +308,13 @@ CKParameterIn* CKBehavior::MakeInputHandle(int i) const
     auto* self = const_cast<CKBehavior*>(this);
     input->Owner = GetID();
     source->SetOwner(input);
-    source->AdoptBlockValue(self, const_cast<unsigned char*>(slot.OwnValue),
+    source->AdoptBlockValue(self, At(slot.OwnValue),
                             static_cast<int>(RoomOfType(declared.Type)));
     source->WriteCount = declared.HasDefault ? 1 : 0;
     // The input reads its own source, as it did: what is cached of the sources still holds.
     input->OwnSource = source;
     input->DirectSource = source->GetID();
-    slot.Handle = input;
+    slot.Handle = input->GetID();
     UnmadeHandles -= 2;
     return input;
 }
@@ -326,9 +328,9 @@ CKParameterLocal* CKBehavior::MakeLocalHandle(int i) const
     auto* self = const_cast<CKBehavior*>(this);
     local->SetOwner(self);
     local->SetAsSetting(declared.IsSetting);
-    local->AdoptBlockValue(self, slot.Value, static_cast<int>(RoomOfType(declared.Type)));
+    local->AdoptBlockValue(self, At(slot.Value), static_cast<int>(RoomOfType(declared.Type)));
     local->WriteCount = slot.Writes;
-    slot.Handle = local;
+    slot.Handle = local->GetID();
     --UnmadeHandles;
     return local;
 }
@@ -353,7 +355,7 @@ void CKBehavior::PreDelete()
         if (IsUnmadeInput(i)) {
             context->GiveBackReservedId();
             context->GiveBackReservedId();
-            InputSlots[i].OwnValue = nullptr;
+            InputSlots[i].OwnValue = 0;
         }
     for (int i = 0; i < LocalParameterCount; ++i)
         if (IsUnmadeLocal(i)) {
@@ -364,16 +366,16 @@ void CKBehavior::PreDelete()
     // A copy: destroying an input makes it forget itself from the slots.
     std::vector<CKParameterIn*> inputs;
     for (int i = 0; i < InputParameterCount; ++i)
-        inputs.push_back(InputSlots[i].Handle);
+        inputs.push_back(InputHandle(InputSlots[i]));
     for (CKParameterIn* input : inputs)
         if (input)
             context->DestroyObject(input);
     InputParameterCount = 0;
     for (int i = 0; i < OutputParameterCount; ++i)
-        if (CKParameter* output = OutputSlots[i].Handle)
+        if (CKParameter* output = ValueHandle(OutputSlots[i]))
             context->DestroyObject(output);
     for (int i = 0; i < LocalParameterCount; ++i)
-        if (CKParameter* local = LocalSlots[i].Handle)
+        if (CKParameter* local = ValueHandle(LocalSlots[i]))
             context->DestroyObject(local);
     OutputParameterCount = LocalParameterCount = 0;
 }
@@ -381,7 +383,7 @@ void CKBehavior::PreDelete()
 int CKBehavior::FindInput(const CKParameterIn* input) const
 {
     for (int i = 0; i < InputParameterCount; ++i)
-        if (InputSlots[i].Handle == input)
+        if (InputSlots[i].Handle == IdOf(input))
             return i;
     return -1;
 }
@@ -393,8 +395,8 @@ void CKBehavior::ForgetInput(CKParameterIn* input)
         return;
     if (IsToBeDeleted()) {
         // The behaviour goes too: no new block, the input only drops out of its slot.
-        InputSlots[i].Handle = nullptr;
-        InputSlots[i].OwnValue = nullptr;
+        InputSlots[i].Handle = 0;
+        InputSlots[i].OwnValue = 0;
         return;
     }
     MakeHandles();
@@ -414,7 +416,7 @@ std::vector<CKBehavior::InputSlot> CKBehavior::WithoutInput(int i) const
         // last one past the inputs' end, where an input made later takes it up.
         for (size_t k = static_cast<size_t>(i); k + 1 < static_cast<size_t>(InputParameterCount); ++k)
             inputs[k].Handle = inputs[k + 1].Handle;
-        inputs[static_cast<size_t>(InputParameterCount) - 1].Handle = nullptr;
+        inputs[static_cast<size_t>(InputParameterCount) - 1].Handle = 0;
     }
     return inputs;
 }
@@ -425,7 +427,7 @@ std::vector<CKBehavior::InputSlot> CKBehavior::WithInput(int i, CKParameterIn* i
     if (IsInCallback()) {
         // The behaviour's own reshaping: it reads the new input at its type, at index i.
         InputSlot slot;
-        slot.Handle = input;
+        slot.Handle = input->GetID();
         slot.ReadType = input->GetTypeDesc();
         inputs.insert(inputs.begin() + i, slot);
         return inputs;
@@ -435,17 +437,17 @@ std::vector<CKBehavior::InputSlot> CKBehavior::WithInput(int i, CKParameterIn* i
         inputs.push_back(InputSlot());
     for (size_t k = static_cast<size_t>(InputParameterCount); k > static_cast<size_t>(i); --k)
         inputs[k].Handle = inputs[k - 1].Handle;
-    inputs[static_cast<size_t>(i)].Handle = input;
+    inputs[static_cast<size_t>(i)].Handle = input->GetID();
     return inputs;
 }
 
 void CKBehavior::ForgetParameter(CKParameter* parameter)
 {
     for (int i = 0; i < LocalParameterCount; ++i)
-        if (LocalSlots[i].Handle == parameter)
+        if (LocalSlots[i].Handle == IdOf(parameter))
             LocalSlots[i] = ValueSlot();
     for (int i = 0; i < OutputParameterCount; ++i)
-        if (OutputSlots[i].Handle == parameter)
+        if (OutputSlots[i].Handle == IdOf(parameter))
             OutputSlots[i] = ValueSlot();
     parameter->StorageOwner = nullptr;
 }
@@ -468,12 +470,12 @@ CKParameterIn* CKBehavior::GetInputParameter(int i) const
         return nullptr;
     if (IsUnmadeInput(i) && !IsToBeDeleted())
         return MakeInputHandle(i);
-    return InputSlots[i].Handle;
+    return InputHandle(InputSlots[i]);
 }
 
 CKParameterOut* CKBehavior::GetOutputParameter(int i) const
 {
-    return i >= 0 && i < OutputParameterCount ? static_cast<CKParameterOut*>(OutputSlots[i].Handle) : nullptr;
+    return i >= 0 && i < OutputParameterCount ? static_cast<CKParameterOut*>(ValueHandle(OutputSlots[i])) : nullptr;
 }
 
 CKParameterLocal* CKBehavior::GetLocalParameter(int i) const
@@ -482,14 +484,14 @@ CKParameterLocal* CKBehavior::GetLocalParameter(int i) const
         return nullptr;
     if (IsUnmadeLocal(i) && !IsToBeDeleted())
         return MakeLocalHandle(i);
-    return static_cast<CKParameterLocal*>(LocalSlots[i].Handle);
+    return static_cast<CKParameterLocal*>(ValueHandle(LocalSlots[i]));
 }
 
 const char* CKBehavior::GetInputParameterName(int i) const
 {
     if (i < 0 || i >= InputParameterCount)
         return nullptr;
-    if (const CKParameterIn* input = InputSlots[i].Handle)
+    if (const CKParameterIn* input = InputHandle(InputSlots[i]))
         return input->GetName();
     return IsUnmadeInput(i) ? Shape->InputParameters[static_cast<size_t>(i)].Name.c_str() : nullptr;
 }
@@ -498,7 +500,7 @@ const CKParameterTypeDesc* CKBehavior::GetInputParameterType(int i) const
 {
     if (i < 0 || i >= InputParameterCount)
         return nullptr;
-    if (const CKParameterIn* input = InputSlots[i].Handle)
+    if (const CKParameterIn* input = InputHandle(InputSlots[i]))
         return input->GetTypeDesc();
     return IsUnmadeInput(i) ? InputSlots[i].ReadType : nullptr;
 }
@@ -507,7 +509,7 @@ const char* CKBehavior::GetLocalParameterName(int i) const
 {
     if (i < 0 || i >= LocalParameterCount)
         return nullptr;
-    if (const CKParameter* local = LocalSlots[i].Handle)
+    if (const CKParameter* local = ValueHandle(LocalSlots[i]))
         return local->GetName();
     return IsUnmadeLocal(i) ? Shape->LocalParameters[static_cast<size_t>(i)].Name.c_str() : nullptr;
 }
@@ -516,7 +518,7 @@ const CKParameterTypeDesc* CKBehavior::GetLocalParameterType(int i) const
 {
     if (i < 0 || i >= LocalParameterCount)
         return nullptr;
-    if (const CKParameter* local = LocalSlots[i].Handle)
+    if (const CKParameter* local = ValueHandle(LocalSlots[i]))
         return local->GetTypeDesc();
     return IsUnmadeLocal(i) ? Shape->LocalParameters[static_cast<size_t>(i)].Type : nullptr;
 }
@@ -525,7 +527,7 @@ bool CKBehavior::IsLocalParameterSetting(int i) const
 {
     if (i < 0 || i >= LocalParameterCount)
         return false;
-    if (const CKParameter* local = LocalSlots[i].Handle)
+    if (const CKParameter* local = ValueHandle(LocalSlots[i]))
         return static_cast<const CKParameterLocal*>(local)->IsSetting();
     return IsUnmadeLocal(i) && Shape->LocalParameters[static_cast<size_t>(i)].IsSetting;
 }
@@ -535,9 +537,9 @@ CKERROR CKBehavior::SetInputOwnSourceValue(int i, const void* buffer, int size)
     if (i < 0 || i >= InputParameterCount)
         return CKERR_INVALIDPARAMETER;
     if (IsUnmadeInput(i)) // it reads its own source already
-        return CKWriteValue(GetCKContext(), InputSlots[i].ReadType, const_cast<unsigned char*>(InputSlots[i].OwnValue),
+        return CKWriteValue(GetCKContext(), InputSlots[i].ReadType, At(InputSlots[i].OwnValue),
                             buffer, size);
-    CKParameterIn* input = InputSlots[i].Handle;
+    CKParameterIn* input = InputHandle(InputSlots[i]);
     if (!input)
         return CKERR_INVALIDPARAMETER;
     CKParameterLocal* source = input->EnsureOwnSource();
@@ -549,9 +551,9 @@ bool CKBehavior::SetInputOwnSourceString(int i, const char* text)
     if (i < 0 || i >= InputParameterCount)
         return false;
     if (IsUnmadeInput(i))
-        return CKParseValue(GetCKContext(), InputSlots[i].ReadType, const_cast<unsigned char*>(InputSlots[i].OwnValue),
+        return CKParseValue(GetCKContext(), InputSlots[i].ReadType, At(InputSlots[i].OwnValue),
                             text);
-    CKParameterIn* input = InputSlots[i].Handle;
+    CKParameterIn* input = InputHandle(InputSlots[i]);
     CKParameterLocal* source = input ? input->EnsureOwnSource() : nullptr;
     return source && source->SetStringValue(text);
 }
@@ -562,12 +564,12 @@ bool CKBehavior::SetLocalParameterString(int i, const char* text)
         return false;
     if (IsUnmadeLocal(i)) {
         ValueSlot& slot = LocalSlots[i];
-        if (!CKParseValue(GetCKContext(), Shape->LocalParameters[static_cast<size_t>(i)].Type, slot.Value, text))
+        if (!CKParseValue(GetCKContext(), Shape->LocalParameters[static_cast<size_t>(i)].Type, At(slot.Value), text))
             return false;
         ++slot.Writes;
         return true;
     }
-    CKParameter* local = LocalSlots[i].Handle;
+    CKParameter* local = ValueHandle(LocalSlots[i]);
     return local && local->SetStringValue(text);
 }
 
@@ -579,15 +581,26 @@ void CKBehavior::FindOwnValues() const
     SlotsEpoch = SourceEpochOf();
 }
 
-const unsigned char* CKBehavior::OwnValueOf(const InputSlot& slot) const
+uint32_t CKBehavior::OwnValueOf(const InputSlot& slot) const
 {
-    const CKParameterIn* input = slot.Handle;
+    const CKParameterIn* input = InputHandle(slot);
     if (!input || !slot.ReadType || input->GetTypeDesc() != slot.ReadType || !input->ReadsOwnSource())
-        return nullptr;
+        return 0;
     const CKParameterLocal* source = input->OwnSource;
     if (source->GetTypeDesc() != slot.ReadType || source->StorageOwner != this)
-        return nullptr;
-    return source->Data;
+        return 0;
+    // A value placed in the block lies past the slots, never at its start.
+    return static_cast<uint32_t>(source->Data - BlockStart());
+}
+
+CKParameterIn* CKBehavior::InputHandle(const InputSlot& slot) const
+{
+    return slot.Handle ? static_cast<CKParameterIn*>(GetCKContext()->GetObject(slot.Handle)) : nullptr;
+}
+
+CKParameter* CKBehavior::ValueHandle(const ValueSlot& slot) const
+{
+    return slot.Handle ? static_cast<CKParameter*>(GetCKContext()->GetObject(slot.Handle)) : nullptr;
 }
 
 CKERROR CKBehavior::ReadInputValue(int i, void* buffer) const
@@ -596,12 +609,13 @@ CKERROR CKBehavior::ReadInputValue(int i, void* buffer) const
     if (!slot)
         return CKERR_INVALIDPARAMETER;
     if (slot->OwnValue && buffer) {
-        CopyValueBytes(buffer, slot->OwnValue, ReadSize(*slot));
+        CopyValueBytes(buffer, At(slot->OwnValue), ReadSize(*slot));
         return CK_OK;
     }
-    if (!slot->Handle) // gone, or not made yet and no buffer to fill
+    CKParameterIn* input = InputHandle(*slot);
+    if (!input) // gone, or not made yet and no buffer to fill
         return CKERR_INVALIDPARAMETER;
-    return slot->Handle->GetValueAs(slot->ReadType, buffer);
+    return input->GetValueAs(slot->ReadType, buffer);
 }
 
 const void* CKBehavior::GetInputParameterReadDataPtr(int i) const
@@ -610,10 +624,11 @@ const void* CKBehavior::GetInputParameterReadDataPtr(int i) const
     if (!slot)
         return nullptr;
     if (slot->OwnValue)
-        return slot->OwnValue;
-    if (!slot->Handle)
+        return At(slot->OwnValue);
+    CKParameterIn* input = InputHandle(*slot);
+    if (!input)
         return nullptr;
-    return slot->Handle->GetTypeDesc() == slot->ReadType ? slot->Handle->GetReadDataPtr() : nullptr;
+    return input->GetTypeDesc() == slot->ReadType ? input->GetReadDataPtr() : nullptr;
 }
 
 const CKParameterTypeDesc* CKBehavior::GetInputReadType(int i) const
@@ -640,11 +655,12 @@ CKObject* CKBehavior::GetInputParameterObject(int i) const
     const CKParameterTypeDesc* type = slot->ReadType;
     if (slot->OwnValue && type->Kind == CKPARAMETERKIND_OBJECT) {
         CK_ID id;
-        std::memcpy(&id, slot->OwnValue, sizeof id);
+        std::memcpy(&id, At(slot->OwnValue), sizeof id);
         CKObject* object = GetCKContext()->GetObject(id);
         return object && CKIsChildClassOf(object, type->ObjectClass) ? object : nullptr;
     }
-    return slot->Handle ? slot->Handle->GetValueObject() : nullptr;
+    CKParameterIn* input = InputHandle(*slot);
+    return input ? input->GetValueObject() : nullptr;
 }
 
 CKERROR CKBehavior::SetOutputParameterValue(int i, const void* buffer, int size)
@@ -678,8 +694,8 @@ CKERROR CKBehavior::SetLocalParameterValue(int i, const void* buffer, int size)
 {
     if (i >= 0 && i < LocalParameterCount && IsUnmadeLocal(i)) {
         ValueSlot& slot = LocalSlots[i];
-        CKERROR error = CKWriteValue(GetCKContext(), Shape->LocalParameters[static_cast<size_t>(i)].Type, slot.Value,
-                                     buffer, size);
+        CKERROR error = CKWriteValue(GetCKContext(), Shape->LocalParameters[static_cast<size_t>(i)].Type,
+                                     At(slot.Value), buffer, size);
         if (error == CK_OK)
             ++slot.Writes;
         return error;
@@ -690,14 +706,14 @@ CKERROR CKBehavior::SetLocalParameterValue(int i, const void* buffer, int size)
 
 void* CKBehavior::GetLocalParameterReadDataPtr(int i) const
 {
-    return i >= 0 && i < LocalParameterCount ? LocalSlots[i].Value : nullptr;
+    return i >= 0 && i < LocalParameterCount ? At(LocalSlots[i].Value) : nullptr;
 }
 
 void* CKBehavior::GetLocalParameterWriteDataPtr(int i)
 {
     if (i >= 0 && i < LocalParameterCount && IsUnmadeLocal(i)) {
         ++LocalSlots[i].Writes;
-        return LocalSlots[i].Value;
+        return At(LocalSlots[i].Value);
     }
     CKParameterLocal* local = GetLocalParameter(i);
     return local ? local->GetWriteDataPtr() : nullptr;

@@ -150,7 +150,7 @@ public:
         if (i >= 0 && i < InputParameterCount && SlotsEpoch == SourceEpochOf() && buffer) {
             const InputSlot& slot = InputSlots[i];
             if (slot.OwnValue) {
-                CopyValueBytes(buffer, slot.OwnValue, ReadSize(slot));
+                CopyValueBytes(buffer, BlockStart() + slot.OwnValue, ReadSize(slot));
                 return CK_OK;
             }
         }
@@ -181,7 +181,7 @@ public:
             return slot.Handle ? CKERR_NOTINITIALIZED : CKERR_INVALIDPARAMETER;
         if (!buffer)
             return CKERR_INVALIDPARAMETER;
-        CopyValueBytes(buffer, slot.Value, slot.Size);
+        CopyValueBytes(buffer, BlockStart() + slot.Value, slot.Size);
         return CK_OK;
     }
     CKERROR SetLocalParameterValue(int i, const void* buffer, int size = 0);
@@ -244,19 +244,26 @@ protected:
     void PreDelete() override;
 
 private:
+    // Slots are 16 bytes: they name their handle by id, which the context resolves (InputHandle,
+    // ValueHandle), and their value by its offset from the block's start (At), 0 for none.
     struct InputSlot {
-        CKParameterIn* Handle = nullptr;
         const CKParameterTypeDesc* ReadType = nullptr; // GetInputReadType
+        CK_ID Handle = 0; // 0 once the input is deleted or detached, or not made yet
         // The own source's value in the block, when the input reads it at ReadType; worked out
         // again for every slot whenever the context's SourceEpoch has moved (SlotsEpoch).
-        const unsigned char* OwnValue = nullptr;
+        uint32_t OwnValue = 0;
     };
     struct ValueSlot {
-        CKParameter* Handle = nullptr; // null once the parameter is deleted, or not made yet
-        unsigned char* Value = nullptr;
+        CK_ID Handle = 0; // 0 once the parameter is deleted, or not made yet
+        uint32_t Value = 0;
         int Size = 0; // the type's size; 0 without a type
         int Writes = 0; // writes before the handle was made, which it then counts from
     };
+    static_assert(sizeof(InputSlot) == 16 && sizeof(ValueSlot) == 16);
+    unsigned char* At(uint32_t offset) const { return offset ? BlockStart() + offset : nullptr; }
+    CKParameterIn* InputHandle(const InputSlot& slot) const;
+    CKParameter* ValueHandle(const ValueSlot& slot) const;
+    static CK_ID IdOf(const CKObject* object) { return object ? object->GetID() : 0; }
 
     void InitFromPrototype(CKBehaviorPrototype* prototype);
     // The context's shape for this prototype, made when none matches it as it stands.
@@ -286,7 +293,7 @@ private:
     // The input slots with `input` put in at index i (see InsertInputParameter).
     std::vector<InputSlot> WithInput(int i, CKParameterIn* input) const;
     // Where input i's own source lies in the block, if the input reads it at its read type.
-    const unsigned char* OwnValueOf(const InputSlot& slot) const;
+    uint32_t OwnValueOf(const InputSlot& slot) const;
     const InputSlot* ReadyInput(int i) const
     {
         if (i < 0 || i >= InputParameterCount)
