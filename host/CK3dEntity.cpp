@@ -34,6 +34,9 @@ MkMatrix Affine(const MkMatrix& m)
 
 } // namespace
 
+// Five cache lines: a sixth would cost every entity of a scene 64 bytes more.
+static_assert(sizeof(CK3dEntity) <= 320, "CK3dEntity grew past five cache lines");
+
 CK3dEntity::CK3dEntity(CKContext* context, const char* name) : CKRenderObject(context, name), ChangeContext(context)
 {
 }
@@ -188,6 +191,10 @@ CKBOOL CK3dEntity::SetParent(CK3dEntity* parent, CKBOOL keepWorldPos)
     }
     if (!keepWorld && !WorldStaysUsable(LocalMatrix, parent))
         return FALSE;
+    // An entity with a parent keeps its world matrix in the cache's block: made here, before
+    // anything changes, so that a failure to allocate leaves the entity as it was.
+    if (parent)
+        WorldMatrices();
     if (Parent) {
         std::vector<CK3dEntity*>& siblings = Parent->Children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());

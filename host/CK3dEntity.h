@@ -1,5 +1,6 @@
 // CK3dEntity: an object placed in 3D, in a hierarchy. Its local matrix (relative to its parent)
-// is the stored truth; the world matrix and its inverse are caches recomputed lazily.
+// is the stored truth; the world matrix and its inverse are caches recomputed lazily, held only
+// by an entity that needs them (CK3dEntityWorldCache.h).
 //
 // Frames: every operation that takes a referential `ref` reads or writes its values in the
 // frame of that entity (its world matrix, scale included); a null ref means the world frame.
@@ -24,7 +25,8 @@
 //
 // Cost: a change of an entity is O(1) plus O(children) when keepChildren is TRUE; children's
 // world matrices are recomputed when asked for. GetWorldMatrix of a root, or of an entity that
-// nothing has changed since its last query, is a plain read.
+// nothing has changed since its last query, is a plain read. An entity's first parent, and the
+// first query of its inverse, allocate the block its cached matrices live in, once.
 #pragma once
 
 #include "host/CK3dEntityWorldCache.h"
@@ -42,10 +44,10 @@
 
 class CKMesh;
 
-// Aligned to a cache line, so that the members a placement change touches (the object's first
-// 192 bytes) span three lines rather than four.
-// Entities are aligned to a cache line: the members a placement change touches then always sit
-// at the same offsets within their lines, which streams best when many entities turn a frame.
+// Entities are aligned to a cache line: the members a placement change of a root touches
+// (LocalMatrix to the cache's WorldStamp, bytes 96 to 247) then always sit in the same three
+// lines, at the same offsets within them, which streams best when many entities turn a frame.
+// The object's size is a multiple of the line too; CK3dEntity.cpp holds it to five lines.
 class alignas(64) CK3dEntity : public CKRenderObject {
 public:
     static constexpr CK_CLASSID ClassId = CKCID_3DENTITY;
@@ -134,7 +136,7 @@ public:
         if (!Parent)
             return LocalMatrix; // a root's world matrix is its local matrix
         UpdateWorld();
-        return Cache.WorldMatrix;
+        return Cache.Matrices->WorldMatrix; // made before the entity took its parent
     }
     // The inverse of the world matrix; the identity when the world matrix is degenerate.
     const MkMatrix& GetInverseWorldMatrix() const;
@@ -266,7 +268,10 @@ private:
     }
     void RefreshAncestry() const;
     // The world matrix as cached: the local matrix for a root (kept current by MarkChanged).
-    const MkMatrix& World() const { return Parent ? Cache.WorldMatrix : LocalMatrix; }
+    const MkMatrix& World() const { return Parent ? Cache.Matrices->WorldMatrix : LocalMatrix; }
+    // The block of the world matrix and its inverse, made the first time it is needed (before
+    // the entity takes a parent, or for its inverse) and kept until the entity goes.
+    CK3dEntityWorldMatrices& WorldMatrices() const;
     void RefreshWorld(uint64_t epoch) const;
     // The inverse world matrix of ref (the identity for null); false when ref is degenerate.
     static bool InverseFrameOf(const CK3dEntity* ref, MkMatrix& inverse);
@@ -323,14 +328,16 @@ private:
     // The lengths of the local axes (what GetScale with local TRUE answers), kept with them.
     MkVector LocalScale = MkVector(1, 1, 1);
     bool NotifiesPlacement = false;
+    // In the bytes the flag above would leave as padding before the pointers: this keeps the
+    // object within five cache lines.
+    mutable bool HiddenByParent = false; // cached IsHiddenByParent
+    int Visibility = VISIBILITY_SHOW;
     CK3dEntity* Parent = nullptr;
     // The object's context again, beside the members above: a change counts itself there.
     CKContext* ChangeContext = nullptr;
     mutable CK3dEntityWorldCache Cache;
     std::vector<CK3dEntity*> Children;
-    int Visibility = VISIBILITY_SHOW;
-    mutable bool HiddenByParent = false;      // cached IsHiddenByParent
-    mutable uint64_t HiddenTransformEpoch = 0; // the epochs the cache was computed in
+    mutable uint64_t HiddenTransformEpoch = 0; // the epochs HiddenByParent was computed in
     mutable uint64_t HiddenVisibilityEpoch = 0;
     CKDWORD EntityFlags = 0;
     CK_ID Mesh = 0;

@@ -5,6 +5,7 @@
 #include "host/CKContext.h"
 #include "host/PlacementRange.h"
 
+#include <memory>
 #include <vector>
 
 void CK3dEntity::RefreshAncestry() const
@@ -27,12 +28,13 @@ void CK3dEntity::RefreshWorld(uint64_t epoch) const
         // A change above this entity can carry it out of the usable range (changes check only
         // the entity they are made to): it then keeps its last usable world matrix. A root's
         // world matrix is its local matrix, which its changes checked.
-        MkMatrix previous = Cache.WorldMatrix;
-        if (MultiplyIfUsable(Cache.WorldMatrix, Parent->World(), LocalMatrix)) {
+        MkMatrix& world = Cache.Matrices->WorldMatrix; // made before the entity took its parent
+        MkMatrix previous = world;
+        if (MultiplyIfUsable(world, Parent->World(), LocalMatrix)) {
             Cache.WorldStamp = ++ChangeContext->TransformStamp;
             Cache.InverseValid = false;
         } else {
-            Cache.WorldMatrix = previous;
+            world = previous;
         }
         Cache.ParentStampSeen = Parent->Cache.WorldStamp;
     }
@@ -40,16 +42,24 @@ void CK3dEntity::RefreshWorld(uint64_t epoch) const
     Cache.CheckedEpoch = epoch;
 }
 
+CK3dEntityWorldMatrices& CK3dEntity::WorldMatrices() const
+{
+    if (!Cache.Matrices)
+        Cache.Matrices = std::make_unique<CK3dEntityWorldMatrices>();
+    return *Cache.Matrices;
+}
+
 const MkMatrix& CK3dEntity::GetInverseWorldMatrix() const
 {
     if (Parent)
         UpdateWorld();
+    MkMatrix& inverse = WorldMatrices().InverseWorldMatrix;
     if (!Cache.InverseValid) {
-        if (!Mk3DInverseMatrix(Cache.InverseWorldMatrix, World()))
-            Cache.InverseWorldMatrix = MkMatrix::Identity();
+        if (!Mk3DInverseMatrix(inverse, World()))
+            inverse = MkMatrix::Identity();
         Cache.InverseValid = true;
     }
-    return Cache.InverseWorldMatrix;
+    return inverse;
 }
 
 bool CK3dEntity::InverseFrameOf(const CK3dEntity* ref, MkMatrix& inverse)

@@ -8,11 +8,23 @@
 // the topmost one not checked in the current epoch down: one whose local matrix changed, or
 // whose parent's WorldStamp is not the one it last used, recomputes its world matrix and takes
 // a new stamp. The inverse is recomputed when asked for after the stamp moved.
+//
+// The two matrices live apart from the entity, in a block made the first time the entity needs
+// one of them: before it first takes a parent, or when its inverse is first asked for. Most
+// entities of a scene are roots that nobody asks for an inverse, and they carry only the flags
+// and stamps. The block stays until the entity goes, so an entity that leaves its parent and
+// takes another, or is asked again, allocates nothing more.
 #pragma once
 
 #include "math/MkMatrix.h"
 
 #include <cstdint>
+#include <memory>
+
+struct CK3dEntityWorldMatrices {
+    MkMatrix WorldMatrix = MkMatrix::Identity(); // of an entity with a parent
+    MkMatrix InverseWorldMatrix = MkMatrix::Identity();
+};
 
 struct CK3dEntityWorldCache {
     bool LocalChanged = true;  // the local matrix or the parent changed since the last refresh
@@ -20,6 +32,7 @@ struct CK3dEntityWorldCache {
     uint64_t WorldStamp = 0;      // changes whenever the world matrix changes
     uint64_t ParentStampSeen = 0; // the parent's WorldStamp that WorldMatrix was computed from
     uint64_t CheckedEpoch = 0;    // the context's TransformEpoch when the cache was last checked
-    MkMatrix WorldMatrix = MkMatrix::Identity(); // of an entity with a parent
-    MkMatrix InverseWorldMatrix = MkMatrix::Identity();
+    // Null until first needed (see above); never null while the entity has a parent, and never
+    // null while InverseValid is set.
+    std::unique_ptr<CK3dEntityWorldMatrices> Matrices;
 };

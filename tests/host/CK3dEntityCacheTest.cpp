@@ -3,6 +3,7 @@
 #include "host/CK3dEntity.h"
 #include "host/CKContext.h"
 #include "tests/support/MathExpect.h"
+#include "tests/support/TurnedFrames.h"
 
 namespace {
 
@@ -87,6 +88,88 @@ TEST_F(EntityCacheTest, ReparentingKeepsWorldPlacementBothWays)
     world.m[3][0] -= 10.0f;
     ExpectNear(grandchild->GetWorldMatrix(), world);
     ExpectCachesRight();
+}
+
+// A fresh entity placed as a root, turned and unevenly scaled, then taken through a history of
+// parents without being asked for its inverse (except where the case says so). Whichever it is
+// asked for first, the inverse or the world matrix, must be right, and must follow what moves
+// after.
+struct FirstQueryCase {
+    const char* name;
+    void (*history)(CK3dEntity* entity, CK3dEntity* nested);
+    bool endsUnderNested; // otherwise it ends a root, where it was placed
+};
+const FirstQueryCase FIRST_QUERY_CASES[] = {
+    {"a root that never had a parent", [](CK3dEntity*, CK3dEntity*) {}, false},
+    {"a root again, its local matrix kept",
+     [](CK3dEntity* e, CK3dEntity* nested) {
+         e->SetParent(nested, FALSE);
+         e->SetParent(nullptr, FALSE);
+     },
+     false},
+    {"a root again, its world placement kept",
+     [](CK3dEntity* e, CK3dEntity* nested) {
+         e->SetParent(nested, TRUE);
+         e->SetParent(nullptr, TRUE);
+     },
+     false},
+    {"under the nested parent", [](CK3dEntity* e, CK3dEntity* nested) { e->SetParent(nested, FALSE); }, true},
+    {"under the nested parent after another parent and a root's life",
+     [](CK3dEntity* e, CK3dEntity* nested) {
+         e->SetParent(nested->GetParent(), FALSE);
+         e->SetParent(nullptr, FALSE);
+         nested->AddChild(e, FALSE);
+     },
+     true},
+    {"under the nested parent, its inverse asked for while a root",
+     [](CK3dEntity* e, CK3dEntity* nested) {
+         e->GetInverseWorldMatrix();
+         e->SetParent(nested, FALSE);
+     },
+     true},
+};
+
+TEST_F(EntityCacheTest, FirstQueriesAfterAnyHistoryOfParents)
+{
+    // The chain root > child > grandchild, the root turned and unevenly scaled, the child placed
+    // and turned again in its frame.
+    TurnScaleAndNest(root, child);
+    // Where every fresh entity is placed: right = up x dir, at the scale (1.5, 0.5, 2).
+    const MkMatrix placed = MatrixFromAxes(MkVector(0.8f, 0, -0.6f) * 1.5f, MkVector(0, 1, 0) * 0.5f,
+                                           MkVector(0.6f, 0, 0.8f) * 2.0f, MkVector(-2, 4, 1));
+    for (bool inverseFirst : {true, false})
+        for (const FirstQueryCase& c : FIRST_QUERY_CASES) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(inverseFirst ? "inverse asked first" : "world matrix asked first");
+            CK3dEntity* e = context.CreateObjectOfClass<CK3dEntity>(c.name);
+            e->SetPosition(MkVector(-2, 4, 1));
+            e->SetOrientation(MkVector(0.6f, 0, 0.8f), MkVector(0, 1, 0));
+            e->SetScale(MkVector(1.5f, 0.5f, 2));
+            c.history(e, grandchild);
+            ASSERT_EQ(e->GetParent(), c.endsUnderNested ? grandchild : nullptr);
+            // Every history leaves the local matrix at `placed`, or (world placement kept both
+            // ways) back at it as a root.
+            MkMatrix expected = placed;
+            if (c.endsUnderNested)
+                Mk3DMultiplyMatrix(expected, WorldFromScratch(grandchild), placed);
+            MkMatrix product;
+            if (inverseFirst) {
+                Mk3DMultiplyMatrix(product, expected, e->GetInverseWorldMatrix());
+                ExpectNear(product, MkMatrix::Identity());
+            }
+            ExpectNear(e->GetWorldMatrix(), expected);
+            Mk3DMultiplyMatrix(product, expected, e->GetInverseWorldMatrix());
+            ExpectNear(product, MkMatrix::Identity());
+
+            // The top of the chain turns and the entity moves: both answers follow.
+            root->Rotate(MkVector(1, 0, 0), 0.7f);
+            e->Translate(MkVector(0, 0, 3));
+            expected = WorldFromScratch(e);
+            ExpectNear(e->GetWorldMatrix(), expected);
+            Mk3DMultiplyMatrix(product, expected, e->GetInverseWorldMatrix());
+            ExpectNear(product, MkMatrix::Identity());
+            EXPECT_EQ(CKDestroyObject(e), CK_OK);
+        }
 }
 
 TEST_F(EntityCacheTest, WritingBackTheSameScaleChangesNothing)
