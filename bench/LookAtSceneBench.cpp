@@ -5,7 +5,8 @@
 // Counters, in one run and in this thread's CPU time (bench/HandLoopTiming.h):
 //   ns_per_call       a whole frame of the player (activation, the call, outputs) per behaviour;
 //   hand_ns_per_call  the hand loop per entity: +Z turned toward the point with world Y as the
-//                     up hint, blended, and the world matrix's axes written back at its scale;
+//                     up hint, blended (toward the direction scaled by its length, as Look At
+//                     does), and the world matrix's axes written back at its scale;
 //   ratio             the two divided;
 //   bytes_per_behavior  the heap the loaded scene holds per entity with its behaviour (the
 //                     loader's JSON document freed), from the allocator's own count.
@@ -105,13 +106,14 @@ struct LoadedScene {
             MkVector dir = POINT - m.GetRow(3);
             if (dir.x == 0.0f && dir.y == 0.0f && dir.z == 0.0f)
                 continue;
-            dir.Normalize();
+            // The direction keeps its length, which scales the blend (only its direction counts).
+            float length = dir.Magnitude();
             MkVector scale(m.GetRow(0).Magnitude(), m.GetRow(1).Magnitude(), m.GetRow(2).Magnitude());
             MkVector hint = MkVector::axisY();
-            if (std::fabs(dir.y) > 0.99f)
+            if (std::fabs(dir.y) > 0.99f * length)
                 hint = m.GetRow(1) * (1.0f / scale.y);
             MkVector cur = m.GetRow(2) * (1.0f / scale.z);
-            MkVector blend = cur + SPEED * (dir - cur);
+            MkVector blend = cur * (length - SPEED * length) + SPEED * dir;
             float squared = blend.SquareMagnitude();
             if (!(squared > 1e-30f && squared < 1e30f))
                 continue;

@@ -15,6 +15,10 @@ enum { SETTING_TIME_BASED, SETTING_DIRECTION, SETTING_ROLL };
 
 // Above this |cos| between the look direction and world Y, world Y is no usable up hint.
 constexpr float VERTICAL_THRESHOLD = 0.99f;
+// Squared distances to the point that are taken as they are, with their length; others are made
+// unit first.
+constexpr float MIN_UNSCALED_SQUARED = 1e-20f;
+constexpr float MAX_UNSCALED_SQUARED = 1e20f;
 } // namespace
 
 CKObjectDeclaration* DeclareLookAt()
@@ -97,13 +101,21 @@ int RunLookAt(const CKBehaviorContext& behContext)
 
     MkVector dir = point - entityPosition;
     if (dir.x != 0.0f || dir.y != 0.0f || dir.z != 0.0f) {
-        dir.Normalize();
+        // The direction goes to OrientTowards with its length rather than divided by it: the
+        // division would be one more step in the turn's chain of dependent operations. Lengths
+        // whose square would overflow or vanish are made unit first.
+        float squared = dir.SquareMagnitude();
+        float length = 1.0f;
+        if (squared > MIN_UNSCALED_SQUARED && squared < MAX_UNSCALED_SQUARED)
+            length = std::sqrt(squared);
+        else
+            dir.Normalize();
         // Looking (nearly) straight up or down, world Y gives no frame: let OrientTowards
         // build it around the entity's own up instead.
         MkVector up = MkVector::axisY();
-        if (std::fabs(DotProduct(up, dir)) > VERTICAL_THRESHOLD)
+        if (std::fabs(dir.y) > VERTICAL_THRESHOLD * length)
             up.x = UP_HINT_UNUSABLE_X;
-        OrientTowards(target, dir, axis, roll, up, speed, keepChildren, FALSE);
+        OrientTowards(target, dir, axis, roll, up, speed, keepChildren, FALSE, length);
     }
 
     beh->ActivateInput(0, FALSE);

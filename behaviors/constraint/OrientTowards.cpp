@@ -78,7 +78,7 @@ inline bool IsUsableCross(const MkVector& a) { return a.SquareMagnitude() > PARA
 } // namespace
 
 MkVector OrientTowards(CK3dEntity* entity, MkVector wantedDir, int axis, float roll, MkVector upHint, float speed,
-                       CKBOOL keepChildren, CKBOOL ignoreScale)
+                       CKBOOL keepChildren, CKBOOL ignoreScale, float wantedLength)
 {
     MkVector savedScale(1.0f, 1.0f, 1.0f);
     if (!ignoreScale)
@@ -101,7 +101,11 @@ MkVector OrientTowards(CK3dEntity* entity, MkVector wantedDir, int axis, float r
             givenHint = letter == LETTER_Y ? MkVector::axisX() : CurrentAxis(entity, LETTER_Y);
 
         MkVector cur = CurrentAxis(entity, letter);
-        const MkVector blend = cur + speed * (wantedDir - cur);
+        // cur + speed (wantedDir / wantedLength - cur), times wantedLength: only its direction
+        // is used below.
+        const MkVector blend = wantedLength == 1.0f
+                                   ? cur + speed * (wantedDir - cur)
+                                   : cur * (wantedLength - speed * wantedLength) + speed * wantedDir;
         MkVector w;
         // The frame is built from the unit blended axis: the cross products give the same
         // directions as from the blend itself, without overflow for extreme speeds.

@@ -35,5 +35,8 @@ constexpr float UP_HINT_UNUSABLE_X = 4.0f;
 // selected axis still moves as asked and the entity does not spin about it. A blended axis of
 // no direction (zero, or not finite) leaves the orientation as it was and returns the entity's
 // current hint axis. The host is only ever given unit, finite axes.
+//
+// wantedLength is wantedDir's length when the caller has not made it unit: the blend is then
+// worked out scaled by that length, which turns the same way without first dividing by it.
 MkVector OrientTowards(CK3dEntity* entity, MkVector wantedDir, int axis, float roll, MkVector upHint, float speed,
-                       CKBOOL keepChildren, CKBOOL ignoreScale);
+                       CKBOOL keepChildren, CKBOOL ignoreScale, float wantedLength = 1.0f);

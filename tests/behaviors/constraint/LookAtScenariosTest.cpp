@@ -24,6 +24,17 @@ const LookCase LOOK_CASES[] = {
     {"full speed points the axis at the point", "Look At", "{}",
      R"({"Position": [3, 0, 4], "Following Speed": 1})", R"({"Time Based": false})", 20.0f, 1,
      {0.8f, 0, -0.6f}, Y, {0.6f, 0, 0.8f}},
+    // The distance to the point scales the turn's arithmetic; far and near points whose squared
+    // distance would overflow or vanish are made unit first. All turn alike.
+    {"half speed toward a far point turns half-way along the chord", "Look At", "{}",
+     R"({"Position": [300, 0, 400], "Following Speed": "50"})", R"({"Time Based": false})", 20.0f, 1,
+     {0.94868f, 0, -0.31623f}, Y, {0.31623f, 0, 0.94868f}},
+    {"a point too far to square points the axis at it", "Look At", "{}",
+     R"({"Position": [3e18, 0, 4e18], "Following Speed": 1})", R"({"Time Based": false})", 20.0f, 1,
+     {0.8f, 0, -0.6f}, Y, {0.6f, 0, 0.8f}},
+    {"a point too near to square points the axis at it", "Look At", "{}",
+     R"({"Position": [3e-12, 0, 4e-12], "Following Speed": 1})", R"({"Time Based": false})", 20.0f, 1,
+     {0.8f, 0, -0.6f}, Y, {0.6f, 0, 0.8f}},
     {"a speed above 1 is clamped to 1", "Look At", "{}", R"({"Position": [3, 0, 4], "Following Speed": "250"})",
      R"({"Time Based": false})", 20.0f, 1, {0.8f, 0, -0.6f}, Y, {0.6f, 0, 0.8f}},
     {"-Z turns the back to the point", "Look At", "{}", R"({"Position": [3, 0, 4], "Following Speed": 1})",

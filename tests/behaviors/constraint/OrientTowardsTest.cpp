@@ -4,6 +4,7 @@
 #include "tests/behaviors/constraint/ConstraintTestSupport.h"
 
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -54,6 +55,24 @@ TEST(OrientTowards, TurnsTheSelectedAxisAndRebuildsTheFrameFromTheHint)
         ExpectAxes(entity, c.right, c.up, c.dir);
         ExpectNear(result, c.result);
         ExpectNear(entity->GetWorldMatrix().GetRow(3), MkVector(1, 2, 3)); // turns in place
+    }
+}
+
+TEST(OrientTowards, ADirectionGivenWithItsLengthTurnsAsTheUnitOne)
+{
+    // Each case again with the direction scaled by a length that is handed over with it: the
+    // frame must be the one the unit direction gives, part-way turns and negative axes included.
+    for (const OrientCase& c : ORIENT_CASES) {
+        for (float length : {0.25f, 5.0f, 3e7f}) {
+            SCOPED_TRACE(std::string(c.name) + ", length " + std::to_string(length));
+            TestScene scene;
+            CK3dEntity* entity = scene.AddEntity("entity", nullptr, MkVector(1, 2, 3));
+            Orient(entity, c.startDir, c.startUp);
+            MkVector result =
+                OrientTowards(entity, c.wanted * length, c.axis, 0.0f, c.hint, c.speed, FALSE, FALSE, length);
+            ExpectAxes(entity, c.right, c.up, c.dir);
+            ExpectNear(result, c.result);
+        }
     }
 }
 
