@@ -647,7 +647,7 @@ void CKBehavior::SetInputReadType(const CKParameterIn* input)
     LayOut(inputs, InputParameterCount);
 }
 
-CKObject* CKBehavior::GetInputParameterObject(int i) const
+CKObject* CKBehavior::ReadInputObject(int i) const
 {
     const InputSlot* slot = ReadyInput(i);
     if (!slot)

@@ -164,7 +164,20 @@ public:
     // or removes inputs reshapes this layout too; anyone else who does keeps it). Null past the
     // layout, where the behaviour reads nothing.
     const CKParameterTypeDesc* GetInputReadType(int i) const;
-    CKObject* GetInputParameterObject(int i) const;
+    // Inline for the usual read, an object's id in the input's own value.
+    CKObject* GetInputParameterObject(int i) const
+    {
+        if (i >= 0 && i < InputParameterCount && SlotsEpoch == SourceEpochOf()) {
+            const InputSlot& slot = InputSlots[i];
+            if (slot.OwnValue && slot.ReadType->Kind == CKPARAMETERKIND_OBJECT) {
+                CK_ID id;
+                std::memcpy(&id, BlockStart() + slot.OwnValue, sizeof id);
+                CKObject* object = GetCKContext()->GetObject(id);
+                return CKIsChildClassOf(object, slot.ReadType->ObjectClass) ? object : nullptr;
+            }
+        }
+        return ReadInputObject(i);
+    }
     // size 0 means the type's size.
     CKERROR SetOutputParameterValue(int i, const void* buffer, int size = 0);
     CKERROR GetOutputParameterValue(int i, void* buffer) const;
@@ -325,6 +338,8 @@ private:
     // GetInputParameterValue's other cases: an input that reads another parameter, or the first
     // read after a source changed.
     CKERROR ReadInputValue(int i, void* buffer) const;
+    // GetInputParameterObject's other cases, as ReadInputValue.
+    CKObject* ReadInputObject(int i) const;
     CKBehaviorContext MakeContext(float deltaTime, int message) const
     {
         CKBehaviorContext context;

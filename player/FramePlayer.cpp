@@ -82,10 +82,14 @@ void FramePlayer::Prefetch(int behavior) const
         Behaviors[behavior + CONTENTS_AHEAD]->PrefetchCall();
 }
 
-bool FramePlayer::IsAlive(int behavior) const
+// Inline: asked for every behaviour every frame, and nearly always answered by one comparison.
+inline bool FramePlayer::IsAlive(int behavior) const
 {
-    if (Context.GetDeletionEpoch() == AllAliveEpoch)
-        return true;
+    return Context.GetDeletionEpoch() == AllAliveEpoch || IsStillThere(behavior);
+}
+
+bool FramePlayer::IsStillThere(int behavior) const
+{
     const SceneBehavior& slot = TheScene.Behaviors[behavior];
     return Context.GetObject(slot.Id) == slot.Behavior;
 }

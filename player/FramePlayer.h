@@ -66,6 +66,7 @@ private:
     void Activate(int behavior, int input);
     // Whether the scene's behaviour is still there (the module may delete behaviours).
     bool IsAlive(int behavior) const;
+    bool IsStillThere(int behavior) const;
     // Asks for the memory of the behaviours a few turns after `behavior`.
     void Prefetch(int behavior) const;
     // Sets AllAliveEpoch when every behaviour is there.
