@@ -652,13 +652,8 @@ CKObject* CKBehavior::ReadInputObject(int i) const
     const InputSlot* slot = ReadyInput(i);
     if (!slot)
         return nullptr;
-    const CKParameterTypeDesc* type = slot->ReadType;
-    if (slot->OwnValue && type->Kind == CKPARAMETERKIND_OBJECT) {
-        CK_ID id;
-        std::memcpy(&id, At(slot->OwnValue), sizeof id);
-        CKObject* object = GetCKContext()->GetObject(id);
-        return object && CKIsChildClassOf(object, type->ObjectClass) ? object : nullptr;
-    }
+    if (slot->OwnValue && slot->ReadType->Kind == CKPARAMETERKIND_OBJECT)
+        return OwnObject(*slot);
     CKParameterIn* input = InputHandle(*slot);
     return input ? input->GetValueObject() : nullptr;
 }

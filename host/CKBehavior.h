@@ -169,12 +169,8 @@ public:
     {
         if (i >= 0 && i < InputParameterCount && SlotsEpoch == SourceEpochOf()) {
             const InputSlot& slot = InputSlots[i];
-            if (slot.OwnValue && slot.ReadType->Kind == CKPARAMETERKIND_OBJECT) {
-                CK_ID id;
-                std::memcpy(&id, BlockStart() + slot.OwnValue, sizeof id);
-                CKObject* object = GetCKContext()->GetObject(id);
-                return CKIsChildClassOf(object, slot.ReadType->ObjectClass) ? object : nullptr;
-            }
+            if (slot.OwnValue && slot.ReadType->Kind == CKPARAMETERKIND_OBJECT)
+                return OwnObject(slot);
         }
         return ReadInputObject(i);
     }
@@ -340,6 +336,14 @@ private:
     CKERROR ReadInputValue(int i, void* buffer) const;
     // GetInputParameterObject's other cases, as ReadInputValue.
     CKObject* ReadInputObject(int i) const;
+    // The object whose id an object input's own value holds, when it is of the input's class.
+    CKObject* OwnObject(const InputSlot& slot) const
+    {
+        CK_ID id;
+        std::memcpy(&id, BlockStart() + slot.OwnValue, sizeof id);
+        CKObject* object = GetCKContext()->GetObject(id);
+        return CKIsChildClassOf(object, slot.ReadType->ObjectClass) ? object : nullptr;
+    }
     CKBehaviorContext MakeContext(float deltaTime, int message) const
     {
         CKBehaviorContext context;
