@@ -95,8 +95,10 @@ public:
     {
         if (ref || Parent || (keepChildren && !Children.empty()))
             SetOrientationInFrames(dir, up, right, ref, keepChildren);
+        else if (right)
+            TurnRoot(*right, up, dir);
         else
-            TurnRoot(right ? *right : CrossProduct(up, dir), up, dir);
+            TurnRoot(CrossProduct(up, dir), up, dir);
     }
     // Unit axes in ref's frame; any out-pointer may be null.
     void GetOrientation(MkVector* dir, MkVector* up, MkVector* right = nullptr, CK3dEntity* ref = nullptr) const
@@ -293,10 +295,15 @@ private:
     MkVector UnitAxisIn(int i, const CK3dEntity* ref) const;
     // The usual turn, a root's in the world: the axes become the rows at the current scale, which
     // stays as it is. Defined here, so that a behaviour's turn reaches it by a direct call inside
-    // its own library, the axes passed by value, rather than by a call into the host's library
-    // with the axes behind pointers (bench/LookAtSceneBench).
-    void TurnRoot(MkVector right, MkVector up, MkVector dir)
+    // its own library rather than by a call into the host's library (bench/LookAtSceneBench).
+    // The axes come by reference and are read a component at a time: passed by value, axes the
+    // caller has just written a component at a time are read back whole to fill the argument
+    // registers, and that read waits for the writes to reach the cache.
+    void TurnRoot(const MkVector& givenRight, const MkVector& givenUp, const MkVector& givenDir)
     {
+        MkVector right(givenRight.x, givenRight.y, givenRight.z);
+        MkVector up(givenUp.x, givenUp.y, givenUp.z);
+        MkVector dir(givenDir.x, givenDir.y, givenDir.z);
         if (!MakeUnitAxis(right) || !MakeUnitAxis(up) || !MakeUnitAxis(dir))
             return;
         const MkVector rows[3] = {right * LocalScale.x, up * LocalScale.y, dir * LocalScale.z};

@@ -77,16 +77,15 @@ inline bool IsUsableCross(const MkVector& a) { return a.SquareMagnitude() > PARA
 
 } // namespace
 
-MkVector OrientTowards(CK3dEntity* entity, MkVector wantedDir, int axis, float roll, MkVector upHint, float speed,
-                       CKBOOL keepChildren, CKBOOL ignoreScale, float wantedLength)
+MkVector OrientTowards(CK3dEntity* entity, const MkVector& givenDir, int axis, float roll, const MkVector& upHint,
+                       float speed, CKBOOL keepChildren, CKBOOL ignoreScale, float wantedLength)
 {
     MkVector savedScale(1.0f, 1.0f, 1.0f);
     if (!ignoreScale)
         entity->GetScale(&savedScale, TRUE);
 
     // A negative axis: drive the positive one toward the opposite direction.
-    if (!(axis & 1))
-        wantedDir = -wantedDir;
+    const MkVector wantedDir = axis & 1 ? givenDir : -givenDir;
 
     // Pulls a hint fed back from call to call toward world Y; also halves the "no hint" marker.
     // A new vector rather than the argument halved in place, and never given by address: a
