@@ -148,7 +148,7 @@ bool CK3dEntity::PlaceAxes(const MkVector axes[3], const MkVector& scale)
     } else {
         // A root's position is usable already; turning can take a long axis out of the range (a
         // row's sum grows toward the diagonal), and a non-finite scale fails here too.
-        if (!(IsUsableRow(rows[0]) & IsUsableRow(rows[1]) & IsUsableRow(rows[2])))
+        if (!AreUsableAxisRows(rows))
             return false;
         for (int i = 0; i < 3; ++i)
             LocalMatrix.SetRow(i, rows[i]);

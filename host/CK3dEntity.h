@@ -309,7 +309,7 @@ private:
         const MkVector rows[3] = {right * LocalScale.x, up * LocalScale.y, dir * LocalScale.z};
         // Turning can take a long axis out of the usable range (a row's sum grows toward the
         // diagonal): such a turn is refused, as any change out of the range is.
-        if (!(IsUsableRow(rows[0]) & IsUsableRow(rows[1]) & IsUsableRow(rows[2])))
+        if (!AreUsableAxisRows(rows))
             return;
         LocalMatrix.SetRow(0, rows[0]);
         LocalMatrix.SetRow(1, rows[1]);

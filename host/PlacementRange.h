@@ -18,6 +18,15 @@ inline bool IsUsableRow(const MkVector& v)
     return std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z) < USABLE_LIMIT;
 }
 
+// The three axis rows at once, tested without a branch between them.
+inline bool AreUsableAxisRows(const MkVector rows[3])
+{
+    bool usable = IsUsableRow(rows[0]);
+    usable &= IsUsableRow(rows[1]);
+    usable &= IsUsableRow(rows[2]);
+    return usable;
+}
+
 inline bool IsUsablePlacement(const MkMatrix& m)
 {
     float sizes[4];
