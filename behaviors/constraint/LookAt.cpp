@@ -106,16 +106,18 @@ int RunLookAt(const CKBehaviorContext& behContext)
         // whose square would overflow or vanish are made unit first.
         float squared = dir.SquareMagnitude();
         float length = 1.0f;
+        bool usable = true;
         if (squared > MIN_UNSCALED_SQUARED && squared < MAX_UNSCALED_SQUARED)
             length = std::sqrt(squared);
         else
-            dir.Normalize();
+            usable = MkUnitVector(dir, dir); // false only for a non-finite point
         // Looking (nearly) straight up or down, world Y gives no frame: let OrientTowards
         // build it around the entity's own up instead.
         MkVector up = MkVector::axisY();
         if (std::fabs(dir.y) > VERTICAL_THRESHOLD * length)
             up.x = UP_HINT_UNUSABLE_X;
-        OrientTowards(target, dir, axis, roll, up, speed, keepChildren, FALSE, length);
+        if (usable)
+            OrientTowards(target, dir, axis, roll, up, speed, keepChildren, FALSE, length);
     }
 
     beh->ActivateInput(0, FALSE);
