@@ -31,23 +31,37 @@ FramePlayer::FramePlayer(CKContext& context, const Scene& scene, int frames)
     : Context(context), TheScene(scene), TotalFrames(frames)
 {
     size_t count = scene.Behaviors.size();
-    Frames.resize(count);
-    Behaviors.resize(count);
-    OutputCounts.resize(count);
-    OutputBase.resize(count);
+    Turns.resize(count);
     int outputs = 0;
     for (size_t i = 0; i < count; ++i) {
-        Behaviors[i] = scene.Behaviors[i].Behavior;
-        OutputBase[i] = outputs;
-        OutputCounts[i] = Behaviors[i]->GetOutputCount();
-        outputs += OutputCounts[i];
+        Turn& turn = Turns[i];
+        turn.Behavior = scene.Behaviors[i].Behavior;
+        turn.OutputBase = outputs;
+        turn.OutputCount = turn.Behavior->GetOutputCount();
+        outputs += turn.OutputCount;
     }
-    Fired.assign(static_cast<size_t>(outputs), 0);
 
     // Links grouped by output, in the scene's order within each output.
+    std::vector<int> begin;
     GroupByKey(scene.Links, static_cast<size_t>(outputs),
-               [&](const SceneLink& link) { return OutputBase[link.FromBehavior] + link.FromOutput; }, LinkBegin,
-               LinksByOutput);
+               [&](const SceneLink& link) { return Turns[static_cast<size_t>(link.FromBehavior)].OutputBase + link.FromOutput; },
+               begin, LinksByOutput);
+    Outputs.resize(static_cast<size_t>(outputs));
+    for (size_t o = 0; o < Outputs.size(); ++o) {
+        Outputs[o].LinkBegin = begin[o];
+        Outputs[o].LinkEnd = begin[o + 1];
+    }
+
+    // Every-frame inputs grouped by behaviour, in the scene's order within each.
+    std::vector<int> grouped;
+    GroupByKey(scene.EveryFrame, count, [](const SceneActivation& a) { return a.Behavior; }, begin, grouped);
+    EveryFrameInputs.resize(grouped.size());
+    for (size_t e = 0; e < grouped.size(); ++e)
+        EveryFrameInputs[e] = scene.EveryFrame[static_cast<size_t>(grouped[e])].Input;
+    for (size_t i = 0; i < count; ++i) {
+        Turns[i].EveryFrameBegin = begin[i];
+        Turns[i].EveryFrameEnd = begin[i + 1];
+    }
 
     // A behaviour runs at most twice a frame, so a link fires at most twice a frame and its
     // activations wait at most `delay` frames (none is kept past the last frame). Room for that
@@ -58,10 +72,6 @@ FramePlayer::FramePlayer(CKContext& context, const Scene& scene, int frames)
         if (link.Delay > 0)
             pending += 2 * static_cast<size_t>(std::min<long long>(link.Delay, TotalFrames));
     PendingActivations.reserve(std::min(pending, RESERVED_ACTIVATIONS));
-
-    // Every-frame inputs grouped by behaviour, in the scene's order within each.
-    GroupByKey(scene.EveryFrame, count, [](const SceneActivation& a) { return a.Behavior; }, EveryFrameBegin,
-               EveryFrame);
     CheckAllAlive();
 }
 
@@ -74,12 +84,12 @@ void FramePlayer::Prefetch(int behavior) const
         return; // a behaviour ahead may be gone
     int count = static_cast<int>(TheScene.Behaviors.size());
     if (behavior + OBJECT_AHEAD < count) {
-        const auto* object = reinterpret_cast<const unsigned char*>(Behaviors[behavior + OBJECT_AHEAD]);
+        const auto* object = reinterpret_cast<const unsigned char*>(Turns[static_cast<size_t>(behavior + OBJECT_AHEAD)].Behavior);
         __builtin_prefetch(object);
         __builtin_prefetch(object + 64);
     }
     if (behavior + CONTENTS_AHEAD < count)
-        Behaviors[behavior + CONTENTS_AHEAD]->PrefetchCall();
+        Turns[static_cast<size_t>(behavior + CONTENTS_AHEAD)].Behavior->PrefetchCall();
 }
 
 // Inline: asked for every behaviour every frame, and nearly always answered by one comparison.
@@ -107,7 +117,8 @@ void FramePlayer::CheckAllAlive()
 
 bool FramePlayer::HasFired(int behavior, int output) const
 {
-    return output >= 0 && output < OutputCounts[behavior] && Fired[static_cast<size_t>(OutputBase[behavior] + output)];
+    const Turn& turn = Turns[static_cast<size_t>(behavior)];
+    return output >= 0 && output < turn.OutputCount && Outputs[static_cast<size_t>(turn.OutputBase + output)].Fired;
 }
 
 void FramePlayer::Activate(int behavior, int input)
@@ -143,15 +154,15 @@ void FramePlayer::PlayFrame()
     RerunPending = false;
     for (CurrentIndex = 0; CurrentIndex < count; ++CurrentIndex) {
         Prefetch(CurrentIndex);
-        BehaviorFrame& state = Frames[CurrentIndex];
-        bool runNext = state.RunNextFrame;
-        state.Runs = 0;
-        state.RunNextFrame = false;
+        Turn& turn = Turns[static_cast<size_t>(CurrentIndex)];
+        bool runNext = turn.State.RunNextFrame;
+        turn.State.Runs = 0;
+        turn.State.RunNextFrame = false;
         if (!IsAlive(CurrentIndex))
             continue; // deleted by the module
-        CKBehavior* behavior = Behaviors[CurrentIndex];
-        for (int e = EveryFrameBegin[CurrentIndex]; e < EveryFrameBegin[CurrentIndex + 1]; ++e)
-            behavior->ActivateInput(TheScene.EveryFrame[static_cast<size_t>(EveryFrame[static_cast<size_t>(e)])].Input, TRUE);
+        CKBehavior* behavior = turn.Behavior;
+        for (int e = turn.EveryFrameBegin; e < turn.EveryFrameEnd; ++e)
+            behavior->ActivateInput(EveryFrameInputs[static_cast<size_t>(e)], TRUE);
         if (runNext || behavior->IsAnyInputActive())
             Run(CurrentIndex);
     }
@@ -159,7 +170,7 @@ void FramePlayer::PlayFrame()
         RerunPending = false;
         ++Pass;
         for (CurrentIndex = 0; CurrentIndex < count; ++CurrentIndex) {
-            BehaviorFrame& state = Frames[CurrentIndex];
+            BehaviorFrame& state = Turns[static_cast<size_t>(CurrentIndex)].State;
             if (!state.Rerun)
                 continue;
             state.Rerun = false;
@@ -179,15 +190,15 @@ void FramePlayer::PlayFrame()
 
 void FramePlayer::Run(int behavior)
 {
-    BehaviorFrame& state = Frames[behavior];
-    int base = OutputBase[behavior];
-    int outputs = OutputCounts[behavior];
+    Turn& turn = Turns[static_cast<size_t>(behavior)];
+    BehaviorFrame& state = turn.State;
+    Output* outputs = Outputs.data() + turn.OutputBase;
     if (state.Runs == 0)
-        for (int o = 0; o < outputs; ++o) // a byte or two: a loop, not a call to memset
-            Fired[static_cast<size_t>(base + o)] = 0;
+        for (int o = 0; o < turn.OutputCount; ++o)
+            outputs[o].Fired = false;
     ++state.Runs;
 
-    CKBehavior* beh = Behaviors[behavior];
+    CKBehavior* beh = turn.Behavior;
     int result = beh->Execute(DeltaTime);
     state.Result = result;
     state.RunNextFrame = result == BEHAVIOR_RUN_NEXT_FRAME;
@@ -214,29 +225,28 @@ void FramePlayer::Run(int behavior)
     }
 
     // The outputs it fired are read and cleared here, in declaration order.
-    int fired = std::min(outputs, beh->GetOutputCount());
+    int fired = std::min(turn.OutputCount, beh->GetOutputCount());
     for (int o = 0; o < fired; ++o) {
         if (!beh->IsOutputActive(o))
             continue;
         beh->ActivateOutput(o, FALSE);
-        size_t at = static_cast<size_t>(base + o);
-        Fired[at] = 1;
-        if (LinkBegin[at] != LinkBegin[at + 1])
+        outputs[o].Fired = true;
+        if (outputs[o].LinkBegin != outputs[o].LinkEnd)
             FollowLinks(behavior, o);
     }
 }
 
 void FramePlayer::FollowLinks(int behavior, int output)
 {
-    size_t at = static_cast<size_t>(OutputBase[behavior] + output);
-    for (int l = LinkBegin[at]; l < LinkBegin[at + 1]; ++l) {
+    const Output& out = Outputs[static_cast<size_t>(Turns[static_cast<size_t>(behavior)].OutputBase + output)];
+    for (int l = out.LinkBegin; l < out.LinkEnd; ++l) {
         const SceneLink& link = TheScene.Links[static_cast<size_t>(LinksByOutput[static_cast<size_t>(l)])];
         if (link.Delay == 0) {
             Activate(link.ToBehavior, link.ToInput);
             // In the main pass a behaviour further down runs in its own turn; one whose turn
             // has passed, or any in a rerun pass, runs again.
             if (Pass > 1 || link.ToBehavior <= CurrentIndex) {
-                Frames[link.ToBehavior].Rerun = true;
+                Turns[static_cast<size_t>(link.ToBehavior)].State.Rerun = true;
                 RerunPending = true;
             }
         } else {

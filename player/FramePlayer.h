@@ -46,10 +46,10 @@ public:
     // Scene time at the end of the last frame, and that frame's DeltaTime, in ms.
     double GetTimeMs() const { return TimeMs; }
     float GetDeltaTime() const { return DeltaTime; }
-    const BehaviorFrame& GetBehaviorFrame(int behavior) const { return Frames[behavior]; }
+    const BehaviorFrame& GetBehaviorFrame(int behavior) const { return Turns[static_cast<size_t>(behavior)].State; }
     // Whether output `output` of the behaviour fired in the last frame.
     bool HasFired(int behavior, int output) const;
-    int GetOutputCount(int behavior) const { return OutputCounts[behavior]; }
+    int GetOutputCount(int behavior) const { return Turns[static_cast<size_t>(behavior)].OutputCount; }
     const PlayCounters& GetCounters() const { return Counters; }
 
 private:
@@ -81,20 +81,28 @@ private:
     double TimeMs = 0.0;
     float DeltaTime = 0.0f;
 
-    std::vector<BehaviorFrame> Frames;
-    // The scene's behaviours side by side, as the frame walks them (the scene's entries also
-    // carry names).
-    std::vector<CKBehavior*> Behaviors;
-    std::vector<int> OutputCounts;
-    std::vector<int> OutputBase;          // first index of a behaviour's outputs in the flat arrays
-    std::vector<unsigned char> Fired;     // per output: fired in this frame
-    std::vector<int> LinkBegin;           // per output (+1 at the end): its range in LinksByOutput
-    std::vector<int> LinksByOutput;       // link indices grouped by their output
+    // What the main pass reads and writes for one behaviour, side by side, so that the pass walks
+    // one array (and the outputs') rather than one per field.
+    struct Turn {
+        CKBehavior* Behavior = nullptr;
+        int EveryFrameBegin = 0; // its every-frame inputs: a range in EveryFrameInputs
+        int EveryFrameEnd = 0;
+        int OutputBase = 0; // its first output in Outputs
+        int OutputCount = 0;
+        BehaviorFrame State;
+    };
+    struct Output {
+        int LinkBegin = 0; // its links: a range in LinksByOutput
+        int LinkEnd = 0;
+        bool Fired = false; // in this frame
+    };
+    std::vector<Turn> Turns; // in the scene's order
+    std::vector<Output> Outputs;
+    std::vector<int> LinksByOutput; // link indices grouped by their output
+    // The scene's `every_frame` inputs grouped by behaviour, as input numbers: a behaviour's are
+    // activated just before its turn in the main pass, so that the pass walks the behaviours once.
+    std::vector<int> EveryFrameInputs;
     std::vector<Pending> PendingActivations;
-    // The scene's `every_frame` inputs grouped by behaviour: a behaviour's are activated just
-    // before its turn in the main pass, so that the pass walks the behaviours once.
-    std::vector<int> EveryFrameBegin; // per behaviour (+1 at the end): its range in EveryFrame
-    std::vector<int> EveryFrame;      // indices into the scene's EveryFrame
     // The context's deletion count when every behaviour was last found there: until it moves,
     // no behaviour is looked up.
     uint64_t AllAliveEpoch = UINT64_MAX;
