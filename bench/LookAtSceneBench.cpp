@@ -8,8 +8,9 @@
 //                     up hint, blended (toward the direction scaled by its length, as Look At
 //                     does), and the world matrix's axes written back at its scale;
 //   ratio             the two divided;
-//   bytes_per_behavior  the heap the loaded scene holds per entity with its behaviour (the
-//                     loader's JSON document freed), from the allocator's own count.
+//   bytes_per_behavior  the memory the loaded scene holds per entity with its behaviour (the
+//                     loader's JSON document freed): the allocator's own count, and the regions
+//                     a large context maps apart from it (host/CKObjectPool.h), whole.
 #include "bench/HandLoopTiming.h"
 #include "host/CK3dEntity.h"
 #include "host/CKBehavior.h"
@@ -33,11 +34,12 @@ namespace {
 const MkVector POINT(50.0f, 10.0f, 50.0f);
 constexpr float SPEED = 0.5f;
 
-// Heap in use, in bytes: small blocks and those the allocator maps on their own.
-size_t HeapInUse()
+// Memory in use, in bytes: the heap's small blocks, those the allocator maps on their own, and
+// the context's regions.
+size_t MemoryInUse(const CKContext& context)
 {
     struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return info.uordblks + info.hblkhd + context.GetObjectPool().GetRegionBytes();
 }
 
 // Entities scattered in a cube, turned and scaled unevenly at random, each running Look At.
@@ -83,7 +85,7 @@ struct LoadedScene {
             std::fprintf(stderr, "cannot start the player's host: %s\n", error.c_str());
             return;
         }
-        size_t before = HeapInUse();
+        size_t before = MemoryInUse(Host.GetContext());
         {
             Json document;
             Ok = ParseSceneText(GeneratedScene(count), "generated.json", document, error) &&
@@ -93,7 +95,7 @@ struct LoadedScene {
             std::fprintf(stderr, "cannot load the generated scene: %s\n", error.c_str());
             return;
         }
-        BytesPerBehavior = (HeapInUse() - before) / static_cast<size_t>(count);
+        BytesPerBehavior = (MemoryInUse(Host.GetContext()) - before) / static_cast<size_t>(count);
         Matrices.reserve(static_cast<size_t>(count));
         for (const SceneBehavior& slot : TheScene.Behaviors)
             Matrices.push_back(static_cast<CK3dEntity*>(slot.Behavior->GetTarget())->GetWorldMatrix());

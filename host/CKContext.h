@@ -126,6 +126,8 @@ public:
     uint64_t GetDeletionEpoch() const { return DeletionEpoch; }
     // Changes whenever a place's portal links are made or undone.
     uint64_t GetPortalLinkEpoch() const { return PortalLinkEpoch; }
+    // The memory the context's objects live in, for accounting.
+    const CKObjectPool& GetObjectPool() const { return Pool; }
 
 private:
     // The host's own cache state, kept by the classes that use it and by nobody else.

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <sys/mman.h>
+
 // Under AddressSanitizer, blocks given back and the unused tails of chunks are poisoned, so that
 // a use after free is still caught although the memory stays with the pool.
 #if defined(__SANITIZE_ADDRESS__)
@@ -20,6 +22,14 @@ namespace {
 
 constexpr size_t RoundUp(size_t value, size_t step) { return (value + step - 1) / step * step; }
 
+// Grows the list ahead, doubling, so that the next push_back does not allocate.
+template <class T>
+void RoomForOneMore(std::vector<T>& list)
+{
+    if (list.size() == list.capacity())
+        list.reserve(2 * list.size() + 8);
+}
+
 } // namespace
 
 CKObjectPool::~CKObjectPool()
@@ -28,6 +38,10 @@ CKObjectPool::~CKObjectPool()
     for (ChunkHeader* chunk : Chunks) {
         KINEMORA_UNPOISON(chunk, chunk->Size);
         std::free(chunk);
+    }
+    for (unsigned char* region : Regions) {
+        KINEMORA_UNPOISON(region, REGION_SIZE);
+        munmap(region, REGION_SIZE);
     }
 }
 
@@ -38,11 +52,50 @@ CKObjectPool::ChunkHeader* CKObjectPool::HeaderOf(void* block)
 
 CKObjectPool::ChunkHeader* CKObjectPool::NewChunk(size_t size, uint32_t sizeClass)
 {
-    void* memory = std::aligned_alloc(CHUNK_SIZE, size);
-    if (!memory)
-        throw std::bad_alloc();
+    if (sizeClass != LARGE)
+        RoomForOneMore(Chunks); // so that recording the chunk cannot throw and lose it
+    bool inRegion = false;
+    void* memory = nullptr;
+    if (size == CHUNK_SIZE && ReservedBytes >= REGIONS_AFTER) {
+        memory = RegionChunk();
+        inRegion = memory != nullptr;
+    }
+    if (!memory) {
+        memory = std::aligned_alloc(CHUNK_SIZE, size);
+        if (!memory)
+            throw std::bad_alloc();
+        ReservedBytes += size;
+    }
     auto* chunk = new (memory) ChunkHeader{this, sizeClass, size};
-    ReservedBytes += size;
+    if (!inRegion && sizeClass != LARGE)
+        Chunks.push_back(chunk);
+    return chunk;
+}
+
+void* CKObjectPool::RegionChunk()
+{
+    if (RegionNext == RegionEnd) {
+        RoomForOneMore(Regions); // so that recording the region cannot throw and lose it
+        // Twice the size is mapped so that an aligned region lies within it; the rest goes back.
+        void* mapped = mmap(nullptr, 2 * REGION_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            return nullptr;
+        auto* start = static_cast<unsigned char*>(mapped);
+        auto* region = reinterpret_cast<unsigned char*>(RoundUp(reinterpret_cast<uintptr_t>(start), REGION_SIZE));
+        if (region != start)
+            munmap(start, static_cast<size_t>(region - start));
+        if (region + REGION_SIZE != start + 2 * REGION_SIZE)
+            munmap(region + REGION_SIZE, static_cast<size_t>(start + 2 * REGION_SIZE - (region + REGION_SIZE)));
+#ifdef MADV_HUGEPAGE
+        madvise(region, REGION_SIZE, MADV_HUGEPAGE); // a request: refused, the region stays usable
+#endif
+        Regions.push_back(region);
+        ReservedBytes += REGION_SIZE;
+        RegionNext = region;
+        RegionEnd = region + REGION_SIZE;
+    }
+    void* chunk = RegionNext;
+    RegionNext += CHUNK_SIZE;
     return chunk;
 }
 
@@ -64,7 +117,6 @@ void* CKObjectPool::Allocate(size_t size)
     } else {
         if (static_cast<size_t>(sizeClass.End - sizeClass.Next) < size) {
             ChunkHeader* chunk = NewChunk(CHUNK_SIZE, index);
-            Chunks.push_back(chunk);
             sizeClass.Next = reinterpret_cast<unsigned char*>(chunk + 1);
             sizeClass.End = reinterpret_cast<unsigned char*>(chunk) + CHUNK_SIZE;
             KINEMORA_POISON(sizeClass.Next, static_cast<size_t>(sizeClass.End - sizeClass.Next));

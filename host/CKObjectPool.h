@@ -9,6 +9,16 @@
 // Every chunk starts with a header naming its pool and class, so a block is given back by its
 // address alone (Free). Requests larger than the biggest class get a chunk of their own.
 // Chunks are released when the pool goes; everything allocated must have been freed by then.
+//
+// A pool that has grown large takes its further chunks from regions of 2 MB, aligned and mapped
+// on their own, which the system is asked to back with huge pages. A frame over a large scene
+// walks its entities, behaviours and blocks forward through tens of MB, and on 4 KB pages it
+// crosses a page every dozen objects: there a call at 100,000 entities cost a third more than
+// at 1,000, however far ahead the frame loop prefetched, and on huge pages about the same
+// (bench/LookAtSceneBench). Regions start only once the pool holds REGIONS_AFTER, about what
+// the TLB reaches with 4 KB pages: a small context holds no 2 MB page, and the unused end of the
+// newest region is at most a quarter of the pool. Where huge pages are off, regions are ordinary
+// memory and nothing else changes.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +31,8 @@ public:
     static constexpr size_t GRANULE = 16;
     static constexpr size_t MAX_CLASS_SIZE = 2048;
     static constexpr size_t CHUNK_SIZE = 64 * 1024;
+    static constexpr size_t REGION_SIZE = 2 * 1024 * 1024;
+    static constexpr size_t REGIONS_AFTER = 8 * 1024 * 1024;
 
     CKObjectPool() = default;
     ~CKObjectPool();
@@ -32,9 +44,11 @@ public:
     // Gives back a block this pool or any other handed out; null is ignored.
     static void Free(void* block);
 
-    // Bytes held in chunks, and bytes handed out and not given back (a large block counts its
-    // whole chunk).
+    // Bytes held in chunks and regions, and bytes handed out and not given back (a large block
+    // counts its whole chunk).
     size_t GetReservedBytes() const { return ReservedBytes; }
+    // The part of the reserved bytes held in regions, which the C allocator does not count.
+    size_t GetRegionBytes() const { return Regions.size() * REGION_SIZE; }
     size_t GetLiveBytes() const { return LiveBytes; }
 
 private:
@@ -55,9 +69,15 @@ private:
 
     static ChunkHeader* HeaderOf(void* block);
     ChunkHeader* NewChunk(size_t size, uint32_t sizeClass);
+    // A chunk of CHUNK_SIZE from the newest region, mapping a new one when it is full; null
+    // when no region can be mapped.
+    void* RegionChunk();
 
     SizeClass Classes[MAX_CLASS_SIZE / GRANULE];
-    std::vector<ChunkHeader*> Chunks; // those of the size classes; large ones free themselves
+    std::vector<ChunkHeader*> Chunks; // those of the size classes outside regions; large ones free themselves
+    std::vector<unsigned char*> Regions;
+    unsigned char* RegionNext = nullptr; // the unused tail of the newest region
+    unsigned char* RegionEnd = nullptr;
     size_t ReservedBytes = 0;
     size_t LiveBytes = 0;
 };

@@ -77,6 +77,37 @@ TEST(CKObjectPool, FillsChunksAndServesLargeBlocksApart)
     EXPECT_EQ(pool.GetLiveBytes(), 0u);
 }
 
+TEST(CKObjectPool, GrownLargeTakesItsChunksFromRegionsThatBlocksCanBeGivenBackTo)
+{
+    CKObjectPool pool;
+    constexpr size_t SIZE = 320; // an entity's class
+    std::vector<unsigned char*> blocks;
+    const size_t count = (CKObjectPool::REGIONS_AFTER + 3 * CKObjectPool::REGION_SIZE) / SIZE;
+    while (blocks.size() < count) {
+        auto* block = static_cast<unsigned char*>(pool.Allocate(SIZE));
+        block[0] = static_cast<unsigned char>(blocks.size());
+        block[SIZE - 1] = static_cast<unsigned char>(blocks.size() >> 8);
+        blocks.push_back(block);
+    }
+    // Nothing before the threshold came from a region, and regions are counted whole.
+    EXPECT_GE(pool.GetRegionBytes(), 2 * CKObjectPool::REGION_SIZE);
+    EXPECT_EQ(pool.GetRegionBytes() % CKObjectPool::REGION_SIZE, 0u);
+    EXPECT_GE(pool.GetReservedBytes(), CKObjectPool::REGIONS_AFTER + pool.GetRegionBytes());
+    EXPECT_EQ(pool.GetLiveBytes(), blocks.size() * SIZE);
+    // Every block is its own: no chunk was handed out twice or overlaps another.
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        ASSERT_EQ(blocks[i][0], static_cast<unsigned char>(i)) << i;
+        ASSERT_EQ(blocks[i][SIZE - 1], static_cast<unsigned char>(i >> 8)) << i;
+    }
+    // A block of a region is given back and handed out again like any other.
+    unsigned char* last = blocks.back();
+    CKObjectPool::Free(last);
+    EXPECT_EQ(pool.Allocate(SIZE), last);
+    for (unsigned char* block : blocks)
+        CKObjectPool::Free(block);
+    EXPECT_EQ(pool.GetLiveBytes(), 0u);
+}
+
 TEST(CKObjectPool, AlignsToSixteenAndClassesOfSixtyFourToSixtyFour)
 {
     CKObjectPool pool;
