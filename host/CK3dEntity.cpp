@@ -193,8 +193,14 @@ CKBOOL CK3dEntity::SetParent(CK3dEntity* parent, CKBOOL keepWorldPos)
         return FALSE;
     // An entity with a parent keeps its world matrix in the cache's block: made here, before
     // anything changes, so that a failure to allocate leaves the entity as it was.
-    if (parent)
+    if (parent) {
         WorldMatrices();
+        // Room on the new parent's list too, so that the push below cannot throw once the
+        // entity has left its old parent's list (grown doubling, as push_back would).
+        std::vector<CK3dEntity*>& children = parent->Children;
+        if (children.size() == children.capacity())
+            children.reserve(2 * children.size() + 1);
+    }
     if (Parent) {
         std::vector<CK3dEntity*>& siblings = Parent->Children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());

@@ -1,6 +1,7 @@
 // Once a scene is loaded, playing a frame allocates nothing: not the frame loop, not the
 // behaviours' host calls, and not the trace once its buffer has grown to the record's size.
 // Loading itself makes no parameter handles for the values it sets.
+#include "host/CK3dEntity.h"
 #include "host/CKBehavior.h"
 #include "host/CKContext.h"
 #include "host/CKParameter.h"
@@ -21,6 +22,7 @@
 namespace {
 std::atomic<long long> Allocations{0};
 std::atomic<bool> Counting{false};
+std::atomic<bool> Failing{false}; // every allocation fails while set
 } // namespace
 
 // The replacements forward to malloc and free, in every plain form, so that whatever is
@@ -32,6 +34,8 @@ void* CountedAllocation(std::size_t size)
 {
     if (Counting.load(std::memory_order_relaxed))
         Allocations.fetch_add(1, std::memory_order_relaxed);
+    if (Failing.load(std::memory_order_relaxed))
+        return nullptr;
     return std::malloc(size ? size : 1);
 }
 } // namespace
@@ -246,6 +250,40 @@ TEST(Allocation, OcclusionAllocatesNothingOnceWarm)
 
 // Loading values into a behaviour's inputs and settings writes them into its block and makes
 // no parameter handles; only an input given no source needs its handle (to drop the source).
+// A parent change that cannot grow the new parent's list of children fails before it changes
+// anything: the entity stays under its old parent, on its list.
+TEST(Allocation, AParentChangeThatCannotAllocateLeavesTheEntityWhereItWas)
+{
+    CKContext context;
+    CK3dEntity* oldParent = context.CreateObjectOfClass<CK3dEntity>("old");
+    CK3dEntity* newParent = context.CreateObjectOfClass<CK3dEntity>("new");
+    CK3dEntity* sibling = context.CreateObjectOfClass<CK3dEntity>("sibling");
+    CK3dEntity* child = context.CreateObjectOfClass<CK3dEntity>("child");
+    ASSERT_TRUE(child->SetParent(oldParent, FALSE));
+    ASSERT_TRUE(sibling->SetParent(newParent, FALSE)); // the new parent's list is full: one of one
+
+    Failing = true;
+    bool threw = false;
+    try {
+        child->SetParent(newParent, FALSE);
+    } catch (const std::bad_alloc&) {
+        threw = true;
+    }
+    Failing = false;
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(child->GetParent(), oldParent);
+    ASSERT_EQ(oldParent->GetChildCount(), 1);
+    EXPECT_EQ(oldParent->GetChild(0), child);
+    ASSERT_EQ(newParent->GetChildCount(), 1);
+    EXPECT_EQ(newParent->GetChild(0), sibling);
+
+    // With memory again, the move is made.
+    ASSERT_TRUE(child->SetParent(newParent, FALSE));
+    EXPECT_EQ(oldParent->GetChildCount(), 0);
+    ASSERT_EQ(newParent->GetChildCount(), 2);
+    EXPECT_EQ(newParent->GetChild(1), child);
+}
+
 TEST(Allocation, LoadedValuesMakeNoParameterHandles)
 {
     PlayerHost host;
