@@ -6,6 +6,7 @@
 #include "host/CKMesh.h"
 #include "host/CKRenderContext.h"
 #include "host/PlacementRange.h"
+#include "host/RoomForOneMore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,10 +197,8 @@ CKBOOL CK3dEntity::SetParent(CK3dEntity* parent, CKBOOL keepWorldPos)
     if (parent) {
         WorldMatrices();
         // Room on the new parent's list too, so that the push below cannot throw once the
-        // entity has left its old parent's list (grown doubling, as push_back would).
-        std::vector<CK3dEntity*>& children = parent->Children;
-        if (children.size() == children.capacity())
-            children.reserve(2 * children.size() + 1);
+        // entity has left its old parent's list.
+        RoomForOneMore(parent->Children);
     }
     if (Parent) {
         std::vector<CK3dEntity*>& siblings = Parent->Children;

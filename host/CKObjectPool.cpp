@@ -1,6 +1,8 @@
 // CKObjectPool: size-class chunks for a context's objects and value blocks.
 #include "host/CKObjectPool.h"
 
+#include "host/RoomForOneMore.h"
+
 #include <cassert>
 #include <cstdlib>
 #include <new>
@@ -21,14 +23,6 @@
 namespace {
 
 constexpr size_t RoundUp(size_t value, size_t step) { return (value + step - 1) / step * step; }
-
-// Grows the list ahead, doubling, so that the next push_back does not allocate.
-template <class T>
-void RoomForOneMore(std::vector<T>& list)
-{
-    if (list.size() == list.capacity())
-        list.reserve(2 * list.size() + 8);
-}
 
 } // namespace
 
@@ -52,22 +46,19 @@ CKObjectPool::ChunkHeader* CKObjectPool::HeaderOf(void* block)
 
 CKObjectPool::ChunkHeader* CKObjectPool::NewChunk(size_t size, uint32_t sizeClass)
 {
+    // Only a size class's chunks come from regions: a large block's chunk goes back to the C
+    // allocator when the block is given back.
+    if (sizeClass != LARGE && ReservedBytes >= REGIONS_AFTER)
+        if (void* memory = RegionChunk())
+            return new (memory) ChunkHeader{this, sizeClass, size};
     if (sizeClass != LARGE)
         RoomForOneMore(Chunks); // so that recording the chunk cannot throw and lose it
-    bool inRegion = false;
-    void* memory = nullptr;
-    if (size == CHUNK_SIZE && ReservedBytes >= REGIONS_AFTER) {
-        memory = RegionChunk();
-        inRegion = memory != nullptr;
-    }
-    if (!memory) {
-        memory = std::aligned_alloc(CHUNK_SIZE, size);
-        if (!memory)
-            throw std::bad_alloc();
-        ReservedBytes += size;
-    }
+    void* memory = std::aligned_alloc(CHUNK_SIZE, size);
+    if (!memory)
+        throw std::bad_alloc();
+    ReservedBytes += size;
     auto* chunk = new (memory) ChunkHeader{this, sizeClass, size};
-    if (!inRegion && sizeClass != LARGE)
+    if (sizeClass != LARGE)
         Chunks.push_back(chunk);
     return chunk;
 }

@@ -103,6 +103,13 @@ TEST(CKObjectPool, GrownLargeTakesItsChunksFromRegionsThatBlocksCanBeGivenBackTo
     unsigned char* last = blocks.back();
     CKObjectPool::Free(last);
     EXPECT_EQ(pool.Allocate(SIZE), last);
+    // A large block whose own chunk is exactly a chunk's size, asked for past the threshold, is
+    // still given back whole.
+    size_t reserved = pool.GetReservedBytes();
+    auto* large = static_cast<unsigned char*>(pool.Allocate(CKObjectPool::MAX_CLASS_SIZE + 1));
+    large[CKObjectPool::MAX_CLASS_SIZE] = 1;
+    CKObjectPool::Free(large);
+    EXPECT_EQ(pool.GetReservedBytes(), reserved);
     for (unsigned char* block : blocks)
         CKObjectPool::Free(block);
     EXPECT_EQ(pool.GetLiveBytes(), 0u);
