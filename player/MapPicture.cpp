@@ -48,21 +48,25 @@ void BoundaryEdges(const std::vector<MkVector>& corners, std::vector<std::pair<M
                 edges.emplace_back(corners[i + e], corners[i + (e + 1) % 3]);
 }
 
-std::string FormatCoordinate(float value)
+std::string FormatCoordinate(double value)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", std::fabs(value) < 1e-6f ? 0.0 : static_cast<double>(value));
+    std::snprintf(text, sizeof text, "%g", std::fabs(value) < 1e-6 ? 0.0 : value);
     return text;
 }
 
-// World to map: x to the right, z up the picture, higher y nearer the viewer.
+// World to map: x to the right, z up the picture, higher y nearer the viewer. The frame is kept
+// in double precision: far from the origin the scene's float coordinates are many units apart,
+// and the map's edges, padded by a fraction of a unit, would fall on them.
 struct MapFrame {
-    float MinX, MaxZ, MinY, MaxY, Scale, Left, Top;
+    double MinX, MaxZ, MinY, MaxY, Scale, Left, Top;
 
-    MkVector ToScreen(const MkVector& p) const
+    MkVector ToScreen(const MkVector& p) const { return ToScreen(p.x, p.y, p.z); }
+    MkVector ToScreen(double x, double y, double z) const
     {
-        float depth = MaxY > MinY ? (MaxY - p.y) / (MaxY - MinY) : 0.5f;
-        return MkVector(Left + (p.x - MinX) * Scale, Top + (MaxZ - p.z) * Scale, std::clamp(depth, 0.0f, 1.0f));
+        double depth = MaxY > MinY ? (MaxY - y) / (MaxY - MinY) : 0.5;
+        return MkVector(static_cast<float>(Left + (x - MinX) * Scale), static_cast<float>(Top + (MaxZ - z) * Scale),
+                        static_cast<float>(std::clamp(depth, 0.0, 1.0)));
     }
 };
 
@@ -161,7 +165,7 @@ void DrawViewCone(Canvas& canvas, const MapFrame& frame, const CKCamera* camera,
         points.emplace_back(corner.x, corner.y);
     }
     FillOutlined(canvas, ConvexOutline(points), CAMERA_COLOR, 0.08f, 1.5f, 0.6f);
-    MkVector ahead = frame.ToScreen(origin + dir * (16.0f / frame.Scale));
+    MkVector ahead = frame.ToScreen(origin + dir * static_cast<float>(16.0 / frame.Scale));
     canvas.DrawFlatLine(o.x, o.y, ahead.x, ahead.y, CAMERA_COLOR, 3.0f);
     canvas.FillRect(o.x - 5, o.y - 5, o.x + 5, o.y + 5, CAMERA_COLOR);
 }
@@ -267,13 +271,14 @@ bool WriteMap(CKContext& context, const Scene& scene, FILE* file, int& width, in
     MkBbox bounds = SceneBounds(drawables);
     for (CKPlace* place : ScenePlaces(context)) // hidden places are drawn too
         bounds.Merge(place->GetHierarchyBox(FALSE));
-    float extentX = bounds.Max.x - bounds.Min.x, extentZ = bounds.Max.z - bounds.Min.z;
-    float padding = std::max({extentX, extentZ, 2.0f}) * 0.08f + 0.5f;
-    float minX = bounds.Min.x - padding, maxX = bounds.Max.x + padding;
-    float minZ = bounds.Min.z - padding, maxZ = bounds.Max.z + padding;
+    double extentX = static_cast<double>(bounds.Max.x) - bounds.Min.x;
+    double extentZ = static_cast<double>(bounds.Max.z) - bounds.Min.z;
+    double padding = std::max({extentX, extentZ, 2.0}) * 0.08 + 0.5;
+    double minX = bounds.Min.x - padding, maxX = bounds.Max.x + padding;
+    double minZ = bounds.Min.z - padding, maxZ = bounds.Max.z + padding;
     // Square world units, the longer side 760 pixels.
     const float LONG_SIDE = 760.0f, MARGIN = 20.0f, TITLE = 24.0f;
-    float scale = LONG_SIDE / std::max(maxX - minX, maxZ - minZ);
+    double scale = LONG_SIDE / std::max(maxX - minX, maxZ - minZ);
     int pictureWidth = static_cast<int>(std::ceil((maxX - minX) * scale + 2 * MARGIN));
     int pictureHeight = static_cast<int>(std::ceil((maxZ - minZ) * scale + 2 * MARGIN + TITLE));
     Canvas canvas(std::max(pictureWidth, 240), std::max(pictureHeight, 120), BACKGROUND);
@@ -296,17 +301,20 @@ bool WriteMap(CKContext& context, const Scene& scene, FILE* file, int& width, in
         }
     }
     // The grid over the surfaces, faint, with its coordinates along the bottom and left edges.
-    float step = GridStep(std::max(maxX - minX, maxZ - minZ), 10.0f);
-    ForEachGridLine(minX, maxX, step, [&](float x, bool axis) {
-        MkVector s = frame.ToScreen(MkVector(x, 0, 0));
-        canvas.DrawFlatLine(s.x, frame.Top, s.x, frame.Top + (maxZ - minZ) * scale, axis ? GRID_AXIS : GRID, 1.0f, 0.6f);
-        if (s.x > frame.Left + 24.0f)
-            canvas.DrawText(s.x + 2, frame.Top + (maxZ - minZ) * scale - 10, FormatCoordinate(x).c_str(), GRID_AXIS);
+    double step = GridStep(static_cast<float>(std::max(maxX - minX, maxZ - minZ)), 10.0f);
+    const float top = static_cast<float>(frame.Top), left = static_cast<float>(frame.Left);
+    const float bottom = static_cast<float>(frame.Top + (maxZ - minZ) * scale);
+    const float right = static_cast<float>(frame.Left + (maxX - minX) * scale);
+    ForEachGridLine(minX, maxX, step, [&](double x, bool axis) {
+        MkVector s = frame.ToScreen(x, 0.0, 0.0);
+        canvas.DrawFlatLine(s.x, top, s.x, bottom, axis ? GRID_AXIS : GRID, 1.0f, 0.6f);
+        if (s.x > left + 24.0f)
+            canvas.DrawText(s.x + 2, bottom - 10, FormatCoordinate(x).c_str(), GRID_AXIS);
     });
-    ForEachGridLine(minZ, maxZ, step, [&](float z, bool axis) {
-        MkVector s = frame.ToScreen(MkVector(0, 0, z));
-        canvas.DrawFlatLine(frame.Left, s.y, frame.Left + (maxX - minX) * scale, s.y, axis ? GRID_AXIS : GRID, 1.0f, 0.6f);
-        canvas.DrawText(frame.Left + 2, s.y + 2, FormatCoordinate(z).c_str(), GRID_AXIS);
+    ForEachGridLine(minZ, maxZ, step, [&](double z, bool axis) {
+        MkVector s = frame.ToScreen(0.0, 0.0, z);
+        canvas.DrawFlatLine(left, s.y, right, s.y, axis ? GRID_AXIS : GRID, 1.0f, 0.6f);
+        canvas.DrawText(left + 2, s.y + 2, FormatCoordinate(z).c_str(), GRID_AXIS);
     });
 
     for (const Drawable& d : drawables) {
@@ -320,7 +328,7 @@ bool WriteMap(CKContext& context, const Scene& scene, FILE* file, int& width, in
         }
     }
 
-    float diagonal = std::sqrt((maxX - minX) * (maxX - minX) + (maxZ - minZ) * (maxZ - minZ));
+    float diagonal = static_cast<float>(std::hypot(maxX - minX, maxZ - minZ));
     DrawOcclusion(canvas, frame, scene, diagonal);
 
     // Curves as lines, with a chevron halfway showing which way they run.
@@ -332,7 +340,7 @@ bool WriteMap(CKContext& context, const Scene& scene, FILE* file, int& width, in
         }
         MkVector at, direction;
         if (curve->GetPositionAt(0.5f, &at, &direction) == CK_OK && direction.SquareMagnitude() > 0.0f) {
-            MkVector tip = frame.ToScreen(at), tail = frame.ToScreen(at - direction * (12.0f / scale));
+            MkVector tip = frame.ToScreen(at), tail = frame.ToScreen(at - direction * static_cast<float>(12.0 / scale));
             MkVector2 along(tip.x - tail.x, tip.y - tail.y);
             MkVector2 side(-along.y * 0.6f, along.x * 0.6f);
             canvas.DrawFlatLine(tip.x, tip.y, tail.x + side.x, tail.y + side.y, CURVE_COLOR, 2.5f);
@@ -377,8 +385,8 @@ bool WriteMap(CKContext& context, const Scene& scene, FILE* file, int& width, in
         // Axes drawn at a fixed length on the picture; an axis pointing straight up or down
         // shows as nothing.
         const float AXIS_PIXELS = 16.0f;
-        MkVector tipDir = frame.ToScreen(position + dir * (AXIS_PIXELS / scale));
-        MkVector tipRight = frame.ToScreen(position + right * (AXIS_PIXELS * 0.6f / scale));
+        MkVector tipDir = frame.ToScreen(position + dir * static_cast<float>(AXIS_PIXELS / scale));
+        MkVector tipRight = frame.ToScreen(position + right * static_cast<float>(AXIS_PIXELS * 0.6f / scale));
         canvas.DrawFlatLine(s.x, s.y, tipRight.x, tipRight.y, AXIS_RIGHT, 2.0f);
         canvas.DrawFlatLine(s.x, s.y, tipDir.x, tipDir.y, AXIS_DIR, 2.0f);
         canvas.FillDisc(s.x, s.y, 4.5f, d.Color);

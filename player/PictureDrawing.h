@@ -136,12 +136,23 @@ private:
     std::vector<std::vector<Box>> Cells;
 };
 
-// Grid lines at whole multiples of `step` from `from` to `to`, by integer index: far from the
-// origin, adding a small step to a float coordinate would not move it. `visit` gets each
-// line's coordinate and whether it is the axis (0).
+// Grid lines at whole multiples of `step` from `from` to `to`, counted by an integer over the
+// lines in view: far from the origin, adding one to a double index (or a small step to a float
+// coordinate) no longer moves it. A range of more than MAX_GRID_LINES lines, which only a step
+// too fine for the coordinates' precision gives, draws none. `visit` gets each line's
+// coordinate and whether it is the axis (0).
+constexpr long long MAX_GRID_LINES = 1000;
+
 template <class Visit> void ForEachGridLine(double from, double to, double step, Visit visit)
 {
+    if (!(step > 0.0) || !std::isfinite(from) || !std::isfinite(to))
+        return;
     double first = std::ceil(from / step), last = std::floor(to / step);
-    for (double i = first; i <= last; ++i)
-        visit(static_cast<float>(i * step), i == 0.0);
+    if (!(last >= first) || last - first > static_cast<double>(MAX_GRID_LINES))
+        return;
+    long long count = static_cast<long long>(last - first);
+    for (long long k = 0; k <= count; ++k) {
+        double i = first + static_cast<double>(k);
+        visit(i * step, i == 0.0);
+    }
 }

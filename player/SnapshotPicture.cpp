@@ -188,11 +188,13 @@ bool WriteSnapshot(CKContext& context, const Scene& scene, FILE* file, int& widt
     float x1 = static_cast<float>(std::ceil((bounds.Max.x + extent * 0.25) / step) * step);
     float z0 = static_cast<float>(std::floor((bounds.Min.z - extent * 0.25) / step) * step);
     float z1 = static_cast<float>(std::ceil((bounds.Max.z + extent * 0.25) / step) * step);
-    ForEachGridLine(x0, x1, step, [&](float x, bool axis) {
-        view.Line(MkVector(x, 0.0f, z0), MkVector(x, 0.0f, z1), axis ? GRID_AXIS : GRID, 1.0f);
+    ForEachGridLine(x0, x1, step, [&](double x, bool axis) {
+        float at = static_cast<float>(x);
+        view.Line(MkVector(at, 0.0f, z0), MkVector(at, 0.0f, z1), axis ? GRID_AXIS : GRID, 1.0f);
     });
-    ForEachGridLine(z0, z1, step, [&](float z, bool axis) {
-        view.Line(MkVector(x0, 0.0f, z), MkVector(x1, 0.0f, z), axis ? GRID_AXIS : GRID, 1.0f);
+    ForEachGridLine(z0, z1, step, [&](double z, bool axis) {
+        float at = static_cast<float>(z);
+        view.Line(MkVector(x0, 0.0f, at), MkVector(x1, 0.0f, at), axis ? GRID_AXIS : GRID, 1.0f);
     });
 
     std::vector<MkVector> corners;

@@ -4,6 +4,7 @@
 #include "host/CKMesh.h"
 #include "player/MeshLoader.h"
 #include "tests/support/MathExpect.h"
+#include "tests/support/PngPicture.h"
 #include "tests/support/Scenario.h"
 
 #include <gtest/gtest.h>
@@ -218,14 +219,27 @@ TEST_F(HostileInput, PicturesOfExtremeScenesEnd)
                                    std::to_string(3 * i + 2) + "]");
     }
     wall += "], \"faces\": [" + faces + "]}}]}";
+    // Far from the origin neighbouring floats lie many units apart: the grid lines are counted,
+    // not stepped through, and the map still shows the first entity's dot in its colour.
+    const Rgb FIRST_ENTITY{86, 180, 233};
     const struct {
         const char* name;
         std::string scene;
+        bool mapsFirstEntity;
     } cases[] = {
         {"one object 1e7 from the origin", R"({"kinemora_scene": 1, "render": {},
-            "objects": [{"name": "Far", "position": [1e7, 0, 1e7]}]})"},
-        {"30,000 names in one spot", crowd},
-        {"20,000 triangles filling a 4096 x 4096 view", wall},
+            "objects": [{"name": "Far", "position": [1e7, 0, 1e7]}]})", true},
+        {"30,000 names in one spot", crowd, false},
+        {"20,000 triangles filling a 4096 x 4096 view", wall, false},
+        {"an entity at 2e15", R"({"kinemora_scene": 1, "objects": [{"name": "A", "position": [2e15, 0, 0]}]})", true},
+        {"a camera at 1e16 and nothing else", R"({"kinemora_scene": 1, "render": {"camera": "Cam"},
+            "objects": [{"name": "Cam", "class": "Camera", "position": [1e16, 0, 0]}]})", false},
+        {"a box and its camera at 1e18", R"({"kinemora_scene": 1, "render": {"camera": "Cam"},
+            "objects": [{"name": "A", "class": "3dObject", "mesh": "box", "position": [1e18, 0, 0]},
+                        {"name": "Cam", "class": "Camera", "position": [1e18, 0, -10]}]})", true},
+        {"a box at the range's far edge", R"({"kinemora_scene": 1, "render": {"camera": "Cam"},
+            "objects": [{"name": "A", "class": "3dObject", "mesh": "box", "position": [-9.9e18, 0, 0]},
+                        {"name": "Cam", "class": "Camera", "position": [0, 0, -10]}]})", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,6 +252,15 @@ TEST_F(HostileInput, PicturesOfExtremeScenesEnd)
             request.SnapshotPath = (Dir / "snapshot.png").string();
         PlayResult result = PlayScene(request);
         EXPECT_EQ(result.ExitCode, 0) << result.Error;
-        EXPECT_TRUE(fs::exists(request.MapPath));
+        Picture map = ReadPng(request.MapPath);
+        int firstEntityPixels = 0;
+        for (int y = 0; y < map.Height; ++y)
+            for (int x = 0; x < map.Width; ++x) {
+                Rgb p = map.At(x, y);
+                firstEntityPixels += p.R == FIRST_ENTITY.R && p.G == FIRST_ENTITY.G && p.B == FIRST_ENTITY.B;
+            }
+        if (c.mapsFirstEntity) {
+            EXPECT_GT(firstEntityPixels, 10);
+        }
     }
 }
