@@ -73,7 +73,8 @@ CKBOOL CKEntityAnimation::SetPositionKey(float frame, const MkVector& position)
 
 CKBOOL CKEntityAnimation::SetRotationKey(float frame, const MkQuaternion& rotation)
 {
-    if (!std::isfinite(frame) || !IsFinite(rotation) || !(rotation.SquareMagnitude() > 0.0f))
+    bool zero = rotation.x == 0.0f && rotation.y == 0.0f && rotation.z == 0.0f && rotation.w == 0.0f;
+    if (!std::isfinite(frame) || !IsFinite(rotation) || zero)
         return FALSE;
     MkQuaternion unit = rotation;
     return SetKey(Rotations, frame, unit.Normalize());

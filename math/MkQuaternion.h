@@ -27,16 +27,17 @@ struct MkQuaternion {
     float SquareMagnitude() const { return x * x + y * y + z * z + w * w; }
 
     // A zero or non-finite quaternion becomes no rotation (0, 0, 0, 1). Components are first
-    // divided by the largest, so that huge ones do not overflow the squared length.
+    // divided by the largest, so that huge ones do not overflow the squared length and tiny ones
+    // do not vanish in it (a division: the reciprocal of a denormal overflows).
     MkQuaternion& Normalize()
     {
         float largest = std::fmax(std::fmax(std::fabs(x), std::fabs(y)), std::fmax(std::fabs(z), std::fabs(w)));
-        if (!(largest > 0.0f) || !std::isfinite(largest) || !std::isfinite(x + y + z + w)) {
+        bool finite = std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w);
+        if (!(largest > 0.0f) || !finite) {
             *this = MkQuaternion();
             return *this;
         }
-        float scale = 1.0f / largest;
-        x *= scale, y *= scale, z *= scale, w *= scale;
+        x /= largest, y /= largest, z /= largest, w /= largest;
         float inv = 1.0f / std::sqrt(SquareMagnitude());
         x *= inv, y *= inv, z *= inv, w *= inv;
         return *this;

@@ -70,6 +70,8 @@ private:
     void LoadClassFields(const ObjectEntry& entry);
     void CreateCurvePoints(ObjectEntry& entry);
     void LoadCurve(const ObjectEntry& entry);
+    void PlaceCurvePoint(const ObjectEntry& curve, CKCurvePoint* point, const MkVector& position,
+                         const std::string& path);
     void LoadEntityAnimation(const ObjectEntry& entry);
     void LoadAnimationKeys(CKEntityAnimation* animation, const Json& keys, const std::string& path);
     void LoadCompositeAnimation(const ObjectEntry& entry);

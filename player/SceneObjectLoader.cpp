@@ -233,9 +233,12 @@ void SceneLoader::LoadCurve(const ObjectEntry& entry)
         CKCurvePoint* p = entry.CurvePoints[i];
         if (curve->AddControlPoint(p) != CK_OK)
             Reader.Fail(path, "the host refused the point");
-        // Positions are in the curve's frame, as every child's are in its parent's.
+        // Positions are in the curve's frame, as every child's are in its parent's: written
+        // into the point's local matrix, as a child's placement is, and never through the
+        // inverse of the curve's frame, which a flat or a hugely scaled curve does not have.
         if (point.contains("position"))
-            p->SetPosition(Reader.ReadVector(point["position"], PathField(path, "position")), curve, FALSE);
+            PlaceCurvePoint(entry, p, Reader.ReadVector(point["position"], PathField(path, "position")),
+                            PathField(path, "position"));
         if (point.contains("tension"))
             p->SetTension(Reader.ReadFloat(point["tension"], PathField(path, "tension")));
         if (point.contains("continuity"))
@@ -245,6 +248,21 @@ void SceneLoader::LoadCurve(const ObjectEntry& entry)
         if (point.contains("linear"))
             p->SetLinear(Reader.ReadBool(point["linear"], PathField(path, "linear")) ? TRUE : FALSE);
     }
+}
+
+void SceneLoader::PlaceCurvePoint(const ObjectEntry& curve, CKCurvePoint* point, const MkVector& position,
+                                  const std::string& path)
+{
+    MkMatrix local = point->GetLocalMatrix(), world;
+    local.SetRow(3, position);
+    if (!CK3dEntity::IsInUsableRange(local))
+        Reader.Fail(path, "beyond the engine's range (each axis and the position must add up to less than 1e19 in "
+                          "size)");
+    Mk3DMultiplyMatrix(world, static_cast<CK3dEntity*>(curve.Object)->GetWorldMatrix(), local);
+    if (!CK3dEntity::IsInUsableRange(world))
+        Reader.Fail(path, "on \"" + curve.Name + "\" it would be placed beyond the engine's range (each axis and "
+                          "the position must add up to less than 1e19 in size)");
+    point->SetLocalMatrix(local, FALSE);
 }
 
 void SceneLoader::ResolveCharacters()
@@ -384,10 +402,11 @@ MkMatrix SceneLoader::ReadLocalMatrix(const Json& fields, const std::string& pat
     } else if (fields.contains("quaternion")) {
         float q[4];
         Reader.ReadFloats(fields["quaternion"], PathField(path, "quaternion"), q, 4);
-        float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-        if (!(length > 1e-6f))
+        // Any length but zero names a rotation; normalising divides by the largest component
+        // first, so that neither huge nor tiny components overflow or vanish when squared.
+        if (q[0] == 0.0f && q[1] == 0.0f && q[2] == 0.0f && q[3] == 0.0f)
             Reader.Fail(PathField(path, "quaternion"), "a rotation quaternion must not be zero");
-        MkQuaternionToMatrix(local, MkQuaternion(q[0] / length, q[1] / length, q[2] / length, q[3] / length));
+        MkQuaternionToMatrix(local, MkQuaternion(q[0], q[1], q[2], q[3]));
     }
     if (fields.contains("scale")) {
         MkVector scale = Reader.ReadVector(fields["scale"], PathField(path, "scale"));
@@ -584,8 +603,19 @@ void SceneLoader::LoadAnimationKeys(CKEntityAnimation* animation, const Json& ke
         previous = frame;
         if (!key.contains("position") && !key.contains("quaternion") && !key.contains("scale"))
             Reader.Fail(keyPath, "a key gives at least one of \"position\", \"quaternion\" and \"scale\"");
-        if (key.contains("position"))
-            animation->SetPositionKey(frame, Reader.ReadVector(key["position"], PathField(keyPath, "position")));
+        // A key beyond the engine's range would be dropped at every frame that poses it. The
+        // pose's rows are the position and the rotated axes times the scales; an axis turned
+        // toward (1, 1, 1) adds up to the most in size, sqrt(3) times its scale.
+        if (key.contains("position")) {
+            std::string positionPath = PathField(keyPath, "position");
+            MkVector position = Reader.ReadVector(key["position"], positionPath);
+            MkMatrix pose = MkMatrix::Identity();
+            pose.SetRow(3, position);
+            if (!CK3dEntity::IsInUsableRange(pose))
+                Reader.Fail(positionPath, "beyond the engine's range (the position must add up to less than 1e19 "
+                                          "in size)");
+            animation->SetPositionKey(frame, position);
+        }
         if (key.contains("quaternion")) {
             std::string quaternionPath = PathField(keyPath, "quaternion");
             float q[4];
@@ -593,8 +623,17 @@ void SceneLoader::LoadAnimationKeys(CKEntityAnimation* animation, const Json& ke
             if (!animation->SetRotationKey(frame, MkQuaternion(q[0], q[1], q[2], q[3])))
                 Reader.Fail(quaternionPath, "a rotation quaternion must not be zero");
         }
-        if (key.contains("scale"))
-            animation->SetScaleKey(frame, Reader.ReadVector(key["scale"], PathField(keyPath, "scale")));
+        if (key.contains("scale")) {
+            std::string scalePath = PathField(keyPath, "scale");
+            MkVector scale = Reader.ReadVector(key["scale"], scalePath);
+            MkMatrix pose = MkMatrix::Identity();
+            for (int axis = 0; axis < 3; ++axis)
+                pose.SetRow(axis, MkVector(1.0f, 1.0f, 1.0f) * (scale[axis] / std::sqrt(3.0f)));
+            if (!CK3dEntity::IsInUsableRange(pose))
+                Reader.Fail(scalePath, "beyond the engine's range (each scale must be less than 5.7e18 in size, so "
+                                       "that an axis turned any way adds up to less than 1e19)");
+            animation->SetScaleKey(frame, scale);
+        }
     }
 }
 

@@ -211,11 +211,24 @@ TEST(MkQuaternion, FromMatrixIgnoresScale)
     ExpectSameRotation(MkQuaternionFromMatrix(scaled), MkQuaternionFromMatrix(m));
 }
 
-TEST(MkQuaternion, NormalizeHandlesHugeAndDegenerateValues)
+TEST(MkQuaternion, NormalizeHandlesHugeTinyAndDegenerateValues)
 {
-    MkQuaternion huge(0, 1e30f, 0, 1e30f);
-    huge.Normalize();
-    ExpectSameRotation(huge, MkQuaternion::FromRotation(MkVector(0, 1, 0), 3.14159265f / 2));
+    const MkQuaternion quarterTurnAboutY = MkQuaternion::FromRotation(MkVector(0, 1, 0), 3.14159265f / 2);
+    const struct {
+        const char* name;
+        MkQuaternion q;
+    } sameTurn[] = {
+        {"huge: the squared length overflows", {0, 1e30f, 0, 1e30f}},
+        {"near the float maximum: even the sum overflows", {0, 3e38f, 0, 3e38f}},
+        {"tiny: the squared length vanishes", {0, 1e-30f, 0, 1e-30f}},
+        {"denormal: the reciprocal would overflow", {0, 1e-40f, 0, 1e-40f}},
+    };
+    for (const auto& c : sameTurn) {
+        SCOPED_TRACE(c.name);
+        MkQuaternion q = c.q;
+        q.Normalize();
+        ExpectSameRotation(q, quarterTurnAboutY);
+    }
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (MkQuaternion q : {MkQuaternion(0, 0, 0, 0), MkQuaternion(nan, 0, 0, 1)}) {
         q.Normalize();

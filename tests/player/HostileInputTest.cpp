@@ -264,3 +264,48 @@ TEST_F(HostileInput, PicturesOfExtremeScenesEnd)
         }
     }
 }
+
+// Scenes at the edges of the usable range play as written, with nothing moved silently.
+TEST_F(HostileInput, ScenesAtTheEdgesOfTheRangePlayAsWritten)
+{
+    // Curve points are placed as children are, so each sits where a plain child of the curve
+    // with the same position does: under a flat curve, a hugely scaled one and a tiny one, all
+    // turned and hung from a parent that is turned and scaled unevenly.
+    for (const char* scale : {"[1, 1, 0]", "[1e13, 1e13, 1e13]", "[1e-20, 1e-20, 1e-20]", "[2, 0.5, 3]"}) {
+        SCOPED_TRACE(scale);
+        Scenario s(std::string(R"({"kinemora_scene": 1, "objects": [
+            {"name": "Frame", "position": [1, 2, 3], "euler": [0.2, 0.9, -0.4], "scale": [1, 3, 0.5]},
+            {"name": "C", "class": "Curve", "parent": "Frame", "euler": [0.3, 0.5, 0], "scale": )") + scale + R"(,
+             "points": [{"position": [1, 2, 3]}, {"position": [4, 5, 6]}]},
+            {"name": "K0", "parent": "C", "position": [1, 2, 3]}, {"name": "K1", "parent": "C", "position": [4, 5, 6]},
+            {"name": "F"}],
+            "behaviors": [{"name": "on", "behavior": "Position On Curve", "owner": "F",
+                           "inputs": {"Curve": "C", "Progression": 0.5}, "start": ["In"]}]})");
+        ASSERT_TRUE(s.Played()) << s.Error();
+        MkVector k0 = s.Position(0, "K0"), k1 = s.Position(0, "K1");
+        float size = std::max(Magnitude(k0), Magnitude(k1));
+        ASSERT_GT(size, 0.0f);
+        EXPECT_LT(Magnitude(s.Position(0, "C.0") - k0), size * 1e-5f);
+        EXPECT_LT(Magnitude(s.Position(0, "C.1") - k1), size * 1e-5f);
+        // A curve of two points is straight: halfway along it lies between them.
+        EXPECT_LT(Magnitude(s.Position(0, "F") - (k0 + k1) * 0.5f), size * 1e-4f);
+    }
+
+    // A quaternion of any length but zero is its rotation: normalised without its squared
+    // length overflowing or vanishing. Each is a quarter turn about X, on an object and as an
+    // animation's key.
+    for (const char* q : {"[1e20, 0, 0, 1e20]", "[3e38, 0, 0, 3e38]", "[1e-30, 0, 0, 1e-30]", "[1e-40, 0, 0, 1e-40]"}) {
+        SCOPED_TRACE(q);
+        Scenario s(std::string(R"({"kinemora_scene": 1, "objects": [{"name": "A", "quaternion": )") + q + R"(},
+            {"name": "B"}, {"name": "Turn", "class": "EntityAnimation", "entity": "B", "length": 10,
+             "keys": [{"frame": 0, "quaternion": )" + q + R"(}]}],
+            "behaviors": [{"name": "pose", "behavior": "Set Animation Step Entity",
+                           "inputs": {"Animation": "Turn", "Step": 0.5}, "start": ["In"]}]})");
+        ASSERT_TRUE(s.Played()) << s.Error();
+        for (const char* name : {"A", "B"}) {
+            SCOPED_TRACE(name);
+            ExpectNear(s.Axis(0, name, "up"), MkVector(0, 0, 1), 1e-5f);
+            ExpectNear(s.Axis(0, name, "dir"), MkVector(0, -1, 0), 1e-5f);
+        }
+    }
+}

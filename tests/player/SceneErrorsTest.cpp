@@ -373,6 +373,27 @@ const HostileCase HOSTILE_CASES[] = {
      R"({"kinemora_scene": 1, "objects": [{"name": "P", "position": [9e18, 0, 0]},
          {"name": "C", "parent": "P", "position": [9e18, 0, 0]}]})",
      "bad.json: objects[1]: under \"P\" it would be placed beyond the engine's range..."},
+    // Curve points and animation keys have the same bound as objects: past it they sat at the
+    // curve's origin, or were never applied.
+    {"a curve point beyond the engine's range",
+     R"({"kinemora_scene": 1, "objects": [{"name": "C", "class": "Curve",
+         "points": [{"position": [9e18, 9e18, 0]}, {"position": [0, 0, 0]}]}]})",
+     "bad.json: objects[0].points[0].position: beyond the engine's range (each axis and the position must add up to "
+     "less than 1e19 in size)"},
+    {"a curve point in range that the curve's scale takes out of it",
+     R"({"kinemora_scene": 1, "objects": [{"name": "C", "class": "Curve", "scale": [1e10, 1e10, 1e10],
+         "points": [{"position": [1e10, 0, 0]}, {"position": [0, 0, 0]}]}]})",
+     "bad.json: objects[0].points[0].position: on \"C\" it would be placed beyond the engine's range..."},
+    {"an animation key's position beyond the engine's range",
+     R"({"kinemora_scene": 1, "objects": [{"name": "A"}, {"name": "Anim", "class": "EntityAnimation", "entity": "A",
+         "length": 10, "keys": [{"frame": 0, "position": [0, 0, 0]}, {"frame": 10, "position": [2e19, 0, 0]}]}]})",
+     "bad.json: objects[1].keys[1].position: beyond the engine's range (the position must add up to less than 1e19 "
+     "in size)"},
+    {"an animation key's scale that a turn takes beyond the engine's range",
+     R"({"kinemora_scene": 1, "objects": [{"name": "A"}, {"name": "Anim", "class": "EntityAnimation", "entity": "A",
+         "length": 10, "keys": [{"frame": 0, "scale": [1, 6e18, 1]}]}]})",
+     "bad.json: objects[1].keys[0].scale: beyond the engine's range (each scale must be less than 5.7e18 in size, so "
+     "that an axis turned any way adds up to less than 1e19)"},
 
     // Names are printed and written as keys: no control characters.
     {"a name holding NUL", "{\"kinemora_scene\": 1, \"objects\": [{\"name\": \"A\\u0000x\"}]}",
