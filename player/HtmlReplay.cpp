@@ -418,7 +418,8 @@ void HtmlReplay::Keep(ReplayTrack& track, size_t item, const float* values, int 
         ScratchWords.resize(static_cast<size_t>(count));
         target = ScratchWords.data();
     }
-    std::memcpy(target, values, sizeof(float) * static_cast<size_t>(count));
+    if (count > 0) // an empty list (a curve without points) may come as a null pointer
+        std::memcpy(target, values, sizeof(float) * static_cast<size_t>(count));
     Keep(track, item, target, count);
 }
 

@@ -199,6 +199,18 @@ TEST(HtmlReplay, PageHoldsEveryFrameOfTheTrace)
     const SceneCase cases[] = {
         {"the demo", ReadText(fs::path(TestSourcePath()) / "scenes/demo.json")},
         {"rooms, a sheared child, hidden objects, a growing curve", EDGE_SCENE},
+        // Empty lists the page keeps: a curve's line without points, an occluder's shadow
+        // while the eye stands inside its hull (and on it).
+        {"a curve without points",
+         R"({"kinemora_scene": 1, "frames": 2, "objects": [{"name": "Track", "class": "Curve"}]})"},
+        {"the eye inside an occluder and on its hull", R"({"kinemora_scene": 1, "frames": 2, "objects": [
+             {"name": "Eye", "class": "Camera", "position": [0, 1, 0]},
+             {"name": "Tent", "class": "3dObject", "mesh": "box", "position": [0, 1, 0], "scale": [3, 3, 3],
+              "attributes": {"Occluder": {"mesh": null, "active": true}}},
+             {"name": "Wall", "class": "3dObject", "mesh": "box", "position": [0, 1, 1], "scale": [1, 1, 1],
+              "attributes": {"Occluder": {"mesh": null, "active": true}}},
+             {"name": "Box", "class": "3dObject", "mesh": "box", "position": [0, 1, 10]}],
+           "render": {"camera": "Eye", "width": 64, "height": 48}})"},
     };
     for (const SceneCase& c : cases) {
         SCOPED_TRACE(c.name);
