@@ -5,6 +5,7 @@
 #include "player/Info.h"
 #include "player/Limits.h"
 #include "player/ModuleLoader.h"
+#include "player/OutputFile.h"
 #include "player/Play.h"
 #include "player/PlayerHost.h"
 #include "player/Reference.h"
@@ -348,6 +349,8 @@ int RunPlay(int argc, char** argv)
     FILE* summaryOut = request.Trace == TraceTarget::Stdout ? stderr : stdout;
     request.ShowProgress = !quiet && isatty(STDERR_FILENO);
 
+    // Ctrl-C or a SIGTERM mid-run leaves no temporary output behind.
+    InstallInterruptCleanup();
     PlayResult result = PlayScene(request);
     if (result.ExitCode == 0 && !quiet)
         std::fputs(FormatSummary(result.Stats).c_str(), summaryOut);

@@ -9,6 +9,13 @@
 // place; anything else (a device, a pipe) is written directly. Output files are opened before
 // anything plays, so that a path that cannot be written stops the run as a usage error instead
 // of after a long play.
+//
+// While a temporary file is open its name is listed where a signal handler can reach it: after
+// InstallInterruptCleanup, SIGINT or SIGTERM removes every listed temporary file and ends the
+// process with 128 + the signal (130, 143), the old files left in place; a second signal while
+// that runs ends the process at once.
+void InstallInterruptCleanup();
+
 class OutputFile {
 public:
     OutputFile() = default;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <csignal>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -276,6 +277,55 @@ TEST_F(CommandLine, FailedOutputsAreAllNamedAndLeaveNothingHalfWritten)
     EXPECT_EQ(ReadText(Dir / "old-map.png"), "the map of an earlier run");
     for (const auto& entry : fs::directory_iterator(Dir))
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+// Interrupted mid-run, the player removes its temporary outputs, leaves older files as they were
+// and exits with 128 + the signal, as a shell expects.
+TEST_F(CommandLine, AnInterruptedRunLeavesNoTemporaryFiles)
+{
+    const struct {
+        int Signal;
+        int ExitCode;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Signal);
+        Write("old-map.png", "the map of an earlier run");
+        std::string player = TestPlayerPath(), module = Scenario::ModulePath(), dir = Dir.string();
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0)
+                _exit(99);
+            execl(player.c_str(), player.c_str(), "play", "--frames", "10000000", "--trace", "trace.jsonl", "--map",
+                  "old-map.png", "--quiet", "--module", module.c_str(), static_cast<char*>(nullptr));
+            _exit(98);
+        }
+        // The outputs are open once their temporary files exist; the trace has grown once it is
+        // being written frame by frame.
+        auto temporaries = [&] {
+            std::vector<fs::path> found;
+            for (const auto& entry : fs::directory_iterator(Dir))
+                if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+                    found.push_back(entry.path());
+            return found;
+        };
+        bool playing = false;
+        for (int wait = 0; wait < 2000 && !playing; ++wait) {
+            for (const fs::path& file : temporaries())
+                playing = playing || (file.filename().string().rfind("trace.jsonl", 0) == 0 && fs::file_size(file) > 0);
+            if (!playing)
+                usleep(5000);
+        }
+        EXPECT_TRUE(playing);
+        kill(pid, c.Signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), c.ExitCode);
+        EXPECT_TRUE(temporaries().empty());
+        EXPECT_FALSE(fs::exists(Dir / "trace.jsonl"));
+        EXPECT_EQ(ReadText(Dir / "old-map.png"), "the map of an earlier run");
+    }
 }
 
 // The page appears whole, under its own name, with nothing else left in its folder.
