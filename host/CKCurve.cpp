@@ -215,6 +215,11 @@ void CKCurve::Rebuild() const
         s.B = p1 * 3.0f - p0 * 3.0f - leaving * 2.0f - arriving;
         s.C = leaving;
         s.D = p0;
+        // Extreme tension, continuity or bias can throw the tangents past the usable range or
+        // overflow them: such a segment runs straight from point to point instead, so that the
+        // curve keeps its points, its length and finite positions.
+        if (!IsUsableSegment(s))
+            s = {MkVector(), MkVector(), p1 - p0, p0};
     }
 
     SegmentCount = segmentCount;
@@ -257,6 +262,15 @@ void CKCurve::Rebuild() const
     }
     if (Length > 0.0f)
         ParameterByLength[entries] = static_cast<float>(segmentCount); // exactly the end
+}
+
+bool CKCurve::IsUsableSegment(const Segment& s)
+{
+    // Every position on the segment is within the sum of the coefficients' sizes.
+    float size = 0.0f;
+    for (const MkVector* v : {&s.A, &s.B, &s.C, &s.D})
+        size += std::fabs(v->x) + std::fabs(v->y) + std::fabs(v->z);
+    return size < USABLE_LIMIT; // NaN fails
 }
 
 // --- Measures and positions -------------------------------------------------------------------------

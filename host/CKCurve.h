@@ -23,6 +23,10 @@
 // At most MAX_CURVE_SAMPLES pieces are used for the whole curve: a curve with very many points
 // uses fewer per segment.
 //
+// Extreme shapes: a segment whose tension, continuity or bias would take it out of the usable
+// range of placements (the sizes of its cubic's coefficients adding up to 1e19 or more, see
+// CK3dEntity.h), or overflow its tangents, runs straight between its two points instead.
+//
 // Fitting coefficient: how tightly the curve keeps to the straight lines between its points.
 // The tangents at every point are scaled by 1 - fitting, with fitting held within 0..1 (the
 // value set is kept as given): 0 (a new curve) is the plain spline, 1 gives straight segments
@@ -110,6 +114,9 @@ class CKCurve : public CK3dEntity
         MkVector A, B, C, D;
         MkVector At(float t) const { return ((A * t + B) * t + C) * t + D; }
     };
+
+    // Whether every position on the segment stays in the usable range of placements.
+    static bool IsUsableSegment(const Segment& s);
 
     // Positions are asked for once per follower per frame: the usual case (the table is
     // current, a progression within the curve) is inline, the rest out of line.

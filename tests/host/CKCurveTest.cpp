@@ -320,6 +320,34 @@ TEST_F(CurveTest, DegenerateCurvesGiveFinitePositions)
     EXPECT_LT(SpeedSpread(20), 0.02f);
 }
 
+// Shapes whose tangents would leave the usable range, or overflow, run straight between their
+// points: the curve keeps its points, its length and finite positions.
+TEST_F(CurveTest, ExtremeShapesRunStraightBetweenTheirPoints)
+{
+    AddPoints({{0, 0, 0}, {4, 0, 0}, {4, 0, 4}});
+    const struct {
+        const char* name;
+        float tension, continuity, bias;
+    } cases[] = {
+        {"huge tension", 1e30f, 0, 0},
+        {"huge negative tension", -1e30f, 0, 0},
+        {"huge continuity", 0, -1e30f, 0},
+        {"huge bias", 0, 0, 1e30f},
+        {"all three at the float maximum", 3e38f, 3e38f, -3e38f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < curve->GetControlPointCount(); ++i) {
+            curve->GetControlPoint(i)->SetTension(c.tension);
+            curve->GetControlPoint(i)->SetContinuity(c.continuity);
+            curve->GetControlPoint(i)->SetBias(c.bias);
+        }
+        EXPECT_NEAR(curve->GetLength(), 8.0f, 1e-4f);
+        ExpectNear(At(0.25f), MkVector(2, 0, 0), 1e-4f);
+        ExpectNear(At(0.75f), MkVector(4, 0, 2), 1e-4f);
+    }
+}
+
 TEST(CreateObject, OptionsMarkDynamicObjectsAndTheLoadModeTellsWhatWasMade)
 {
     CKContext context;
