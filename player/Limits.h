@@ -1,8 +1,10 @@
 // Every bound on what a scene file, a model file or the command line can ask of the player, in
 // one place. Past any of them the player stops with exit 2 and a message naming the file, the
 // JSON path and the limit; docs/scene-format.md ("Limits") lists them for users. They are far
-// beyond any hand-made scene, and small enough that a scene can neither exhaust memory (2 GB)
-// nor keep the player busy for long before it plays.
+// beyond any hand-made scene, and small enough that a scene can neither exhaust memory nor keep
+// the player busy for long before it plays: 1,000,000 entities, the most a scene holds, take
+// about 1.3 GB to play and 2.9 GB with the trace, the map and the replay page (whose record
+// stops at HtmlReplay::MAX_DATA_BYTES).
 #pragma once
 
 #include <cstddef>
