@@ -2,7 +2,7 @@
 // opens the page `kinemora play --html` writes for the demo. With #selftest in its address the
 // page writes, from its own scene graph, where it draws every object at frames 0, 60 and the
 // last, which the test compares with the trace; the screenshot must show a picture, not one
-// colour. Without WebGL the page must say so in words. Two browser runs in all.
+// colour. Without WebGL the page must say so in words. A scene far from the origin must open too.
 //
 // The plain build runs these; the sanitized build skips them (they test the page, not memory).
 // Without chromium they fail, saying how to install it, unless KINEMORA_SKIP_BROWSER is set.
@@ -87,13 +87,14 @@ protected:
 
     // Opens the page at `fragment` in headless Chromium with a fresh profile and no network
     // use, lets it run for ten seconds of page time, and gives the document as it then stands.
-    std::string OpenPage(const std::string& fragment, const std::string& extraFlags)
+    std::string OpenPage(const std::string& fragment, const std::string& extraFlags,
+                         const std::string& page = "demo.html")
     {
         std::string command = "cd '" + Dir.string() + "' && timeout 180 chromium --headless --no-sandbox " +
                               "--disable-gpu --no-first-run --disable-background-networking " +
                               "--disable-component-update --disable-sync --user-data-dir=profile " +
                               "--window-size=1280,800 --virtual-time-budget=10000 " + extraFlags +
-                              " --dump-dom 'file://" + (Dir / "demo.html").string() + "#" + fragment +
+                              " --dump-dom 'file://" + (Dir / page).string() + "#" + fragment +
                               "' >dom.html 2>chromium.txt";
         int code = RunCommand(command);
         EXPECT_EQ(code, 0) << "chromium failed; see " << (Dir / "chromium.txt");
@@ -185,4 +186,21 @@ TEST_F(ReplayBrowser, WithoutWebGlThePageSaysSoInWords)
     EXPECT_NE(dom.find("<h2>This browser cannot draw the replay</h2>"), std::string::npos);
     EXPECT_NE(report["error"].get<std::string>().find("WebGL"), std::string::npos) << report["error"];
     EXPECT_NE(dom.find("<div id=\"message\">"), std::string::npos) << "the message is shown, not hidden";
+}
+
+// Far from the origin a coordinate plus the grid's step is the same number: the page counts its
+// grid lines, so it still opens (it used to loop for ever) and places the objects.
+TEST_F(ReplayBrowser, ASceneFarFromTheOriginOpens)
+{
+    std::ofstream(Dir / "far.json") << R"({"kinemora_scene": 1, "objects": [
+        {"name": "Box", "class": "3dObject", "mesh": "box", "position": [1e16, 0, 0]},
+        {"name": "Eye", "class": "Camera", "position": [1e16, 0, -10]}], "render": {"camera": "Eye"}})";
+    std::string play = "cd '" + Dir.string() + "' && '" + TestPlayerPath() + "' play far.json --html far.html " +
+                       "--quiet --module '" + TestModulePath() + "' 2>play.txt";
+    ASSERT_EQ(RunCommand(play), 0) << ReadText(Dir / "play.txt");
+    Json report = SelfTestReport(OpenPage("selftest", "--use-gl=swiftshader --enable-unsafe-swiftshader", "far.html"));
+    ASSERT_TRUE(report.is_object()) << "the page wrote no report; see " << (Dir / "dom.html");
+    ASSERT_EQ(report["error"], Json()) << report["error"];
+    EXPECT_EQ(report["ready"], true);
+    EXPECT_NEAR(report["objects"]["Box"]["0"]["position"][0].get<double>(), 1e16, 1e9);
 }
