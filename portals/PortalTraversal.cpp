@@ -65,6 +65,13 @@ bool IsFiniteRect(const MkRect& r)
     return !std::isnan(r.left) && !std::isnan(r.top) && !std::isnan(r.right) && !std::isnan(r.bottom);
 }
 
+// A projected portal box is an opening only when it covers some of the screen: one of no width
+// or no height (a door scaled to nothing, a flat door seen exactly edge on) lets nothing through.
+bool HasArea(const MkRect& r)
+{
+    return r.right > r.left && r.bottom > r.top;
+}
+
 // Stamps tell this pass's (or camera's, or search's) entries from stale ones; on wrapping
 // round, every stamp is cleared so that none can match by chance.
 template <class Stamps> uint32_t NextStamp(uint32_t& stamp, Stamps& stamps)
@@ -276,7 +283,7 @@ bool PortalsManager::LinkStep(LinkNode& link, const MkRect& rect, MkRect& next)
             Mk3DMultiplyMatrix4(toScreen, ViewProjection, link.Portal->GetWorldMatrix());
             unsigned int orFlags = 0, andFlags = 0;
             link.Open = MkTransformBox2D(toScreen, local, WHOLE_SCREEN, link.Rect, orFlags, andFlags) != 0 &&
-                        IsFiniteRect(link.Rect);
+                        IsFiniteRect(link.Rect) && HasArea(link.Rect);
         }
     }
     if (!link.Open)

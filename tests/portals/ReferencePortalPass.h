@@ -2,6 +2,9 @@
 // manager's pass is compared with. Its cost grows with the number of simple paths of the place
 // graph, so it is only for small graphs. It reads the manager's settings (Active, depth, debug
 // cameras, controlling behaviour) and writes what the manager's pass writes.
+//
+// Its rules, where the walk alone does not settle them:
+// - A portal whose projected box has no width or no height lets nothing through.
 #pragma once
 
 #include "host/CKBehavior.h"
@@ -169,7 +172,8 @@ private:
             Mk3DMultiplyMatrix4(toScreen, ViewProjection, portal->GetWorldMatrix());
             MkRect seen;
             unsigned int orFlags, andFlags;
-            if (MkTransformBox2D(toScreen, local, MkRect(0, 0, 1, 1), seen, orFlags, andFlags) && RectIntersect(seen, r))
+            if (MkTransformBox2D(toScreen, local, MkRect(0, 0, 1, 1), seen, orFlags, andFlags) &&
+                seen.right > seen.left && seen.bottom > seen.top && RectIntersect(seen, r))
                 TraversePlace(depth + 1, other, seen);
         }
         Path.pop_back();

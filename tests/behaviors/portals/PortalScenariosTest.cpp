@@ -157,6 +157,10 @@ TEST(PortalScenario, WhatOpensAndClosesALink)
         {"a door behind the camera is not seen", {{"position", {0, 1, -0.5f}}}, true, {"A"}, NONE},
         {"a door off to the side is not seen", {{"position", {1.9f, 1, 1.5f}}, {"scale", {0.05f, 1, 0.5f}}}, true,
          {"A"}, NONE},
+        // Seen as a point, or as a line: no opening, although it lies in view.
+        {"a door scaled to nothing lets nothing through", {{"scale", {0, 0, 0}}}, true, {"A"}, NONE},
+        {"a flat door in the plane x = 0 of the eye, seen exactly edge on, lets nothing through",
+         {{"scale", {0, 1, 0.5f}}}, true, {"A"}, NONE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
