@@ -451,8 +451,14 @@ bool PortalsManager::Explore(bool avoidPath, bool stopAtNew)
 void PortalsManager::ShowPlace(int place)
 {
     PlaceNode& node = Places[place];
-    if (node.TransIndex >= 0 && Trans[node.TransIndex].Reachable && !node.Place->IsVisible())
-        --TargetsLeft;
+    // A place of the TransPlace group that the walk shows before any TransPlace test did (the
+    // camera's own place always) is a TransPlace object shown, and listed as one.
+    if (node.TransIndex >= 0 && !node.Place->IsVisible()) {
+        if (Trans[node.TransIndex].Reachable)
+            --TargetsLeft;
+        if (RenderedTransPlace)
+            RenderedTransPlace->PushBack(node.Place->GetID());
+    }
     node.Place->SetVisibility(VISIBILITY_SHOW);
     if (node.Rendered)
         return;

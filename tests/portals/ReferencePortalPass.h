@@ -5,6 +5,8 @@
 //
 // Its rules, where the walk alone does not settle them:
 // - A portal whose projected box has no width or no height lets nothing through.
+// - A place of the TransPlace group shown by the walk while still hidden is listed among the
+//   TransPlace objects shown, as it would be had a TransPlace test shown it.
 #pragma once
 
 #include "host/CKBehavior.h"
@@ -80,6 +82,14 @@ private:
         return *static_cast<XObjectArray**>(data);
     }
 
+    static bool InGroup(CKGroup* group, CKObject* object)
+    {
+        for (int i = 0; group && i < group->GetObjectCount(); ++i)
+            if (group->GetObjectA(i) == object)
+                return true;
+        return false;
+    }
+
     std::vector<CKPlace*> PlacesWithPortals()
     {
         std::vector<CKPlace*> places;
@@ -133,6 +143,8 @@ private:
             else
                 RectUnion(clip, r);
         }
+        if (!q->IsVisible() && RenderedTrans && InGroup(Trans, q))
+            RenderedTrans->PushBack(q->GetID());
         q->SetVisibility(VISIBILITY_SHOW);
         if (Rendered)
             Rendered->AddIfNotHere(q->GetID());
