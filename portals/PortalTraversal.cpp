@@ -137,12 +137,14 @@ void PortalsManager::RunPortalPass()
             }
     }
 
-    // The places with portals lead the graph's places, in the host's order.
+    // The places with portals lead the graph's places, in the host's order. Only they are
+    // hidden; every place the pass can reach starts it with its clip rectangle unset, since a
+    // clip rectangle is the union of the rectangles a place is reached through in this pass (a
+    // place without portals that no route reaches now keeps none of an earlier pass's).
     BuildPlaceGraph();
     for (const PlaceNode& node : Places) {
-        if (!node.HasPortals)
-            break;
-        node.Place->SetVisibility(VISIBILITY_HIDE_HIERARCHY);
+        if (node.HasPortals)
+            node.Place->SetVisibility(VISIBILITY_HIDE_HIERARCHY);
         node.Place->GetClipRect() = MkRect();
     }
     for (const TransNode& node : Trans)

@@ -4,6 +4,9 @@
 // cameras, controlling behaviour) and writes what the manager's pass writes.
 //
 // Its rules, where the walk alone does not settle them:
+// - A clip rectangle is the union of the rectangles through which the place was reached in this
+//   pass, gathered here apart from the places (never read back from them), and all zero for
+//   every place the pass can reach but did not, those without portals included.
 // - A portal whose projected box has no width or no height lets nothing through.
 // - A place of the TransPlace group shown by the walk while still hidden is listed among the
 //   TransPlace objects shown, as it would be had a TransPlace test shown it.
@@ -21,7 +24,7 @@
 #include "portals/PortalsManager.h"
 
 #include <algorithm>
-#include <set>
+#include <map>
 #include <vector>
 
 class ReferencePortalPass {
@@ -38,7 +41,7 @@ public:
             return;
         Rendered = RenderedTrans = nullptr;
         Trans = nullptr;
-        ClipSet.clear();
+        Reached.clear();
         if (M.ControllingBehavior) {
             Array(0, true)->Clear();
             if ((Rendered = Array(1, false)))
@@ -57,6 +60,9 @@ public:
         for (CKPlace* place : PlacesWithPortals()) {
             place->SetVisibility(VISIBILITY_HIDE_HIERARCHY);
             place->GetClipRect() = MkRect();
+            for (int k = 0; k < place->GetPortalCount(); ++k)
+                if (CKPlace* other = place->GetPortal(k, nullptr))
+                    other->GetClipRect() = MkRect();
         }
         for (int i = 0; Trans && i < Trans->GetObjectCount(); ++i)
             static_cast<CK3dEntity*>(Trans->GetObjectA(i))->SetVisibility(VISIBILITY_HIDE_HIERARCHY);
@@ -137,11 +143,10 @@ private:
         CKPlace* previous = Path.empty() ? nullptr : Path.back();
         Path.push_back(q);
         if (!M.DebugCameras) {
-            MkRect& clip = q->GetClipRect();
-            if (ClipSet.insert(q).second)
-                clip = r;
-            else
-                RectUnion(clip, r);
+            auto [reached, first] = Reached.emplace(q, r);
+            if (!first)
+                RectUnion(reached->second, r);
+            q->GetClipRect() = reached->second;
         }
         if (!q->IsVisible() && RenderedTrans && InGroup(Trans, q))
             RenderedTrans->PushBack(q->GetID());
@@ -194,7 +199,7 @@ private:
     PortalsManager& M;
     CKContext& Context;
     std::vector<CKPlace*> Path;
-    std::set<CKPlace*> ClipSet;
+    std::map<CKPlace*, MkRect> Reached; // union of the rectangles each place was reached through
     MkMatrix ViewProjection;
     XObjectArray* Rendered = nullptr;
     XObjectArray* RenderedTrans = nullptr;
