@@ -8,6 +8,7 @@
 #include "host/CKContext.h"
 #include "host/CKRenderContext.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -95,7 +96,9 @@ void PortalsManager::ComputeOccluderVolume(CK3dEntity* occluder, const MkFrustum
         return;
     const MkMatrix& world = occluder->GetWorldMatrix();
     MkMatrix inverse;
-    if (!Mk3DInverseMatrix(inverse, world))
+    bool invertible = Mk3DInverseMatrix(inverse, world);
+    NoteOccluderFrame(occluder, invertible);
+    if (!invertible)
         return; // a frame flattened to nothing bounds no volume
     MkVector eye; // in the occluder's frame
     Mk3DMultiplyMatrixVector(eye, inverse, frustum.Origin);
@@ -179,6 +182,27 @@ void PortalsManager::ComputeOccluderVolume(CK3dEntity* occluder, const MkFrustum
         OccluderPlanes.clear();
         SilhouettePoints.clear();
     }
+}
+
+// An occluder whose frame cannot be inverted (scaled to zero on an axis) hides nothing, which
+// is safe but would go unnoticed: the console says so once, and again only if the occluder has
+// been invertible in between. The list is empty in a sound scene, so looking it up costs nothing.
+void PortalsManager::NoteOccluderFrame(CK3dEntity* occluder, bool invertible)
+{
+    if (invertible && FlatOccluders.empty())
+        return;
+    auto reported = std::find(FlatOccluders.begin(), FlatOccluders.end(), occluder->GetID());
+    if (invertible) {
+        if (reported != FlatOccluders.end())
+            FlatOccluders.erase(reported);
+        return;
+    }
+    if (reported != FlatOccluders.end())
+        return;
+    FlatOccluders.push_back(occluder->GetID());
+    Context->OutputToConsoleEx("The occluder \"%s\" hides nothing: its world matrix cannot be inverted (is "
+                               "it scaled to zero on an axis?)",
+                               occluder->GetName());
 }
 
 // --- Tests against the planes ---------------------------------------------------------------------

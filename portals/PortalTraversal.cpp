@@ -65,6 +65,13 @@ bool IsFiniteRect(const MkRect& r)
     return !std::isnan(r.left) && !std::isnan(r.top) && !std::isnan(r.right) && !std::isnan(r.bottom);
 }
 
+// A projected portal box is an opening only when it covers some of the screen: one of no width
+// or no height (a door scaled to nothing, a flat door seen exactly edge on) lets nothing through.
+bool HasArea(const MkRect& r)
+{
+    return r.right > r.left && r.bottom > r.top;
+}
+
 // Stamps tell this pass's (or camera's, or search's) entries from stale ones; on wrapping
 // round, every stamp is cleared so that none can match by chance.
 template <class Stamps> uint32_t NextStamp(uint32_t& stamp, Stamps& stamps)
@@ -130,12 +137,14 @@ void PortalsManager::RunPortalPass()
             }
     }
 
-    // The places with portals lead the graph's places, in the host's order.
+    // The places with portals lead the graph's places, in the host's order. Only they are
+    // hidden; every place the pass can reach starts it with its clip rectangle unset, since a
+    // clip rectangle is the union of the rectangles a place is reached through in this pass (a
+    // place without portals that no route reaches now keeps none of an earlier pass's).
     BuildPlaceGraph();
     for (const PlaceNode& node : Places) {
-        if (!node.HasPortals)
-            break;
-        node.Place->SetVisibility(VISIBILITY_HIDE_HIERARCHY);
+        if (node.HasPortals)
+            node.Place->SetVisibility(VISIBILITY_HIDE_HIERARCHY);
         node.Place->GetClipRect() = MkRect();
     }
     for (const TransNode& node : Trans)
@@ -276,7 +285,7 @@ bool PortalsManager::LinkStep(LinkNode& link, const MkRect& rect, MkRect& next)
             Mk3DMultiplyMatrix4(toScreen, ViewProjection, link.Portal->GetWorldMatrix());
             unsigned int orFlags = 0, andFlags = 0;
             link.Open = MkTransformBox2D(toScreen, local, WHOLE_SCREEN, link.Rect, orFlags, andFlags) != 0 &&
-                        IsFiniteRect(link.Rect);
+                        IsFiniteRect(link.Rect) && HasArea(link.Rect);
         }
     }
     if (!link.Open)
@@ -444,8 +453,14 @@ bool PortalsManager::Explore(bool avoidPath, bool stopAtNew)
 void PortalsManager::ShowPlace(int place)
 {
     PlaceNode& node = Places[place];
-    if (node.TransIndex >= 0 && Trans[node.TransIndex].Reachable && !node.Place->IsVisible())
-        --TargetsLeft;
+    // A place of the TransPlace group that the walk shows before any TransPlace test did (the
+    // camera's own place always) is a TransPlace object shown, and listed as one.
+    if (node.TransIndex >= 0 && !node.Place->IsVisible()) {
+        if (Trans[node.TransIndex].Reachable)
+            --TargetsLeft;
+        if (RenderedTransPlace)
+            RenderedTransPlace->PushBack(node.Place->GetID());
+    }
     node.Place->SetVisibility(VISIBILITY_SHOW);
     if (node.Rendered)
         return;

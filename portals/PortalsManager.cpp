@@ -46,6 +46,7 @@ int PortalsManager::HandleEngineStart()
     attributes->SetAttributeDefaultValue(OccluderAttribute, "0;TRUE");
     attributes->SetAttributeCategory(OccluderAttribute, "Optimizations");
     OccludedObjects.Clear();
+    FlatOccluders.clear();
     ReleaseHulls();
     return 0;
 }

@@ -165,6 +165,11 @@ private:
     bool IsWorldBoxBehindPlanes(const MkBbox& box) const;
     // Adds the occluder's hull and outline to the render context's debug lines.
     void ExplainOccluder(CKRenderContext* renderContext, CK3dEntity* occluder);
+    // Writes to the console, once, that an occluder hides nothing because its world matrix
+    // cannot be inverted; an invertible one is forgotten, so that it is reported again should
+    // it flatten again.
+    void NoteOccluderFrame(CK3dEntity* occluder, bool invertible);
+    std::vector<CK_ID> FlatOccluders; // reported as not invertible, and not invertible since
 
     XObjectPointerArray OccluderList; // the scene's occluders, as the pass found them
     bool CullViewBuilt = false;

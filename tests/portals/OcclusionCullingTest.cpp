@@ -227,12 +227,14 @@ TEST_F(WallTest, WithoutACameraOrWithTheEyeInsideAnOccluderNothingIsHidden)
 TEST_F(WallTest, DegenerateOccludersHideNothing)
 {
     CK3dObject* box = AddBox("box", MkVector(0, 0, 10));
+    const std::vector<std::string>& console = World.Context.GetConsoleLines();
     // Seen edge on: the eye in the wall's plane.
     Wall->SetWorldMatrix(Placement(MkVector(0, 0, 5), MkVector(2, 2, 1)));
     Wall->Rotate(MkVector(0, 1, 0), 1.5707964f);
     Wall->SetPosition(MkVector(0, 0, 5));
     World.Render();
     EXPECT_TRUE(box->IsVisible());
+    EXPECT_TRUE(console.empty()) << "a frame that can be inverted is nothing to report";
     // Flattened to a line by its scale, or standing for points on a line.
     Wall->SetWorldMatrix(Placement(MkVector(0, 0, 5), MkVector(2, 0, 1)));
     World.Render();
@@ -244,6 +246,57 @@ TEST_F(WallTest, DegenerateOccludersHideNothing)
     Wall->SetMesh(line);
     World.Render();
     EXPECT_TRUE(box->IsVisible());
+    const std::vector<std::string> FLATTENED = {
+        "The occluder \"wall\" hides nothing: its world matrix cannot be inverted (is it scaled to zero "
+        "on an axis?)"};
+    EXPECT_EQ(console, FLATTENED) << "said once, for the flattened frame alone";
+}
+
+TEST_F(WallTest, AnOccluderWhoseFrameCannotBeInvertedIsReportedOncePerFlattening)
+{
+    // The wall hung, where it stands, below a frame turned a quarter about y whose own x axis
+    // is scaled to nothing: the wall's depth, world x, goes to nothing. A second occluder, a
+    // pillar in front of the wall, is flat by its own scale from the start and stays so.
+    CK3dEntity* frame = World.Context.CreateObjectOfClass<CK3dEntity>("frame");
+    MkMatrix flattening;
+    Mk3DMatrixFromEulerAngles(flattening, 0.0f, 1.5707964f, 0.0f);
+    flattening.SetRow(0, MkVector());
+    flattening.SetRow(3, MkVector(0, 0, 5));
+    frame->SetWorldMatrix(flattening);
+    const MkMatrix start = Wall->GetWorldMatrix();
+    CK3dObject* pillar =
+        World.AddOccluder("pillar", World.Box, Placement(MkVector(1.5f, 0, 3), MkVector(0.2f, 0, 0.2f)));
+    ASSERT_FALSE(pillar->IsOutOfView());
+    const std::vector<std::string>& console = World.Context.GetConsoleLines();
+    auto reports = [&](const char* name) {
+        std::string said = std::string("The occluder \"") + name + "\" hides nothing";
+        return std::count_if(console.begin(), console.end(),
+                             [&](const std::string& line) { return line.rfind(said, 0) == 0; });
+    };
+    struct Step {
+        const char* name;
+        bool flattened;   // the wall hangs below the flattening frame
+        long wallReports; // lines naming the wall so far
+    } steps[] = {
+        {"flattened: said", true, 1},
+        {"still flattened in the next render: not said again", true, 1},
+        {"sound again: nothing to say", false, 1},
+        {"flattened once more: said again", true, 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.flattened) {
+            Wall->SetParent(frame, FALSE);
+            Wall->SetLocalMatrix(Placement(MkVector(), MkVector(2, 2, 1)));
+        } else {
+            Wall->SetParent(nullptr, FALSE);
+            Wall->SetWorldMatrix(start);
+        }
+        World.Render();
+        EXPECT_EQ(reports("wall"), step.wallReports);
+        EXPECT_EQ(reports("pillar"), 1) << "once, and never again while it stays flat";
+    }
+    EXPECT_EQ(console.size(), 3u);
 }
 
 TEST(Occlusion, AWallInASkewedFrameHidesWhatIsBehindItAndNotWhatIsInFront)

@@ -4,7 +4,7 @@
 // outside places, traversal depths, debug cameras, TransPlace objects (places among them, and
 // groups holding objects that are not 3D entities). Both must leave exactly the same places and
 // objects shown, the same clip rectangles, the same three outputs in the same order, and the
-// same console lines.
+// same console lines, after a first pass and after a second one with the cameras turned.
 #include "tests/portals/PortalSceneBuilders.h"
 #include "tests/portals/ReferencePortalPass.h"
 
@@ -236,24 +236,55 @@ void ExpectSamePass(const PassResult& expected, const PassResult& actual)
 
 } // namespace
 
-// Runs the walk over every route, then the manager's pass from the same start, twice (the
-// second time on the place graph the first kept), and expects the same of all three. Adds the
-// walk's visits and the objects the pass left shown to the counts.
-void ExpectPassMatchesWalk(PortalWorld& world, long long& visits, long long& shown)
+// Runs the walk over every route for one pass and one more per entry of `turns` (every camera
+// turned about the vertical through its position by that many radians first), then the
+// manager's pass from the same start, twice over (the second time on the place graph the first
+// kept), and expects the same after every pass. Nothing is put back between passes: each
+// starts from what the one before left, as from frame to frame, so that a pass keeping
+// anything of the last one's rectangles would differ. Adds the walk's visits and the objects
+// the first pass left shown to the counts, and gives what the walk left after each pass.
+std::vector<PassResult> ExpectPassesMatchWalk(PortalWorld& world, const std::vector<float>& turns,
+                                              long long& visits, long long& shown)
 {
+    std::vector<std::pair<CK3dEntity*, MkMatrix>> cameras;
+    for (CK_ID id : world.Context.GetObjectsListByClassID(CKCID_CAMERA)) {
+        auto* camera = static_cast<CK3dEntity*>(world.Context.GetObject(id));
+        cameras.emplace_back(camera, camera->GetWorldMatrix());
+    }
+    auto turn = [&](float angle) {
+        for (const auto& [camera, start] : cameras)
+            camera->Rotate(MkVector(0, 1, 0), angle);
+    };
+    auto putCamerasBack = [&] {
+        for (const auto& [camera, start] : cameras)
+            camera->SetWorldMatrix(start);
+    };
     PassResult before = Capture(world);
     ReferencePortalPass reference(*world.Manager);
-    reference.Run();
-    PassResult expected = Capture(world);
-    visits += reference.Visits;
+    std::vector<PassResult> expected;
+    for (size_t pass = 0; pass <= turns.size(); ++pass) {
+        if (pass > 0)
+            turn(turns[pass - 1]);
+        reference.Run();
+        visits += reference.Visits;
+        expected.push_back(Capture(world));
+    }
     for (int round = 0; round < 2; ++round) {
         Restore(world, before);
-        world.Manager->RunPortalPass();
-        PassResult actual = Capture(world);
-        ExpectSamePass(expected, actual);
-        for (const auto& [id, mode] : actual.Visibility)
-            shown += round == 0 && mode == VISIBILITY_SHOW;
+        putCamerasBack();
+        for (size_t pass = 0; pass <= turns.size(); ++pass) {
+            SCOPED_TRACE("pass " + std::to_string(pass));
+            if (pass > 0)
+                turn(turns[pass - 1]);
+            world.Manager->RunPortalPass();
+            PassResult actual = Capture(world);
+            ExpectSamePass(expected[pass], actual);
+            for (const auto& [id, mode] : actual.Visibility)
+                shown += round == 0 && pass == 0 && mode == VISIBILITY_SHOW;
+        }
     }
+    putCamerasBack();
+    return expected;
 }
 
 TEST(PortalPassDifferential, MatchesTheWalkOverEveryRouteOnRandomGridsOfRooms)
@@ -264,7 +295,7 @@ TEST(PortalPassDifferential, MatchesTheWalkOverEveryRouteOnRandomGridsOfRooms)
         SCOPED_TRACE("grid " + std::to_string(graph));
         PortalWorld world;
         BuildRandomGrid(world, 500000u + static_cast<unsigned>(graph));
-        ExpectPassMatchesWalk(world, visits, shown);
+        ExpectPassesMatchWalk(world, {0.4f}, visits, shown);
         if (::testing::Test::HasFailure())
             break; // one graph's differences say enough
     }
@@ -278,11 +309,49 @@ TEST(PortalPassDifferential, MatchesTheWalkOverEveryRouteOnRandomGraphs)
         SCOPED_TRACE("graph " + std::to_string(graph));
         PortalWorld world;
         RandomScene scene(world, 1000u + static_cast<unsigned>(graph));
-        ExpectPassMatchesWalk(world, visits, shown);
+        ExpectPassesMatchWalk(world, {0.4f}, visits, shown);
         if (::testing::Test::HasFailure())
             break;
     }
     // The graphs must exercise the walk: places visited and shown in numbers.
     EXPECT_GT(visits, 5 * GRAPHS);
     EXPECT_GT(shown, GRAPHS);
+}
+
+TEST(PortalPassDifferential, AClipRectangleIsRebuiltAtEveryPassAsTheCameraTurns)
+{
+    // A place with portals, A (z 0..4), leads one way through a door in its far wall to N
+    // (z 4..8), which has no portals of its own. The camera stands in A looking down +z a little
+    // to the left, turns right, then turns away: N is seen through two different rectangles,
+    // then not at all. The door is turned and scaled unevenly, hung below A.
+    PortalWorld world;
+    CKPlace* a = world.AddPlace("A", MkVector(0, 1.5f, 2), MkVector(2, 1.5f, 2));
+    CKPlace* n = world.AddPlace("N", MkVector(0, 1.5f, 6), MkVector(2, 1.5f, 2));
+    MkMatrix door;
+    Mk3DMatrixFromEulerAngles(door, 0.0f, 0.3f, 0.0f);
+    door.SetRow(0, door.GetRow(0) * 0.6f);
+    door.SetRow(1, door.GetRow(1) * 1.0f);
+    door.SetRow(2, door.GetRow(2) * 0.05f);
+    door.SetRow(3, MkVector(0.2f, 1, 4));
+    a->LinkPortal(n, world.AddPortal("Door", door, a), FALSE);
+    world.View->AttachViewCamera(world.AddCamera("Eye", MkVector(0, 1, 0.5f), MkVector(-0.2f, 0, 1), 1.2f));
+
+    long long visits = 0, shown = 0;
+    std::vector<PassResult> passes = ExpectPassesMatchWalk(world, {0.35f, 2.5f}, visits, shown);
+    ASSERT_EQ(passes.size(), 3u);
+    auto clipOfN = [&](const PassResult& pass) {
+        for (const auto& [id, clip] : pass.Clips)
+            if (id == n->GetID())
+                return clip;
+        ADD_FAILURE() << "N has no clip rectangle";
+        return MkRect();
+    };
+    MkRect first = clipOfN(passes[0]), second = clipOfN(passes[1]);
+    SCOPED_TRACE("N seen through " + Describe(first) + ", then " + Describe(second));
+    // Turned right, the camera sees the door further left: the two rectangles do not even
+    // overlap, so a union with the first would show at once.
+    EXPECT_GT(second.right, second.left);
+    EXPECT_GT(first.left, second.right);
+    EXPECT_TRUE(clipOfN(passes[2]) == MkRect()) << "not reached in the last pass: not set";
+    EXPECT_EQ(passes[2].Outputs[1], std::vector<CK_ID>{a->GetID()});
 }

@@ -2,6 +2,14 @@
 // manager's pass is compared with. Its cost grows with the number of simple paths of the place
 // graph, so it is only for small graphs. It reads the manager's settings (Active, depth, debug
 // cameras, controlling behaviour) and writes what the manager's pass writes.
+//
+// Its rules, where the walk alone does not settle them:
+// - A clip rectangle is the union of the rectangles through which the place was reached in this
+//   pass, gathered here apart from the places (never read back from them), and all zero for
+//   every place the pass can reach but did not, those without portals included.
+// - A portal whose projected box has no width or no height lets nothing through.
+// - A place of the TransPlace group shown by the walk while still hidden is listed among the
+//   TransPlace objects shown, as it would be had a TransPlace test shown it.
 #pragma once
 
 #include "host/CKBehavior.h"
@@ -16,7 +24,7 @@
 #include "portals/PortalsManager.h"
 
 #include <algorithm>
-#include <set>
+#include <map>
 #include <vector>
 
 class ReferencePortalPass {
@@ -33,7 +41,7 @@ public:
             return;
         Rendered = RenderedTrans = nullptr;
         Trans = nullptr;
-        ClipSet.clear();
+        Reached.clear();
         if (M.ControllingBehavior) {
             Array(0, true)->Clear();
             if ((Rendered = Array(1, false)))
@@ -52,6 +60,9 @@ public:
         for (CKPlace* place : PlacesWithPortals()) {
             place->SetVisibility(VISIBILITY_HIDE_HIERARCHY);
             place->GetClipRect() = MkRect();
+            for (int k = 0; k < place->GetPortalCount(); ++k)
+                if (CKPlace* other = place->GetPortal(k, nullptr))
+                    other->GetClipRect() = MkRect();
         }
         for (int i = 0; Trans && i < Trans->GetObjectCount(); ++i)
             static_cast<CK3dEntity*>(Trans->GetObjectA(i))->SetVisibility(VISIBILITY_HIDE_HIERARCHY);
@@ -75,6 +86,14 @@ private:
             return nullptr;
         void* data = write ? beh->GetOutputParameterWriteDataPtr(index) : beh->GetOutputParameter(index)->GetDataPointer();
         return *static_cast<XObjectArray**>(data);
+    }
+
+    static bool InGroup(CKGroup* group, CKObject* object)
+    {
+        for (int i = 0; group && i < group->GetObjectCount(); ++i)
+            if (group->GetObjectA(i) == object)
+                return true;
+        return false;
     }
 
     std::vector<CKPlace*> PlacesWithPortals()
@@ -124,12 +143,13 @@ private:
         CKPlace* previous = Path.empty() ? nullptr : Path.back();
         Path.push_back(q);
         if (!M.DebugCameras) {
-            MkRect& clip = q->GetClipRect();
-            if (ClipSet.insert(q).second)
-                clip = r;
-            else
-                RectUnion(clip, r);
+            auto [reached, first] = Reached.emplace(q, r);
+            if (!first)
+                RectUnion(reached->second, r);
+            q->GetClipRect() = reached->second;
         }
+        if (!q->IsVisible() && RenderedTrans && InGroup(Trans, q))
+            RenderedTrans->PushBack(q->GetID());
         q->SetVisibility(VISIBILITY_SHOW);
         if (Rendered)
             Rendered->AddIfNotHere(q->GetID());
@@ -169,7 +189,8 @@ private:
             Mk3DMultiplyMatrix4(toScreen, ViewProjection, portal->GetWorldMatrix());
             MkRect seen;
             unsigned int orFlags, andFlags;
-            if (MkTransformBox2D(toScreen, local, MkRect(0, 0, 1, 1), seen, orFlags, andFlags) && RectIntersect(seen, r))
+            if (MkTransformBox2D(toScreen, local, MkRect(0, 0, 1, 1), seen, orFlags, andFlags) &&
+                seen.right > seen.left && seen.bottom > seen.top && RectIntersect(seen, r))
                 TraversePlace(depth + 1, other, seen);
         }
         Path.pop_back();
@@ -178,7 +199,7 @@ private:
     PortalsManager& M;
     CKContext& Context;
     std::vector<CKPlace*> Path;
-    std::set<CKPlace*> ClipSet;
+    std::map<CKPlace*, MkRect> Reached; // union of the rectangles each place was reached through
     MkMatrix ViewProjection;
     XObjectArray* Rendered = nullptr;
     XObjectArray* RenderedTrans = nullptr;

@@ -9,11 +9,14 @@ Json StraightTrack()
     return CurveObject("Track", {{0, 0, 0}, {9, 0, 0}});
 }
 
-// Curve Follow on the frame clock ("Time Based" off), started in frame 0.
-Json FrameFollow(const Json& velocity)
+// Curve Follow on the frame clock ("Time Based" off), started in frame 0; a null progression
+// curve leaves the identity.
+Json FrameFollow(const Json& velocity, const Json& progression = nullptr)
 {
     Json b = StartedBehavior("follow", "Curve Follow", "Mover",
                              {{"Curve to cover", "Track"}, {"Velocity", velocity}});
+    if (!progression.is_null())
+        b["inputs"]["Progression Curve"] = progression;
     b["settings"] = {{"Time Based", false}};
     return b;
 }
@@ -24,6 +27,7 @@ struct FrameCase {
     int result;                 // of the "In" call
     std::vector<float> placed;  // x of the mover after each call, from the "In" call on
     std::vector<float> reached; // "Progression" of each "Loop In" call
+    Json progression = nullptr; // the progression curve, when not the identity
 };
 
 const FrameCase FRAME_CASES[] = {
@@ -35,6 +39,9 @@ const FrameCase FRAME_CASES[] = {
     {"Velocity 3.7: two steps of one half", 3.7f, 0, {0, 4.5f, 9}, {0.5f, 1}},
     // Less than two frames leaves no step in between: its one Loop In call goes to the end.
     {"Velocity 1.5: straight to the end", 1.5f, 0, {0, 9}, {1}},
+    // Steps of a quarter, each placing at 9 times the curve's y: 0.1, 0.2, 0.6, 1.
+    {"Velocity 5 through a progression curve", 5.0f, 0, {0, 0.9f, 1.8f, 5.4f, 9}, {0.25f, 0.5f, 0.75f, 1},
+     EASE},
     {"Velocity 0 is refused", 0.0f, 0xA008, {}, {}},
     {"a negative Velocity is refused", -1.0f, 0xA008, {}, {}},
 };
@@ -44,8 +51,8 @@ TEST(CurveFollowScenario, TheFrameClockCountsItsRunInCalls)
     for (const FrameCase& c : FRAME_CASES) {
         SCOPED_TRACE(c.name);
         Json mover = {{"name", "Mover"}, {"position", {5, 5, 5}}};
-        Scenario s(TimedScene(Json::array({StraightTrack(), mover}), Json::array({FrameFollow(c.velocity)}),
-                              12, 16.0f, {"follow"}));
+        Scenario s(TimedScene(Json::array({StraightTrack(), mover}),
+                              Json::array({FrameFollow(c.velocity, c.progression)}), 12, 16.0f, {"follow"}));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "follow"), c.result);
         if (c.placed.empty()) {

@@ -9,6 +9,10 @@
 
 const std::vector<std::string> LOOP_OUT = {"Loop Out"};
 
+// A progression curve unlike the identity at every inner point: y = 0.4 x up to x = 0.5, then
+// 0.2 + 1.6 (x - 0.5).
+inline const Json EASE = Json::parse(R"({"points": [[0, 0], [0.5, 0.2], [1, 1]]})");
+
 // A curve object through points given in its own frame; `fields` adds or overrides fields.
 inline Json CurveObject(const std::string& name, const std::vector<MkVector>& points,
                         const Json& fields = Json::object())

@@ -10,9 +10,6 @@ Json StraightTrack()
     return CurveObject("Track", {{0, 0, 0}, {9, 0, 0}});
 }
 
-// y = 0.4 x up to x = 0.5, then 0.2 + 1.6 (x - 0.5): unlike the identity at every inner point.
-const Json EASE = Json::parse(R"({"points": [[0, 0], [0.5, 0.2], [1, 1]]})");
-
 struct Step {
     float progression, value;
     std::vector<std::string> fired;
@@ -66,6 +63,17 @@ std::vector<ProtocolCase> ProtocolCases()
          {{0.4175f, 0.4175f, LOOP_OUT}, {0.835f, 0.835f, LOOP_OUT}, {1, 1, OUT}},
          10.0f,
          false},
+        // The frame clock's "In" call measures and moves nothing; each call after it moves by
+        // the curve's rise over one step: from 0 to 0.2 of the way, then to the end.
+        {"Move To counting 2 frames through a progression curve: 2, then 10",
+         {{"behavior", "Move To"},
+          {"settings", {{"Time Based", false}}},
+          {"inputs",
+           {{"Destination Point", {10, 0, 0}}, {"Number of Frame", 2}, {"Progression Curve", EASE}}}},
+         16.0f,
+         {{0, 0, LOOP_OUT}, {0.5f, 0.2f, LOOP_OUT}, {1, 1, OUT}},
+         10.0f,
+         true},
         // 0 / 0 on the first call: complete, and not past the end yet.
         {"a zero duration on frames of no time is complete at once",
          {{"behavior", "Curve Follow"}, {"inputs", {{"Curve to cover", "Track"}, {"Duration", 0}}}},
@@ -129,18 +137,48 @@ TEST(TimedProgressionScenario, InRestartsTheRunEvenWithLoopInActive)
 
 TEST(TimedProgressionScenario, LoopInAfterOutEndsAgainAtOnce)
 {
-    Json follow =
-        StartedBehavior("follow", "Curve Follow", "Mover", {{"Curve to cover", "Track"}, {"Duration", 500}});
-    Json scene = Json::parse(TimedScene(Json::array({StraightTrack(), {{"name", "Mover"}}}),
-                                        Json::array({follow}), 5, 250.0f, {"follow"}));
-    scene["links"].push_back({{"from", "follow.Out"}, {"to", "follow.Loop In"}});
-    Scenario s(scene.dump());
-    ASSERT_TRUE(s.Played()) << s.Error();
-    EXPECT_EQ(s.Fired(1, "follow"), LOOP_OUT);
-    for (int frame : {2, 3, 4}) {
-        EXPECT_EQ(s.Fired(frame, "follow"), OUT) << frame;
-        EXPECT_EQ(OutputNumber(s, frame, "follow", "Progression"), 1.0f) << frame;
-        ExpectNear(s.Position(frame, "Mover"), MkVector(9, 0, 0));
+    // "Out" feeds "Loop In": every call after the end fires "Out" again and leaves the mover at
+    // the end, whichever clock counts.
+    struct {
+        const char* name;
+        Json behavior; // named "run", on the entity "Mover" at the origin
+        int firstOut;  // the frame of the first "Out"
+        float endX;
+        bool progressionHeld; // "Progression" stays at 1 (the frame clock adds up its steps)
+    } cases[] = {
+        {"Curve Follow, 500 ms in 250 ms frames",
+         {{"behavior", "Curve Follow"}, {"inputs", {{"Curve to cover", "Track"}, {"Duration", 500}}}},
+         2,
+         9.0f,
+         true},
+        {"Move To counting 2 frames, its count used up",
+         {{"behavior", "Move To"},
+          {"settings", {{"Time Based", false}}},
+          {"inputs", {{"Destination Point", {10, 0, 0}}, {"Number of Frame", 2}}}},
+         2,
+         10.0f,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json run = StartedBehavior("run", c.behavior["behavior"], "Mover", c.behavior["inputs"]);
+        if (c.behavior.contains("settings"))
+            run["settings"] = c.behavior["settings"];
+        Json scene = Json::parse(TimedScene(Json::array({StraightTrack(), {{"name", "Mover"}}}),
+                                            Json::array({run}), 5, 250.0f, {"run"}));
+        scene["links"].push_back({{"from", "run.Out"}, {"to", "run.Loop In"}});
+        Scenario s(scene.dump());
+        ASSERT_TRUE(s.Played()) << s.Error();
+        EXPECT_EQ(s.Fired(c.firstOut - 1, "run"), LOOP_OUT);
+        for (int frame = c.firstOut; frame < 5; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            EXPECT_EQ(s.Fired(frame, "run"), OUT);
+            EXPECT_EQ(OutputNumber(s, frame, "run", "Value"), 1.0f);
+            if (c.progressionHeld) {
+                EXPECT_EQ(OutputNumber(s, frame, "run", "Progression"), 1.0f);
+            }
+            ExpectNear(s.Position(frame, "Mover"), MkVector(c.endX, 0, 0));
+        }
     }
 }
 

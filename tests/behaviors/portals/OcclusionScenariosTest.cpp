@@ -131,24 +131,34 @@ TEST(OcclusionScenario, ScenesGivingOcclusionNothingToWorkWithPlayAndHideNothing
         const char* name;
         Json objects;
         Json render;
+        bool reported; // the console says why, in the first frame only
     };
     const NothingCase CASES[] = {
-        {"a mesh of points on a line", {EYE, collinear}, {{"camera", "Eye"}}},
-        {"a mesh of points at one place", {EYE, coincident}, {{"camera", "Eye"}}},
-        {"a wall scaled flat to a line", {EYE, flattened}, {{"camera", "Eye"}}},
-        {"a render context without a camera", {EYE, Wall()}, Json::object()},
+        {"a mesh of points on a line", {EYE, collinear}, {{"camera", "Eye"}}, false},
+        {"a mesh of points at one place", {EYE, coincident}, {{"camera", "Eye"}}, false},
+        {"a wall scaled flat to a line: its world matrix cannot be inverted",
+         {EYE, flattened},
+         {{"camera", "Eye"}},
+         true},
+        {"a render context without a camera", {EYE, Wall()}, Json::object(), false},
         {"the eye inside a convex occluder",
          {EYE, {{"name", "Room"}, {"class", "3dObject"}, {"mesh", "box"}, {"position", {0, 1, 0}}, {"scale", {3, 3, 3}},
                 {"attributes", {{"Occluder", Json::object()}}}}},
-         {{"camera", "Eye"}}},
+         {{"camera", "Eye"}},
+         false},
     };
+    const Json FLAT_WALL = {"The occluder \"Wall\" hides nothing: its world matrix cannot be inverted (is it "
+                            "scaled to zero on an axis?)"};
     for (const NothingCase& c : CASES) {
         SCOPED_TRACE(c.name);
         Json objects = c.objects;
         objects.push_back(Box("Crate", {0, 1, 10}, 0.3f));
         Scenario s(OcclusionScene(objects, Json::array(), 3, c.render));
         ASSERT_TRUE(s.Played()) << s.Error();
-        for (int frame = 0; frame < 3; ++frame)
+        for (int frame = 0; frame < 3; ++frame) {
             EXPECT_TRUE(Drawn(s, frame, "Crate")) << "frame " << frame;
+            EXPECT_EQ(s.Record(frame)["console"], c.reported && frame == 0 ? FLAT_WALL : Json::array())
+                << "frame " << frame;
+        }
     }
 }

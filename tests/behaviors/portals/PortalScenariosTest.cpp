@@ -157,6 +157,10 @@ TEST(PortalScenario, WhatOpensAndClosesALink)
         {"a door behind the camera is not seen", {{"position", {0, 1, -0.5f}}}, true, {"A"}, NONE},
         {"a door off to the side is not seen", {{"position", {1.9f, 1, 1.5f}}, {"scale", {0.05f, 1, 0.5f}}}, true,
          {"A"}, NONE},
+        // Seen as a point, or as a line: no opening, although it lies in view.
+        {"a door scaled to nothing lets nothing through", {{"scale", {0, 0, 0}}}, true, {"A"}, NONE},
+        {"a flat door in the plane x = 0 of the eye, seen exactly edge on, lets nothing through",
+         {{"scale", {0, 1, 0.5f}}}, true, {"A"}, NONE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,6 +284,40 @@ TEST(PortalScenario, TransPlaceObjectsShowWhereTheyAreSeen)
         EXPECT_EQ(Output(s, 0, "Rendered Places"), c.rendered);
         EXPECT_EQ(Output(s, 0, "Rendered TransPlace Objects"), c.shown);
         EXPECT_EQ(s.Object(0, "Lamp")["visible"].get<bool>(), !c.shown.empty());
+    }
+}
+
+TEST(PortalScenario, APlaceInTheTransPlaceGroupIsListedAsShownWhereTheCameraStands)
+{
+    // The alcove is a place without portals, a box inside A around the eye, or off behind A
+    // where the camera then stands outside every place with portals.
+    struct {
+        const char* name;
+        Names group;
+        MkVector alcove, eye;
+        Names current, shown;
+    } cases[] = {
+        {"the camera's own place, shown by the walk before any TransPlace test",
+         {"A"}, {0, 1.5f, 1.5f}, EYE, {"A"}, {"A"}},
+        {"a place without portals around the eye, inside the camera's place",
+         {"Alcove"}, {0, 1.5f, 1.5f}, EYE, {"A"}, {"Alcove"}},
+        {"a place without portals around the eye, outside every place with portals",
+         {"Alcove"}, {0, 1.5f, -3}, {0, 1, -3.5f}, {}, {"Alcove"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json objects = Chain();
+        objects[5] = Camera("Eye", c.eye);
+        objects.push_back(Room("Alcove", c.alcove, {1, 1, 1}));
+        objects.push_back({{"name", "Across"}, {"class", "Group"}, {"members", c.group}});
+        Json management = Management({{"TransPlace Objects", "Across"}});
+        Scenario s(PortalScene(objects, CHAIN_PORTALS, Json::array({management})));
+        ASSERT_TRUE(s.Played()) << s.Error();
+        // "Current Places" holds only places with portals: one without is no start of the walk.
+        EXPECT_EQ(Output(s, 0, "Current Places"), c.current);
+        EXPECT_EQ(Output(s, 0, "Rendered TransPlace Objects"), c.shown);
+        EXPECT_EQ(Output(s, 0, "Rendered Places"), (Names{"A", "B", "C"}));
+        EXPECT_TRUE(s.Object(0, c.group[0])["visible"].get<bool>());
     }
 }
 
