@@ -5,6 +5,7 @@
 #include "math/MkVector.h"
 #include "player/Limits.h"
 
+#include <assimp/BaseImporter.h>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <new>
 #include <pthread.h>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -255,6 +257,12 @@ bool CheckPly(const std::string& path, uintmax_t size, std::string& what)
     return true;
 }
 
+// The checks are chosen by what the bytes are as well as by the name. Any file that begins with
+// "ply" gets the PLY header check, whatever it is called: the importer's PLY reader claims files
+// by that word in their first bytes, no other format the importer reads begins with it, and that
+// reader searches some broken headers for ever. HasExtensionReader below also keeps the importer
+// to the readers of the file's extension; each alone stops a ".gltf" that begins with "ply" from
+// reaching the PLY reader unchecked, and with this check it is refused for what it is.
 bool CheckPromises(const std::string& path, uintmax_t size, std::string& what)
 {
     std::string extension = Lower(fs::path(path).extension().string());
@@ -262,7 +270,7 @@ bool CheckPromises(const std::string& path, uintmax_t size, std::string& what)
     ReadBytes(path, 0, 4, magic);
     if (magic == "glTF")
         return CheckGlb(path, size, what);
-    if (magic == "ply\n" || magic == "ply\r" || extension == ".ply")
+    if (magic.rfind("ply", 0) == 0 || extension == ".ply")
         return CheckPly(path, size, what);
     if (extension == ".gltf") {
         std::string text;
@@ -320,12 +328,50 @@ struct ImportResult {
     std::vector<int> Faces;
 };
 
+// The importer reads a file with the reader its extension names. Where several readers share
+// an extension (".gltf" has one for each glTF version) it asks each whether it takes the file;
+// and where none of them does, or no reader names the extension at all, it offers the file to
+// every reader in turn by its content. That last step hands a file to a reader that the checks
+// of CheckPromises, chosen by extension and magic, did not prepare for, so it is never taken:
+// a file that no reader of its extension takes is refused here, before the importer looks.
+bool HasExtensionReader(Assimp::Importer& importer, const std::string& path, std::string& what)
+{
+    std::string extension = Lower(fs::path(path).extension().string());
+    if (!extension.empty())
+        extension.erase(0, 1); // the readers list their extensions without the dot
+    std::vector<Assimp::BaseImporter*> readers;
+    for (size_t i = 0; i < importer.GetImporterCount(); ++i) {
+        Assimp::BaseImporter* reader = importer.GetImporter(i);
+        std::set<std::string> extensions;
+        if (reader)
+            reader->GetExtensionList(extensions);
+        if (!extension.empty() && extensions.count(extension))
+            readers.push_back(reader);
+    }
+    if (readers.empty()) {
+        what = "cannot be read: no reader reads files named '." + extension + "'";
+        return false;
+    }
+    // One reader: the importer hands it the file without asking whether it takes it (a
+    // reader's answer is a guess from the file's first bytes, which may refuse a file that it
+    // reads well), so that reader is not asked here either.
+    if (readers.size() == 1)
+        return true;
+    for (Assimp::BaseImporter* reader : readers)
+        if (reader->CanRead(path, importer.GetIOHandler(), true))
+            return true;
+    what = "cannot be read: it is not a file that a reader of '." + extension + "' files takes";
+    return false;
+}
+
 void Import(const std::string& path, ImportResult& result)
 {
     // Read as the file gives it, checked, then triangulated, with the node transforms baked into
     // the vertices, duplicated corners merged, points and lines split from triangles, and what
     // was built checked again.
     Assimp::Importer importer;
+    if (!HasExtensionReader(importer, path, result.What))
+        return;
     const aiScene* scene = importer.ReadFile(path, 0);
     if (!scene) {
         result.What = std::string("cannot be read: ") + importer.GetErrorString();

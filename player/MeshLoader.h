@@ -19,11 +19,12 @@ class CKMesh;
 
 //
 // A model file is outside input: before the importer reads it, the file's size and what it
-// promises (a glTF's node tree and buffer sizes, a GLB's chunks, a PLY's element counts) are
-// checked against the file itself and against the limits of player/Limits.h; the node tree it
-// gave is then checked again (depth, and the vertices and triangles it expands to) before it
-// is flattened. The import runs on a thread of its own with a large stack, since the importer
-// follows node trees recursively.
+// promises (a glTF's node tree and buffer sizes, a GLB's chunks, a PLY's element counts and the
+// header of any file that begins like a PLY) are checked against the file itself and against
+// the limits of player/Limits.h; the importer then reads it only with a reader of its
+// extension; the node tree it gave is checked again (depth, and the vertices and triangles it
+// expands to) before it is flattened. The import runs on a thread of its own with a large
+// stack, since the importer follows node trees recursively.
 
 // Replaces the geometry of `mesh` by the triangles of the file at `path`. On failure returns
 // false, fills `error` with a message naming the file and what is wrong with it (missing,

@@ -77,6 +77,13 @@ const char* const ONE_TRIANGLE_PLY = "ply\nformat ascii 1.0\nelement vertex 3\np
                                      "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
                                      "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
 
+const char* const ONE_TRIANGLE_OBJ = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+// 87 bytes: "ply", 33 letters, then lines that are nearly a PLY header's.
+const std::string PLY_LIKE_GLTF("plyccccccccccccccccccccccccccccccccc\nformat ascii 10.\n"
+                                "elem8ent ve\x08\0rtexiiii 3\npropeent\n",
+                                87);
+
 std::string Load(const std::string& path)
 {
     CKContext context;
@@ -140,6 +147,16 @@ TEST_F(HostileInput, ModelFilesThatPromiseTooMuchAreRefusedBeforeTheyAreRead)
          "its header has no end_header line in its first 65536 bytes"},
         {"a PLY header with a garbled line", "garbled.ply", std::string(ONE_TRIANGLE_PLY).replace(28, 1, "\""),
          "its header is no PLY header (line 3)"},
+        // Named .gltf, which no glTF reader takes; the importer then gave it to its PLY reader by
+        // its content, which read for ever (found by fuzzing).
+        {"a .gltf that begins like a PLY header", "plylike.gltf", PLY_LIKE_GLTF,
+         "its header is no PLY header (line 1)"},
+        // Files that load under a name of their own format: under another name, no reader of
+        // that name takes them, and the importer may not look for one by their content.
+        {"an OBJ named .gltf", "triangle.gltf", ONE_TRIANGLE_OBJ,
+         "cannot be read: it is not a file that a reader of '.gltf' files takes"},
+        {"an OBJ named for no format", "triangle.model", ONE_TRIANGLE_OBJ,
+         "cannot be read: no reader reads files named '.model'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,6 +166,7 @@ TEST_F(HostileInput, ModelFilesThatPromiseTooMuchAreRefusedBeforeTheyAreRead)
     // The same builders give files that load, so the refusals above are the checks'.
     EXPECT_EQ(Load(Write("one.gltf", Gltf(R"({"mesh": 0})"))), "loaded 1");
     EXPECT_EQ(Load(Write("one.ply", ONE_TRIANGLE_PLY)), "loaded 1");
+    EXPECT_EQ(Load(Write("one.obj", ONE_TRIANGLE_OBJ)), "loaded 1");
 }
 
 TEST_F(HostileInput, AGltfOfManyLevelsReachesTheSceneAsAnError)
