@@ -8,10 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -84,12 +89,48 @@ const std::string PLY_LIKE_GLTF("plyccccccccccccccccccccccccccccccccc\nformat as
                                 "elem8ent ve\x08\0rtexiiii 3\npropeent\n",
                                 87);
 
-std::string Load(const std::string& path)
+// A square grid of `side` x `side` vertices, two triangles to each cell: a legal model whose
+// import takes a while.
+std::string GridObj(int side)
+{
+    std::string obj;
+    char line[96];
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j)
+            obj.append(line, static_cast<size_t>(std::snprintf(line, sizeof line, "v %d %d %d\n", i, j, (i * j) % 7)));
+    for (int i = 0; i + 1 < side; ++i)
+        for (int j = 0; j + 1 < side; ++j) {
+            int a = i * side + j + 1, b = a + 1, c = a + side, d = c + 1;
+            obj.append(line, static_cast<size_t>(std::snprintf(line, sizeof line, "f %d %d %d\nf %d %d %d\n", a, b,
+                                                                c, b, d, c)));
+        }
+    return obj;
+}
+
+// A child process of this one, or -1.
+pid_t ChildProcess()
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        std::string stat;
+        std::getline(std::ifstream(entry.path() / "stat"), stat);
+        size_t end = stat.rfind(')'); // the command name may hold spaces and parentheses
+        if (end == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(end + 1));
+        std::string state;
+        long parent = 0;
+        if (fields >> state >> parent && parent == getpid())
+            return static_cast<pid_t>(std::stol(entry.path().filename().string()));
+    }
+    return -1;
+}
+
+std::string Load(const std::string& path, const MeshFileOptions& options = {})
 {
     CKContext context;
     CKMesh* mesh = context.CreateObjectOfClass<CKMesh>("model");
     std::string error;
-    return LoadMeshFile(path, mesh, &error) ? "loaded " + std::to_string(mesh->GetFaceCount()) : error;
+    return LoadMeshFile(path, mesh, &error, options) ? "loaded " + std::to_string(mesh->GetFaceCount()) : error;
 }
 
 } // namespace
@@ -167,6 +208,39 @@ TEST_F(HostileInput, ModelFilesThatPromiseTooMuchAreRefusedBeforeTheyAreRead)
     EXPECT_EQ(Load(Write("one.gltf", Gltf(R"({"mesh": 0})"))), "loaded 1");
     EXPECT_EQ(Load(Write("one.ply", ONE_TRIANGLE_PLY)), "loaded 1");
     EXPECT_EQ(Load(Write("one.obj", ONE_TRIANGLE_OBJ)), "loaded 1");
+}
+
+// An import that outlasts its budget is stopped, and the load fails naming the file and the
+// budget; the same file loads within the player's limit.
+TEST_F(HostileInput, AnImportPastItsBudgetIsStopped)
+{
+    std::string path = Write("grid.obj", GridObj(300));
+    MeshFileOptions tight;
+    tight.ImportBudgetMs = 20;
+    auto start = std::chrono::steady_clock::now();
+    std::string result = Load(path, tight);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(result, "model file '" + path + "': its import took longer than the limit of 20 ms and was stopped");
+    EXPECT_EQ(Load(path), "loaded " + std::to_string(2 * 299 * 299));
+}
+
+// An import whose process dies (here killed from outside, as the kernel kills one that takes
+// too much memory) is an error naming the file and the signal, and the player goes on.
+TEST_F(HostileInput, AnImportWhoseProcessDiesIsAnError)
+{
+    std::string path = Write("grid.obj", GridObj(600));
+    std::string result;
+    std::thread load([&] { result = Load(path); });
+    pid_t child = -1;
+    for (int tries = 0; child < 0 && tries < 10000; ++tries) {
+        child = ChildProcess();
+        if (child < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(child, 0) << "no import process was seen";
+    kill(child, SIGKILL);
+    load.join();
+    EXPECT_EQ(result, "model file '" + path + "': its import was killed (signal 9: Killed)");
 }
 
 TEST_F(HostileInput, AGltfOfManyLevelsReachesTheSceneAsAnError)
