@@ -28,6 +28,7 @@
 #include <pthread.h>
 #include <set>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
@@ -604,6 +605,7 @@ bool ImportInChildProcess(const std::string& path, int budgetMs, ImportResult& r
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return false;
+    pid_t parent = getpid();
     pid_t child = fork();
     if (child < 0) {
         close(fds[0]);
@@ -611,6 +613,12 @@ bool ImportInChildProcess(const std::string& path, int budgetMs, ImportResult& r
         return false;
     }
     if (child == 0) {
+        // A player that is killed (a user's kill, a fuzzer's time-out) takes its import with
+        // it rather than leave a child that may read for ever. The signal follows the thread
+        // that forked, which waits for the child below; the parent may have gone already.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(1);
         close(fds[0]);
         ImportInChild(path, fds[1]);
     }
