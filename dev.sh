@@ -93,7 +93,10 @@ fuzz)
     CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKINEMORA_SANITIZE=ON \
         -DKINEMORA_FUZZ=ON -DKINEMORA_TESTS=OFF -DKINEMORA_BENCH=OFF -DKINEMORA_WERROR=OFF >/dev/null
     cmake --build build/fuzz -j2 --target kinemora_scene_fuzz kinemora_model_fuzz
-    fuzz_target scene "$seconds" scenes/*.json scenes/examples/*/*.json
+    # The scenes a user reads, and small ones of places, portals, occluders, animations and
+    # curves together (fuzz/seeds/*.json), which mutate into those features' corners sooner.
+    # They share one corpus folder, so their file names must differ.
+    fuzz_target scene "$seconds" scenes/*.json scenes/examples/*/*.json fuzz/seeds/*.json
     # shellcheck disable=SC2046
     fuzz_target model "$seconds" $(model_seeds)
     ;;

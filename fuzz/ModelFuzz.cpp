@@ -33,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CKContext context;
     CKMesh* mesh = context.CreateObjectOfClass<CKMesh>("model");
     std::string error;
-    LoadMeshFile(path, mesh, &error);
+    MeshFileOptions options;
+    options.InProcess = true; // its counters see the importer only in this process
+    LoadMeshFile(path, mesh, &error, options);
     std::remove(path.c_str());
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "math/MkVector.h"
 #include "player/Limits.h"
 
+#include <assimp/BaseImporter.h>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -12,16 +13,25 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <poll.h>
 #include <pthread.h>
+#include <set>
 #include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -255,6 +265,12 @@ bool CheckPly(const std::string& path, uintmax_t size, std::string& what)
     return true;
 }
 
+// The checks are chosen by what the bytes are as well as by the name. Any file that begins with
+// "ply" gets the PLY header check, whatever it is called: the importer's PLY reader claims files
+// by that word in their first bytes, no other format the importer reads begins with it, and that
+// reader searches some broken headers for ever. HasExtensionReader below also keeps the importer
+// to the readers of the file's extension; each alone stops a ".gltf" that begins with "ply" from
+// reaching the PLY reader unchecked, and with this check it is refused for what it is.
 bool CheckPromises(const std::string& path, uintmax_t size, std::string& what)
 {
     std::string extension = Lower(fs::path(path).extension().string());
@@ -262,7 +278,7 @@ bool CheckPromises(const std::string& path, uintmax_t size, std::string& what)
     ReadBytes(path, 0, 4, magic);
     if (magic == "glTF")
         return CheckGlb(path, size, what);
-    if (magic == "ply\n" || magic == "ply\r" || extension == ".ply")
+    if (magic.rfind("ply", 0) == 0 || extension == ".ply")
         return CheckPly(path, size, what);
     if (extension == ".gltf") {
         std::string text;
@@ -320,12 +336,50 @@ struct ImportResult {
     std::vector<int> Faces;
 };
 
+// The importer reads a file with the reader its extension names. Where several readers share
+// an extension (".gltf" has one for each glTF version) it asks each whether it takes the file;
+// and where none of them does, or no reader names the extension at all, it offers the file to
+// every reader in turn by its content. That last step hands a file to a reader that the checks
+// of CheckPromises, chosen by extension and magic, did not prepare for, so it is never taken:
+// a file that no reader of its extension takes is refused here, before the importer looks.
+bool HasExtensionReader(Assimp::Importer& importer, const std::string& path, std::string& what)
+{
+    std::string extension = Lower(fs::path(path).extension().string());
+    if (!extension.empty())
+        extension.erase(0, 1); // the readers list their extensions without the dot
+    std::vector<Assimp::BaseImporter*> readers;
+    for (size_t i = 0; i < importer.GetImporterCount(); ++i) {
+        Assimp::BaseImporter* reader = importer.GetImporter(i);
+        std::set<std::string> extensions;
+        if (reader)
+            reader->GetExtensionList(extensions);
+        if (!extension.empty() && extensions.count(extension))
+            readers.push_back(reader);
+    }
+    if (readers.empty()) {
+        what = "cannot be read: no reader reads files named '." + extension + "'";
+        return false;
+    }
+    // One reader: the importer hands it the file without asking whether it takes it (a
+    // reader's answer is a guess from the file's first bytes, which may refuse a file that it
+    // reads well), so that reader is not asked here either.
+    if (readers.size() == 1)
+        return true;
+    for (Assimp::BaseImporter* reader : readers)
+        if (reader->CanRead(path, importer.GetIOHandler(), true))
+            return true;
+    what = "cannot be read: it is not a file that a reader of '." + extension + "' files takes";
+    return false;
+}
+
 void Import(const std::string& path, ImportResult& result)
 {
     // Read as the file gives it, checked, then triangulated, with the node transforms baked into
     // the vertices, duplicated corners merged, points and lines split from triangles, and what
     // was built checked again.
     Assimp::Importer importer;
+    if (!HasExtensionReader(importer, path, result.What))
+        return;
     const aiScene* scene = importer.ReadFile(path, 0);
     if (!scene) {
         result.What = std::string("cannot be read: ") + importer.GetErrorString();
@@ -434,9 +488,206 @@ bool ImportOnLargeStack(const std::string& path, ImportResult& result)
     return true;
 }
 
+// --- The import in a child process ------------------------------------------------------------
+
+// What the child writes to the pipe: this header, the message's bytes, then the positions, the
+// texture coordinates (one for each position) and the faces' corners.
+struct ChildHeader {
+    uint32_t Ok;
+    uint32_t WhatBytes;
+    uint64_t Positions;
+    uint64_t Corners;
+};
+
+// The most the child can send: a message, then arrays within the mesh limits.
+constexpr size_t MAX_WHAT_BYTES = 4096;
+constexpr size_t MAX_CHILD_BYTES = sizeof(ChildHeader) + MAX_WHAT_BYTES +
+                                   MAX_MESH_VERTICES * (sizeof(MkVector) + sizeof(MkVector2)) +
+                                   MAX_MESH_TRIANGLES * 3 * sizeof(int);
+
+bool WriteAll(int fd, const void* data, size_t count)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (count > 0) {
+        ssize_t written = write(fd, bytes, count);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        count -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// The child: imports as the in-process mode does, sends the result and leaves with _exit, so
+// that nothing of the parent's (its stdio buffers, its exit handlers) runs twice.
+[[noreturn]] void ImportInChild(const std::string& path, int fd)
+{
+    ImportResult result;
+    if (!ImportOnLargeStack(path, result))
+        result.What = "cannot be read: no thread to import it on";
+    if (!result.Ok) {
+        result.Positions.clear();
+        result.Uvs.clear();
+        result.Faces.clear();
+    }
+    result.What.resize(std::min(result.What.size(), MAX_WHAT_BYTES));
+    ChildHeader header{result.Ok ? 1u : 0u, static_cast<uint32_t>(result.What.size()), result.Positions.size(),
+                       result.Faces.size()};
+    bool sent = WriteAll(fd, &header, sizeof header) && WriteAll(fd, result.What.data(), result.What.size()) &&
+                WriteAll(fd, result.Positions.data(), result.Positions.size() * sizeof(MkVector)) &&
+                WriteAll(fd, result.Uvs.data(), result.Uvs.size() * sizeof(MkVector2)) &&
+                WriteAll(fd, result.Faces.data(), result.Faces.size() * sizeof(int));
+    _exit(sent ? 0 : 1);
+}
+
+// Reads what the child sent back into `result`; false if it is not one whole message.
+bool ReadChildResult(const std::string& bytes, ImportResult& result)
+{
+    ChildHeader header;
+    if (bytes.size() < sizeof header)
+        return false;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    if (header.WhatBytes > MAX_WHAT_BYTES || header.Positions > MAX_MESH_VERTICES ||
+        header.Corners > MAX_MESH_TRIANGLES * 3 || header.Corners % 3 != 0)
+        return false;
+    size_t at = sizeof header;
+    size_t expected = at + header.WhatBytes + header.Positions * (sizeof(MkVector) + sizeof(MkVector2)) +
+                      header.Corners * sizeof(int);
+    if (bytes.size() != expected)
+        return false;
+    result.Ok = header.Ok != 0;
+    result.What.assign(bytes, at, header.WhatBytes);
+    at += header.WhatBytes;
+    // An empty array's data() may be null, which memcpy may not be given even for no bytes.
+    auto take = [&](auto& array, size_t count) {
+        array.resize(count);
+        if (count > 0)
+            std::memcpy(array.data(), bytes.data() + at, count * sizeof(array[0]));
+        at += count * sizeof(array[0]);
+    };
+    take(result.Positions, header.Positions);
+    take(result.Uvs, header.Positions);
+    take(result.Faces, header.Corners);
+    for (int corner : result.Faces)
+        if (corner < 0 || static_cast<uint64_t>(corner) >= header.Positions)
+            return false;
+    return true;
+}
+
+// Why a child that sent no whole result ended: killed (by the kernel when it took too much
+// memory, say), crashed in the importer, or left with an error of its own.
+std::string ChildEnd(int status)
+{
+    if (WIFSIGNALED(status)) {
+        int signal = WTERMSIG(status);
+        const char* name = strsignal(signal);
+        return std::string(signal == SIGKILL || signal == SIGTERM ? "its import was killed" : "its import crashed") +
+               " (signal " + std::to_string(signal) + (name ? std::string(": ") + name : "") + ")";
+    }
+    return "its import ended without a result (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+}
+
+pid_t WaitFor(pid_t child, int* status)
+{
+    pid_t ended;
+    do
+        ended = waitpid(child, status, 0);
+    while (ended < 0 && errno == EINTR);
+    return ended;
+}
+
+// Imports in a child process and waits for its result at most `budgetMs`. False (with `result`
+// untouched) only when no child could be started; every other end fills `result`.
+bool ImportInChildProcess(const std::string& path, int budgetMs, ImportResult& result)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    pid_t parent = getpid();
+    pid_t child = fork();
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
+    if (child == 0) {
+        // A player that is killed (a user's kill, a fuzzer's time-out) takes its import with
+        // it rather than leave a child that may read for ever. The signal follows the thread
+        // that forked, which waits for the child below; the parent may have gone already.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(1);
+        close(fds[0]);
+        ImportInChild(path, fds[1]);
+    }
+    close(fds[1]);
+
+    // Read until the child closes its end (by leaving, or by dying) or the budget runs out.
+    enum { READING, CLOSED, PAST_BUDGET, OVERFULL, PIPE_FAILED } state = READING;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(budgetMs, 0));
+    std::string bytes;
+    char chunk[65536];
+    while (state == READING) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            state = PAST_BUDGET;
+            break;
+        }
+        pollfd wait{fds[0], POLLIN, 0};
+        int ready = poll(&wait, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+        if (ready <= 0) {
+            if (ready < 0 && errno != EINTR)
+                state = PIPE_FAILED;
+            continue;
+        }
+        ssize_t got = read(fds[0], chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            state = PIPE_FAILED;
+        else if (got == 0)
+            state = CLOSED;
+        else if (bytes.append(chunk, static_cast<size_t>(got)).size() > MAX_CHILD_BYTES)
+            state = OVERFULL;
+    }
+    close(fds[0]);
+    if (state != CLOSED)
+        kill(child, SIGKILL);
+    int status = 0;
+    if (WaitFor(child, &status) != child)
+        status = 0;
+
+    result = ImportResult();
+    switch (state) {
+    case PAST_BUDGET:
+        result.What = "its import took longer than the limit of " +
+                      (budgetMs % 1000 == 0 && budgetMs > 0 ? std::to_string(budgetMs / 1000) + " s"
+                                                            : std::to_string(budgetMs) + " ms") +
+                      " and was stopped";
+        break;
+    case OVERFULL:
+        result.What = "its import sent back more than a mesh within the limits holds";
+        break;
+    case PIPE_FAILED:
+        result.What = "cannot be read: the import's result could not be received";
+        break;
+    default:
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            result.What = ChildEnd(status);
+        } else if (!ReadChildResult(bytes, result)) {
+            result = ImportResult();
+            result.What = "its import ended without a whole result";
+        }
+    }
+    return true;
+}
+
 } // namespace
 
-bool LoadMeshFile(const std::string& path, CKMesh* mesh, std::string* error)
+bool LoadMeshFile(const std::string& path, CKMesh* mesh, std::string* error, const MeshFileOptions& options)
 {
     if (!mesh)
         return Fail(error, path, "no mesh to load into");
@@ -456,8 +707,12 @@ bool LoadMeshFile(const std::string& path, CKMesh* mesh, std::string* error)
         return Fail(error, path, what);
 
     ImportResult result;
-    if (!ImportOnLargeStack(path, result))
-        return Fail(error, path, "cannot be read: no thread to import it on");
+    if (options.InProcess) {
+        if (!ImportOnLargeStack(path, result))
+            return Fail(error, path, "cannot be read: no thread to import it on");
+    } else if (!ImportInChildProcess(path, options.ImportBudgetMs, result)) {
+        return Fail(error, path, "cannot be read: no process to import it in");
+    }
     if (!result.Ok)
         return Fail(error, path, result.What);
 

@@ -13,19 +13,37 @@
 // lines are dropped; only the first texture-coordinate channel is kept.
 #pragma once
 
+#include "player/Limits.h"
+
 #include <string>
 
 class CKMesh;
 
 //
 // A model file is outside input: before the importer reads it, the file's size and what it
-// promises (a glTF's node tree and buffer sizes, a GLB's chunks, a PLY's element counts) are
-// checked against the file itself and against the limits of player/Limits.h; the node tree it
-// gave is then checked again (depth, and the vertices and triangles it expands to) before it
-// is flattened. The import runs on a thread of its own with a large stack, since the importer
-// follows node trees recursively.
+// promises (a glTF's node tree and buffer sizes, a GLB's chunks, a PLY's element counts and the
+// header of any file that begins like a PLY) are checked against the file itself and against
+// the limits of player/Limits.h; the importer then reads it only with a reader of its
+// extension; the node tree it gave is checked again (depth, and the vertices and triangles it
+// expands to) before it is flattened. The import runs on a thread of its own with a large
+// stack, since the importer follows node trees recursively.
+//
+// The importer cannot be stopped from outside once it reads, so by default that thread runs in
+// a child process: the player waits for the child's arrays with a deadline, kills the child
+// past it, and reports a child that crashed or was killed as an error like any other.
+
+// How one model file is imported.
+struct MeshFileOptions {
+    // Past this the child is killed and the load fails; the player uses the limit, tests a
+    // smaller budget to reach the timeout quickly.
+    int ImportBudgetMs = MAX_MODEL_IMPORT_MS;
+    // Imports in this process, with no budget: for the model fuzz target, whose coverage
+    // counters would not see a child's work (libFuzzer keeps a time-out of its own).
+    bool InProcess = false;
+};
 
 // Replaces the geometry of `mesh` by the triangles of the file at `path`. On failure returns
 // false, fills `error` with a message naming the file and what is wrong with it (missing,
-// unreadable, no triangles, non-finite coordinates, too large) and leaves the mesh as it was.
-bool LoadMeshFile(const std::string& path, CKMesh* mesh, std::string* error);
+// unreadable, no triangles, non-finite coordinates, too large, too slow to import, the import
+// crashed) and leaves the mesh as it was.
+bool LoadMeshFile(const std::string& path, CKMesh* mesh, std::string* error, const MeshFileOptions& options = {});

@@ -9,10 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -78,12 +83,55 @@ const char* const ONE_TRIANGLE_PLY = "ply\nformat ascii 1.0\nelement vertex 3\np
                                      "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
                                      "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
 
-std::string Load(const std::string& path)
+const char* const ONE_TRIANGLE_OBJ = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+// 87 bytes: "ply", 33 letters, then lines that are nearly a PLY header's.
+const std::string PLY_LIKE_GLTF("plyccccccccccccccccccccccccccccccccc\nformat ascii 10.\n"
+                                "elem8ent ve\x08\0rtexiiii 3\npropeent\n",
+                                87);
+
+// A square grid of `side` x `side` vertices, two triangles to each cell: a legal model whose
+// import takes a while.
+std::string GridObj(int side)
+{
+    std::string obj;
+    char line[96];
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j)
+            obj.append(line, static_cast<size_t>(std::snprintf(line, sizeof line, "v %d %d %d\n", i, j, (i * j) % 7)));
+    for (int i = 0; i + 1 < side; ++i)
+        for (int j = 0; j + 1 < side; ++j) {
+            int a = i * side + j + 1, b = a + 1, c = a + side, d = c + 1;
+            obj.append(line, static_cast<size_t>(std::snprintf(line, sizeof line, "f %d %d %d\nf %d %d %d\n", a, b,
+                                                                c, b, d, c)));
+        }
+    return obj;
+}
+
+// A child process of this one, or -1.
+pid_t ChildProcess()
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        std::string stat;
+        std::getline(std::ifstream(entry.path() / "stat"), stat);
+        size_t end = stat.rfind(')'); // the command name may hold spaces and parentheses
+        if (end == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(end + 1));
+        std::string state;
+        long parent = 0;
+        if (fields >> state >> parent && parent == getpid())
+            return static_cast<pid_t>(std::stol(entry.path().filename().string()));
+    }
+    return -1;
+}
+
+std::string Load(const std::string& path, const MeshFileOptions& options = {})
 {
     CKContext context;
     CKMesh* mesh = context.CreateObjectOfClass<CKMesh>("model");
     std::string error;
-    return LoadMeshFile(path, mesh, &error) ? "loaded " + std::to_string(mesh->GetFaceCount()) : error;
+    return LoadMeshFile(path, mesh, &error, options) ? "loaded " + std::to_string(mesh->GetFaceCount()) : error;
 }
 
 } // namespace
@@ -141,6 +189,16 @@ TEST_F(HostileInput, ModelFilesThatPromiseTooMuchAreRefusedBeforeTheyAreRead)
          "its header has no end_header line in its first 65536 bytes"},
         {"a PLY header with a garbled line", "garbled.ply", std::string(ONE_TRIANGLE_PLY).replace(28, 1, "\""),
          "its header is no PLY header (line 3)"},
+        // Named .gltf, which no glTF reader takes; the importer then gave it to its PLY reader by
+        // its content, which read for ever (found by fuzzing).
+        {"a .gltf that begins like a PLY header", "plylike.gltf", PLY_LIKE_GLTF,
+         "its header is no PLY header (line 1)"},
+        // Files that load under a name of their own format: under another name, no reader of
+        // that name takes them, and the importer may not look for one by their content.
+        {"an OBJ named .gltf", "triangle.gltf", ONE_TRIANGLE_OBJ,
+         "cannot be read: it is not a file that a reader of '.gltf' files takes"},
+        {"an OBJ named for no format", "triangle.model", ONE_TRIANGLE_OBJ,
+         "cannot be read: no reader reads files named '.model'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,6 +208,40 @@ TEST_F(HostileInput, ModelFilesThatPromiseTooMuchAreRefusedBeforeTheyAreRead)
     // The same builders give files that load, so the refusals above are the checks'.
     EXPECT_EQ(Load(Write("one.gltf", Gltf(R"({"mesh": 0})"))), "loaded 1");
     EXPECT_EQ(Load(Write("one.ply", ONE_TRIANGLE_PLY)), "loaded 1");
+    EXPECT_EQ(Load(Write("one.obj", ONE_TRIANGLE_OBJ)), "loaded 1");
+}
+
+// An import that outlasts its budget is stopped, and the load fails naming the file and the
+// budget; the same file loads within the player's limit.
+TEST_F(HostileInput, AnImportPastItsBudgetIsStopped)
+{
+    std::string path = Write("grid.obj", GridObj(300));
+    MeshFileOptions tight;
+    tight.ImportBudgetMs = 20;
+    auto start = std::chrono::steady_clock::now();
+    std::string result = Load(path, tight);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(result, "model file '" + path + "': its import took longer than the limit of 20 ms and was stopped");
+    EXPECT_EQ(Load(path), "loaded " + std::to_string(2 * 299 * 299));
+}
+
+// An import whose process dies (here killed from outside, as the kernel kills one that takes
+// too much memory) is an error naming the file and the signal, and the player goes on.
+TEST_F(HostileInput, AnImportWhoseProcessDiesIsAnError)
+{
+    std::string path = Write("grid.obj", GridObj(600));
+    std::string result;
+    std::thread load([&] { result = Load(path); });
+    pid_t child = -1;
+    for (int tries = 0; child < 0 && tries < 10000; ++tries) {
+        child = ChildProcess();
+        if (child < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(child, 0) << "no import process was seen";
+    kill(child, SIGKILL);
+    load.join();
+    EXPECT_EQ(result, "model file '" + path + "': its import was killed (signal 9: Killed)");
 }
 
 TEST_F(HostileInput, AGltfOfManyLevelsReachesTheSceneAsAnError)

@@ -83,3 +83,18 @@ TEST(DemoScene, TheBuiltInDemoIsTheSceneFile)
 {
     EXPECT_EQ(DemoSceneText(), ReadText(SCENES_DIR / "demo.json"));
 }
+
+// The scene fuzz target's own seeds (fuzz/seeds/*.json) hold places, portals, occluders,
+// animations and curves together; one that no longer loads would seed the fuzzer with a refusal.
+TEST(FuzzSeeds, EverySeedScenePlays)
+{
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(TestSourcePath()) / "fuzz/seeds"))
+        if (entry.path().extension() == ".json") {
+            SCOPED_TRACE(entry.path().string());
+            Scenario s(ReadText(entry.path()), -1, entry.path().string());
+            EXPECT_TRUE(s.Played()) << s.Error();
+            ++seeds;
+        }
+    EXPECT_GT(seeds, 0) << "no seed scenes found";
+}
