@@ -9,6 +9,7 @@
 #include "player/ParameterValues.h"
 #include "player/Scene.h"
 #include "player/SceneJson.h"
+#include "player/SceneMeshes.h"
 
 #include <map>
 #include <string>
@@ -127,4 +128,5 @@ private:
     std::map<std::string, int> BehaviorIndex;
     std::vector<PendingSource> PendingSources;
     size_t MeshVertices = 0, MeshTriangles = 0; // in every mesh made so far
+    ModelFileCache ModelFiles;                   // model files read so far
 };

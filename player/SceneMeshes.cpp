@@ -140,8 +140,34 @@ void BuildQuadMesh(CKMesh* mesh)
     SetSquares(mesh, positions, faces);
 }
 
+namespace {
+
+// Vertices, texture coordinates and faces; the materials are each mesh's own.
+void CopyGeometry(const CKMesh& from, CKMesh* to)
+{
+    int vertices = from.GetVertexCount(), faces = from.GetFaceCount();
+    to->SetFaceCount(0);
+    to->SetVertexCount(vertices);
+    for (int v = 0; v < vertices; ++v) {
+        MkVector position;
+        float u = 0.0f, w = 0.0f;
+        from.GetVertexPosition(v, &position);
+        from.GetVertexTextureCoordinates(v, &u, &w);
+        to->SetVertexPosition(v, position);
+        to->SetVertexTextureCoordinates(v, u, w);
+    }
+    to->SetFaceCount(faces);
+    for (int f = 0; f < faces; ++f) {
+        int i0 = 0, i1 = 0, i2 = 0;
+        from.GetFaceVertexIndex(f, i0, i1, i2);
+        to->SetFaceVertexIndex(f, i0, i1, i2);
+    }
+}
+
+} // namespace
+
 CKMesh* LoadSceneMesh(CKContext& context, const SceneReader& reader, const Json& value, const std::string& path,
-                      const std::string& name)
+                      const std::string& name, ModelFileCache& models)
 {
     if (value.is_string()) {
         std::string shape = value.get<std::string>();
@@ -167,8 +193,12 @@ CKMesh* LoadSceneMesh(CKContext& context, const SceneReader& reader, const Json&
         if (file.is_relative())
             file = std::filesystem::path(reader.GetFileName()).parent_path() / file;
         auto* mesh = context.CreateObjectOfClass<CKMesh>(name.c_str());
-        std::string error;
-        if (!LoadMeshFile(file.lexically_normal().string(), mesh, &error))
+        std::string key = file.lexically_normal().string(), error;
+        if (auto known = models.find(key); known != models.end())
+            CopyGeometry(*known->second, mesh);
+        else if (LoadMeshFile(key, mesh, &error))
+            models[key] = mesh;
+        else
             reader.Fail(filePath, error);
         if (value.contains("material"))
             material = LoadSceneMaterial(context, reader, value["material"], PathField(path, "material"),

@@ -5,6 +5,7 @@
 
 #include "player/SceneJson.h"
 
+#include <map>
 #include <string>
 
 class CKContext;
@@ -20,10 +21,15 @@ void BuildBoxMesh(CKMesh* mesh);
 // the bottom.
 void BuildQuadMesh(CKMesh* mesh);
 
+// The model files a load has read, by path, each with the first mesh made from it: a file that
+// many objects name is imported once (each import is a process of its own) and copied into each
+// object's own mesh.
+using ModelFileCache = std::map<std::string, const CKMesh*>;
+
 // The mesh a scene gives at `path` ("box", "quad", an inline mesh or {"file": ...}), created in
 // the context under `name`. A model file's path is read relative to the scene file's folder.
 CKMesh* LoadSceneMesh(CKContext& context, const SceneReader& reader, const Json& value, const std::string& path,
-                      const std::string& name);
+                      const std::string& name, ModelFileCache& models);
 
 // A material ({} or {"texture": {"width": W, "height": H}}) created under `name`, with its
 // texture under `name` + ".texture".

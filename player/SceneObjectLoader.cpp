@@ -452,7 +452,8 @@ void SceneLoader::LoadClassFields(const ObjectEntry& entry)
     case CKCID_CHARACTERPART:
     case CKCID_PLACE:
         if (fields.contains("mesh")) {
-            CKMesh* mesh = LoadSceneMesh(Context, Reader, fields["mesh"], PathField(path, "mesh"), entry.Name + ".mesh");
+            CKMesh* mesh = LoadSceneMesh(Context, Reader, fields["mesh"], PathField(path, "mesh"), entry.Name + ".mesh",
+                                          ModelFiles);
             // Every mesh is the object's own (a model file is read again for each): the scene's
             // meshes together have a bound too.
             MeshVertices += static_cast<size_t>(mesh->GetVertexCount());

@@ -2,7 +2,11 @@
 // must end by itself, refused with its reason or played, with no sanitizer report.
 #include "host/CKContext.h"
 #include "host/CKMesh.h"
+#include "host/CK3dEntity.h"
 #include "player/MeshLoader.h"
+#include "player/PlayerHost.h"
+#include "player/SceneJson.h"
+#include "player/SceneLoader.h"
 #include "tests/support/MathExpect.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/Scenario.h"
@@ -15,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -242,6 +247,44 @@ TEST_F(HostileInput, AnImportWhoseProcessDiesIsAnError)
     kill(child, SIGKILL);
     load.join();
     EXPECT_EQ(result, "model file '" + path + "': its import was killed (signal 9: Killed)");
+}
+
+// A model file named by many objects is imported once (each import is a process of its own)
+// and copied: each object still has a mesh of its own, with its own material, holding the
+// file's geometry.
+TEST_F(HostileInput, AModelFileNamedByManyObjectsGivesEachItsOwnMesh)
+{
+    Write("one.ply", ONE_TRIANGLE_PLY);
+    std::string objects;
+    for (int i = 0; i < 2000; ++i)
+        objects += (i ? "," : "") + std::string(R"({"name": "M)") + std::to_string(i) +
+                   R"(", "class": "3dObject", "mesh": {"file": "one.ply")" +
+                   (i == 1 ? R"(, "material": {"texture": {"width": 2, "height": 2}}})" : "}") + "}";
+    PlayerHost host;
+    std::string error;
+    ASSERT_TRUE(host.Start(Scenario::ModulePath(), error)) << error;
+    Json document;
+    std::string scenePath = (Dir / "many.json").string();
+    ASSERT_TRUE(ParseSceneText(R"({"kinemora_scene": 1, "objects": [)" + objects + "]}", scenePath, document, error));
+    Scene scene;
+    CKContext& context = host.GetContext();
+    ASSERT_TRUE(LoadScene(context, host.GetModule(), document, scenePath, scene, error)) << error;
+    std::set<const CKMesh*> meshes;
+    for (int i : {0, 1, 1999}) {
+        SCOPED_TRACE(i);
+        auto* object = static_cast<CK3dEntity*>(context.GetObjectByName(("M" + std::to_string(i)).c_str()));
+        ASSERT_NE(object, nullptr);
+        const CKMesh* mesh = object->GetActiveMesh();
+        ASSERT_NE(mesh, nullptr);
+        meshes.insert(mesh);
+        ASSERT_EQ(mesh->GetFaceCount(), 1);
+        ASSERT_EQ(mesh->GetVertexCount(), 3);
+        ExpectNear(mesh->GetFaceVertex(0, 0) + mesh->GetFaceVertex(0, 1) + mesh->GetFaceVertex(0, 2), MkVector(1, 1, 0));
+        EXPECT_EQ(mesh->GetFaceMaterial(0) != nullptr, i == 1) << "each mesh keeps its own material";
+    }
+    EXPECT_EQ(meshes.size(), 3u);
+    context.ClearAll();
+    host.Stop();
 }
 
 TEST_F(HostileInput, AGltfOfManyLevelsReachesTheSceneAsAnError)
