@@ -86,32 +86,6 @@ template <class Stamps> uint32_t NextStamp(uint32_t& stamp, Stamps& stamps)
 
 } // namespace
 
-void RectUnion(MkRect& target, const MkRect& other)
-{
-    target.left = other.left < target.left ? other.left : target.left;
-    target.top = other.top < target.top ? other.top : target.top;
-    target.right = other.right > target.right ? other.right : target.right;
-    target.bottom = other.bottom > target.bottom ? other.bottom : target.bottom;
-}
-
-bool RectIntersect(MkRect& target, const MkRect& other)
-{
-    if (other.right <= target.left || other.left > target.right || other.bottom <= target.top ||
-        other.top > target.bottom)
-        return false;
-    target.left = other.left > target.left ? other.left : target.left;
-    target.top = other.top > target.top ? other.top : target.top;
-    target.right = other.right < target.right ? other.right : target.right;
-    target.bottom = other.bottom < target.bottom ? other.bottom : target.bottom;
-    return true;
-}
-
-bool PointInBox(const MkBbox& box, const MkVector& point)
-{
-    return box.Min.x <= point.x && point.x <= box.Max.x && box.Min.y <= point.y && point.y <= box.Max.y &&
-           box.Min.z <= point.z && point.z <= box.Max.z;
-}
-
 // --- The pass ---------------------------------------------------------------------------------
 
 void PortalsManager::RunPortalPass()

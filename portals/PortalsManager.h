@@ -46,22 +46,6 @@ class CK3dEntity;
 constexpr CKGUID PORTALS_MANAGER_GUID(0x2AF20FE2, 0x3C0570A7);
 constexpr CKGUID OCCLUDER_STRUCT_GUID(0x91BD2165, 0xB29BBE5A);
 
-// Screen rectangles, as the pass narrows and gathers them. RectIntersect clips `target` to
-// `other` and answers whether they overlap; a rectangle touching `target` only on its left or
-// top edge counts as disjoint (and leaves `target` as it was), one touching its right or bottom
-// edge does not.
-void RectUnion(MkRect& target, const MkRect& other);
-bool RectIntersect(MkRect& target, const MkRect& other);
-// Both bounds included.
-bool PointInBox(const MkBbox& box, const MkVector& point);
-
-// Where a box lies with respect to a plane: the signed distance of its corner nearest the plane
-// when it lies wholly on one side (positive on the normal's side), 0 when it touches or crosses
-// the plane. The box is a world box, or for the second a box of a local frame with that frame's
-// world matrix.
-float PlaneBoxSide(const MkPlane& plane, const MkBbox& box);
-float PlaneOrientedBoxSide(const MkPlane& plane, const MkBbox& localBox, const MkMatrix& world);
-
 class PortalsManager : public CKBaseManager {
 public:
     explicit PortalsManager(CKContext* context);

@@ -1,6 +1,7 @@
 // Occlusion culling on host scenes: what a wall hides and what it does not, hierarchies, the
 // occluder's own children, inactive and hidden occluders and objects, occluders in sheared
-// frames and far from the origin, and the cases where an occluder bounds no volume.
+// frames and far from the origin, and the cases where an occluder bounds no volume. (Where a box
+// lies with respect to a plane is tested with the planes, in tests/math.)
 #include "host/CK3dObject.h"
 #include "tests/portals/OcclusionScene.h"
 #include "tests/support/MathExpect.h"
@@ -10,54 +11,6 @@
 #include <algorithm>
 
 namespace {
-
-struct BoxSideCase {
-    const char* name;
-    MkPlane plane;
-    MkBbox box;
-    float side;
-};
-
-// The plane x = 1, its positive side toward +x (and its reverse).
-const BoxSideCase BOX_SIDE_CASES[] = {
-    {"wholly on the positive side: its nearest corner's distance", MkPlane(MkVector(1, 0, 0), -1),
-     MkBbox(MkVector(3, -1, -1), MkVector(5, 1, 1)), 2},
-    {"wholly on the negative side: its nearest corner's distance", MkPlane(MkVector(1, 0, 0), -1),
-     MkBbox(MkVector(-4, -1, -1), MkVector(-2, 1, 1)), -3},
-    {"across the plane", MkPlane(MkVector(1, 0, 0), -1), MkBbox(MkVector(0, 0, 0), MkVector(2, 1, 1)), 0},
-    {"touching it", MkPlane(MkVector(1, 0, 0), -1), MkBbox(MkVector(1, 0, 0), MkVector(2, 1, 1)), 0},
-    {"the reversed plane", MkPlane(MkVector(-1, 0, 0), 1), MkBbox(MkVector(3, -1, -1), MkVector(5, 1, 1)), -2},
-};
-
-TEST(OcclusionPlanes, ABoxLiesOnOneSideOrAcross)
-{
-    for (const BoxSideCase& c : BOX_SIDE_CASES) {
-        SCOPED_TRACE(c.name);
-        EXPECT_FLOAT_EQ(PlaneBoxSide(c.plane, c.box), c.side);
-        // The same box in a local frame that is turned a quarter round z and halved in size
-        // along its own axes, placed so that its world box is the box of the case.
-        MkVector half = c.box.GetSize() * 0.5f;
-        MkBbox local(MkVector(-half.y * 2, -half.x * 2, -half.z * 2), MkVector(half.y * 2, half.x * 2, half.z * 2));
-        MkMatrix world = MkMatrix::Identity();
-        world.SetRow(0, MkVector(0, 0.5f, 0));
-        world.SetRow(1, MkVector(-0.5f, 0, 0));
-        world.SetRow(2, MkVector(0, 0, 0.5f));
-        world.SetRow(3, c.box.GetCenter());
-        EXPECT_NEAR(PlaneOrientedBoxSide(c.plane, local, world), c.side, 1e-5f);
-    }
-}
-
-TEST(OcclusionPlanes, ATurnedBoxIsMeasuredAlongItsOwnAxes)
-{
-    // A box 4 long along its x, turned 45 degrees about z, centred 3 from the plane x = 0: its
-    // reach toward the plane is 2 cos 45 + 0.5 sin 45.
-    MkMatrix world = MkMatrix::Identity();
-    world.SetRow(0, MkVector(0.7071068f, 0.7071068f, 0));
-    world.SetRow(1, MkVector(-0.7071068f, 0.7071068f, 0));
-    world.SetRow(3, MkVector(3, 0, 0));
-    MkBbox local(MkVector(-2, -0.5f, -0.5f), MkVector(2, 0.5f, 0.5f));
-    EXPECT_NEAR(PlaneOrientedBoxSide(MkPlane(MkVector(1, 0, 0), 0), local, world), 3 - 2.5f * 0.7071068f, 1e-5f);
-}
 
 // A wall 4 wide and 4 high (the quad scaled by 2), 5 ahead of the eye, facing it: behind it,
 // at a depth z, it hides what lies within |x|, |y| < 0.4 z.

@@ -1,6 +1,6 @@
-// The Portals Manager's own operations on host scenes: rectangles, registration at engine start
-// and end, switching on and off, pause and reset, deletions, automatic portals, and the two
-// behaviours where the player cannot reach (no manager, inputs changed between frames).
+// The Portals Manager's own operations on host scenes: registration at engine start and end,
+// switching on and off, pause and reset, deletions, automatic portals, and the two behaviours
+// where the player cannot reach (no manager, inputs changed between frames).
 #include "host/CKAttributeManager.h"
 #include "host/CKScene.h"
 #include "tests/portals/PortalSceneBuilders.h"
@@ -9,48 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct RectCase {
-    const char* name;
-    MkRect target, other;
-    bool overlap;
-    MkRect result; // target afterwards
-};
-
-const RectCase INTERSECT_CASES[] = {
-    {"overlap clips to the common part", {0, 0, 1, 1}, {0.5f, 0.25f, 2, 0.75f}, true, {0.5f, 0.25f, 1, 0.75f}},
-    {"inside keeps the inner one", {0, 0, 1, 1}, {0.2f, 0.2f, 0.4f, 0.4f}, true, {0.2f, 0.2f, 0.4f, 0.4f}},
-    {"apart on x", {0, 0, 1, 1}, {1.5f, 0, 2, 1}, false, {0, 0, 1, 1}},
-    // Touching the target's left or top edge counts as disjoint...
-    {"touching on the left", {0.5f, 0, 1, 1}, {0, 0, 0.5f, 1}, false, {0.5f, 0, 1, 1}},
-    {"touching on the top", {0, 0.5f, 1, 1}, {0, 0, 1, 0.5f}, false, {0, 0.5f, 1, 1}},
-    // ...touching its right or bottom edge does not: a zero-width strip remains.
-    {"touching on the right", {0, 0, 0.5f, 1}, {0.5f, 0, 1, 1}, true, {0.5f, 0, 0.5f, 1}},
-    {"touching on the bottom", {0, 0, 1, 0.5f}, {0, 0.5f, 1, 1}, true, {0, 0.5f, 1, 0.5f}},
-    {"a point on the right edge", {0, 0, 1, 1}, {1, 0.5f, 1, 0.5f}, true, {1, 0.5f, 1, 0.5f}},
-    {"a point on the left edge", {0, 0, 1, 1}, {0, 0.5f, 0, 0.5f}, false, {0, 0, 1, 1}},
-};
-
-TEST(PortalRects, IntersectFollowsItsEdgeRules)
-{
-    for (const RectCase& c : INTERSECT_CASES) {
-        SCOPED_TRACE(c.name);
-        MkRect target = c.target;
-        EXPECT_EQ(RectIntersect(target, c.other), c.overlap);
-        EXPECT_TRUE(target == c.result);
-    }
-}
-
-TEST(PortalRects, UnionAndPointInBox)
-{
-    MkRect r(0.2f, 0.3f, 0.4f, 0.5f);
-    RectUnion(r, MkRect(0.1f, 0.6f, 0.3f, 0.9f));
-    EXPECT_TRUE(r == MkRect(0.1f, 0.3f, 0.4f, 0.9f));
-    MkBbox box(MkVector(-1, 0, 2), MkVector(1, 3, 4));
-    EXPECT_TRUE(PointInBox(box, MkVector(0, 1, 3)));
-    EXPECT_TRUE(PointInBox(box, MkVector(1, 3, 2))) << "both bounds are inside";
-    EXPECT_FALSE(PointInBox(box, MkVector(1.001f, 1, 3)));
-}
 
 TEST(PortalsManager, EngineStartRegistersTheOccluderAttributeAndEndRemovesIt)
 {
