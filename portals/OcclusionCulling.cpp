@@ -199,12 +199,12 @@ bool PortalsManager::IsOwnBoxBehindPlanes(CK3dEntity* entity) const
     return true;
 }
 
-bool PortalsManager::IsBoxOccluded(CK3dEntity* entity)
+bool PortalsManager::IsBoxOccluded(CK3dEntity* entity) const
 {
     return IsWorldBoxBehindPlanes(entity->GetHierarchyBox(FALSE));
 }
 
-bool PortalsManager::IsObjectOccluded(CK3dEntity* entity)
+bool PortalsManager::IsObjectOccluded(CK3dEntity* entity) const
 {
     return IsBehindPlanes(entity, entity->GetCentre(), entity->GetBoundingRadius());
 }

@@ -25,7 +25,7 @@ protected:
     }
     std::vector<CKObject*> Occluded() const
     {
-        const XObjectPointerArray& list = World.Manager->OccludedObjects;
+        const XObjectPointerArray& list = PortalsManagerProbe(*World.Manager).OccludedObjects();
         return std::vector<CKObject*>(list.begin(), list.end());
     }
 };
@@ -306,16 +306,18 @@ TEST(Occlusion, AConvexOccluderHidesWhatIsBehindItsOutline)
     EXPECT_TRUE(above->IsVisible());
     EXPECT_TRUE(pillar->IsVisible());
     // Every edge of the hull is clean after the computation.
-    for (const HullEdge& e : world.Manager->GetOccluderHull(pillar)->Edges)
+    PortalsManagerProbe probe(*world.Manager);
+    for (const HullEdge& e : probe.Hull(pillar)->Edges)
         EXPECT_EQ(e.FrontCount, 0);
     // The volume: a side plane per outline edge and the back plane, each through the eye or the
     // outline, and the box behind inside every one.
-    ASSERT_GE(world.Manager->OccluderPlanes.size(), 5u);
-    EXPECT_EQ(world.Manager->SilhouettePoints.size(), 2 * (world.Manager->OccluderPlanes.size() - 1));
-    for (size_t i = 0; i + 1 < world.Manager->OccluderPlanes.size(); ++i)
-        EXPECT_NEAR(world.Manager->OccluderPlanes[i].Classify(MkVector(0, 0, 0)), 0.0f, 1e-4f);
-    EXPECT_TRUE(world.Manager->IsObjectOccluded(hidden));
-    EXPECT_FALSE(world.Manager->IsObjectOccluded(beside));
+    const std::vector<MkPlane>& planes = probe.OccluderPlanes();
+    ASSERT_GE(planes.size(), 5u);
+    EXPECT_EQ(probe.SilhouettePoints().size(), 2 * (planes.size() - 1));
+    for (size_t i = 0; i + 1 < planes.size(); ++i)
+        EXPECT_NEAR(planes[i].Classify(MkVector(0, 0, 0)), 0.0f, 1e-4f);
+    EXPECT_TRUE(probe.IsObjectOccluded(hidden));
+    EXPECT_FALSE(probe.IsObjectOccluded(beside));
 }
 
 } // namespace
