@@ -135,11 +135,14 @@ TEST_F(ManagedRooms, PauseShowsEverythingOnlyWhileActive)
 
 TEST_F(ManagedRooms, ResetPausesThenForgetsTheBehaviourAndItsSettings)
 {
-    World.Manager->Configure({.ControllingBehavior = World.Management, .TraversalDepth = 3});
+    auto* cameras = static_cast<CKGroup*>(World.Context.CreateObject(CKCID_GROUP, "Cameras"));
+    cameras->AddObject(World.View->GetViewCamera());
+    World.Manager->Configure({.DebugCameras = cameras, .ControllingBehavior = World.Management, .TraversalDepth = 3});
     World.Manager->HandleReset();
     EXPECT_TRUE(Rooms[1]->IsVisible());
     EXPECT_EQ(World.Manager->IsActive(), 0);
     EXPECT_EQ(World.Manager->GetSettings().TraversalDepth, 0);
+    EXPECT_EQ(World.Manager->GetSettings().DebugCameras, nullptr);
     EXPECT_EQ(World.Manager->GetSettings().ControllingBehavior, nullptr);
     EXPECT_EQ(PortalsManagerProbe(*World.Manager).TransPlaceGroup(), nullptr);
 }
@@ -161,6 +164,15 @@ TEST_F(ManagedRooms, DeletedObjectsAreForgotten)
     ASSERT_EQ(probe.OccludedObjects().Size(), 1);
     World.Context.DestroyObject(occluded);
     EXPECT_EQ(probe.OccludedObjects().Size(), 0);
+
+    // The debug cameras' group goes: the settings keep the rest.
+    auto* cameras = static_cast<CKGroup*>(World.Context.CreateObject(CKCID_GROUP, "Cameras"));
+    World.Manager->Configure({.DebugCameras = cameras, .ControllingBehavior = World.Management, .TraversalDepth = 2});
+    World.Context.DestroyObject(cameras);
+    EXPECT_EQ(World.Manager->GetSettings().DebugCameras, nullptr);
+    EXPECT_EQ(World.Manager->GetSettings().ControllingBehavior, World.Management);
+    EXPECT_EQ(World.Manager->GetSettings().TraversalDepth, 2);
+    World.Manager->Configure({.ControllingBehavior = World.Management});
 
     // The behaviour the pass reads and writes goes: the pass runs on without it.
     World.Context.DestroyObject(World.Management);
