@@ -12,12 +12,12 @@
 // so that other work on the machine does not count. Playing the frames is not counted.
 // page_bytes is the file's size and bytes_per_object_frame that size over objects x frames.
 #include "host/CKContext.h"
-#include "player/DemoScene.h"
-#include "player/FramePlayer.h"
-#include "player/HtmlReplay.h"
-#include "player/PlayerHost.h"
-#include "player/SceneJson.h"
-#include "player/SceneLoader.h"
+#include "player/app/DemoScene.h"
+#include "player/app/FramePlayer.h"
+#include "player/app/PlayerHost.h"
+#include "player/outputs/replay/HtmlReplay.h"
+#include "player/scene/SceneJson.h"
+#include "player/scene/SceneLoader.h"
 
 #include <benchmark/benchmark.h>
 

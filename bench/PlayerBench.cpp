@@ -10,11 +10,11 @@
 // Times are this thread's CPU time, so that other work on the machine does not count.
 #include "host/CKBehavior.h"
 #include "host/CKContext.h"
-#include "player/FramePlayer.h"
-#include "player/PlayerHost.h"
-#include "player/SceneJson.h"
-#include "player/SceneLoader.h"
-#include "player/TraceWriter.h"
+#include "player/app/FramePlayer.h"
+#include "player/app/PlayerHost.h"
+#include "player/outputs/TraceWriter.h"
+#include "player/scene/SceneJson.h"
+#include "player/scene/SceneLoader.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,11 +6,11 @@
 #include "host/CKContext.h"
 #include "host/CKParameter.h"
 #include "math/MkVector.h"
-#include "player/FramePlayer.h"
-#include "player/PlayerHost.h"
-#include "player/SceneJson.h"
-#include "player/SceneLoader.h"
-#include "player/TraceWriter.h"
+#include "player/app/FramePlayer.h"
+#include "player/app/PlayerHost.h"
+#include "player/outputs/TraceWriter.h"
+#include "player/scene/SceneJson.h"
+#include "player/scene/SceneLoader.h"
 #include "tests/support/Scenario.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,9 @@
 #include "host/CK2dCurve.h"
 #include "host/CK3dEntity.h"
 #include "host/CKFlatEntity.h"
-#include "player/FramePlayer.h"
-#include "player/TraceWriter.h"
+#include "player/app/FramePlayer.h"
+#include "player/json/JsonText.h"
+#include "player/outputs/TraceWriter.h"
 #include "tests/player/ProbeBehavior.h"
 #include "tests/support/Scenario.h"
 

@@ -1,6 +1,6 @@
-// Reading a replay page back as its script reads it (player/ReplayPage.html): the scene part,
-// the column table, the base64 columns, and a track's value for an item at a frame. Tests
-// compare what the page holds with the trace of the same run.
+// Reading a replay page back as its script reads it (player/outputs/replay/ReplayPage.html):
+// the scene part, the column table, the base64 columns, and a track's value for an item at a
+// frame. Tests compare what the page holds with the trace of the same run.
 #pragma once
 
 #include <nlohmann/json.hpp>
