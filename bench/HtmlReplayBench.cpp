@@ -18,6 +18,7 @@
 #include "player/outputs/replay/HtmlReplay.h"
 #include "player/scene/SceneJson.h"
 #include "player/scene/SceneLoader.h"
+#include "player/view/SceneView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,7 +73,8 @@ void PlayAndWrite(benchmark::State& state, const std::string& sceneText, int fra
             return;
         }
         FramePlayer player(host.GetContext(), scene, frames);
-        HtmlReplay replay(host.GetContext(), scene, player, "bench.json");
+        SceneView view(host.GetContext(), scene.RenderContext);
+        HtmlReplay replay(host.GetContext(), scene, player, view, "bench.json");
         double record = 0.0;
         for (int frame = 0; frame < frames; ++frame) {
             player.PlayFrame();

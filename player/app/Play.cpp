@@ -14,6 +14,7 @@
 #include "player/outputs/replay/HtmlReplay.h"
 #include "player/scene/SceneJson.h"
 #include "player/scene/SceneLoader.h"
+#include "player/view/SceneView.h"
 
 #include <cerrno>
 #include <chrono>
@@ -31,9 +32,10 @@ std::string WriteFailure(const char* what, const std::string& where, const std::
     return EscapeForTerminal(std::string("kinemora: writing the ") + what + " to " + where + " failed: " + reason);
 }
 
-// Named 3D entities of the scene with the world matrices they start with.
+// Named 3D entities of the scene (their index in the view) with the world matrices they start
+// with.
 struct StartPlacement {
-    CK_ID Id;
+    int Index;
     MkMatrix World;
 };
 
@@ -101,12 +103,12 @@ PlayResult PlayScene(const PlayRequest& request)
     stats.Description = scene.Description;
     int frames = request.Frames >= 0 ? request.Frames : scene.Frames;
 
+    SceneView view(context, scene.RenderContext);
+    view.Refresh();
     std::vector<StartPlacement> start;
-    for (CK_ID id : context.GetObjectsListByClassID(CKCID_3DENTITY)) {
-        auto* entity = static_cast<CK3dEntity*>(context.GetObject(id));
-        if (entity && entity->GetName()[0] != '\0')
-            start.push_back({id, entity->GetWorldMatrix()});
-    }
+    for (int i = 0; i < view.GetCount(); ++i)
+        if (const CK3dEntity* entity = view.Get(i).Entity)
+            start.push_back({i, entity->GetWorldMatrix()});
 
     FramePlayer player(context, scene, frames);
     FILE* traceOut = request.Trace == TraceTarget::File ? traceFile.Get()
@@ -114,11 +116,11 @@ PlayResult PlayScene(const PlayRequest& request)
                                                             : nullptr;
     std::unique_ptr<TraceWriter> trace;
     if (request.Trace != TraceTarget::None)
-        trace = std::make_unique<TraceWriter>(context, scene, player, traceOut, &result.Trace,
+        trace = std::make_unique<TraceWriter>(context, scene, player, view, traceOut, &result.Trace,
                                               request.NarrowTrace ? &traceObjects : nullptr);
     std::unique_ptr<HtmlReplay> replay;
     if (!request.HtmlPath.empty())
-        replay = std::make_unique<HtmlReplay>(context, scene, player, request.SceneName);
+        replay = std::make_unique<HtmlReplay>(context, scene, player, view, request.SceneName);
 
     ProgressBar progress(request.ShowProgress, frames);
     auto begin = std::chrono::steady_clock::now();
@@ -141,8 +143,9 @@ PlayResult PlayScene(const PlayRequest& request)
     stats.Frames = player.GetFramesPlayed();
     stats.SceneTimeMs = player.GetTimeMs();
     stats.Counters = player.GetCounters();
+    view.Refresh();
     for (const StartPlacement& placement : start) {
-        auto* entity = static_cast<CK3dEntity*>(context.GetObject(placement.Id));
+        const CK3dEntity* entity = view.Get(placement.Index).Entity;
         if (!entity)
             continue;
         ++stats.Objects;
@@ -176,8 +179,9 @@ PlayResult PlayScene(const PlayRequest& request)
             continue;
         bool snapshot = picture == &snapshotFile;
         std::string reason;
-        bool drawn = snapshot ? WriteSnapshot(context, scene, picture->Get(), width, height, error, request.ShowProgress)
-                              : WriteMap(context, scene, picture->Get(), width, height, error, request.ShowProgress);
+        bool drawn = snapshot ? WriteSnapshot(scene, view, picture->Get(), width, height, error, request.ShowProgress)
+                              : WriteMap(context, scene, view, picture->Get(), width, height, error,
+                                         request.ShowProgress);
         if (!drawn)
             picture->Abandon();
         if (drawn && picture->Commit(reason))

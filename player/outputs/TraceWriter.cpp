@@ -11,17 +11,17 @@
 #include "player/json/JsonText.h"
 #include "player/scene/ParameterValues.h"
 #include "player/scene/Scene.h"
+#include "player/view/SceneView.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <set>
 
-TraceWriter::TraceWriter(CKContext& context, const Scene& scene, const FramePlayer& player, FILE* file,
-                         std::string* memory, const std::vector<CK_ID>* objects)
-    : Context(context), TheScene(scene), Player(player), File(file), Memory(memory), Objects(objects)
+TraceWriter::TraceWriter(CKContext& context, const Scene& scene, const FramePlayer& player, SceneView& view,
+                         FILE* file, std::string* memory, const std::vector<CK_ID>* objects)
+    : Context(context), TheScene(scene), Player(player), View(view), File(file), Memory(memory), Objects(objects)
 {
     Line.reserve(64 * 1024);
 }
@@ -149,59 +149,38 @@ void TraceWriter::WriteBehaviors()
 
 void TraceWriter::WriteObjects()
 {
+    View.Refresh();
     bool first = true;
     if (Objects) {
         for (CK_ID id : *Objects) {
-            CKObject* object = Context.GetObject(id);
-            if (!object)
+            int index = View.IndexOf(id);
+            if (index < 0 || !View.Get(index).Entity)
                 continue; // deleted while playing
             if (!first)
                 Char(',');
             first = false;
-            WriteObject(object);
+            WriteObject(View.Get(index));
         }
         return;
     }
-    const XObjectArray& entities = Context.GetObjectsListByClassID(CKCID_3DENTITY);
-    UpdateKeys(entities);
-    for (size_t i = 0; i < KeyIds.size(); ++i) {
-        if (Keys[i].empty())
-            continue; // host-internal entities have no name
+    for (const ViewEntity& object : View.GetEntities()) {
+        if (!object.Entity)
+            continue; // deleted while playing
         if (!first)
             Char(',');
         first = false;
-        WriteObject(Context.GetObject(KeyIds[i]), Keys[i].c_str());
+        WriteObject(object);
     }
 }
 
-void TraceWriter::UpdateKeys(const XObjectArray& entities)
+void TraceWriter::WriteObject(const ViewEntity& object)
 {
-    if (KeyIds.size() == static_cast<size_t>(entities.Size()) &&
-        std::equal(KeyIds.begin(), KeyIds.end(), entities.begin()))
-        return;
-    // Objects made while playing may share a name (every point Add Control Point makes is
-    // "X"): the first keeps it, the others are told apart by their id, "X#57".
-    KeyIds.assign(entities.begin(), entities.end());
-    Keys.assign(KeyIds.size(), std::string());
-    std::set<std::string> seen;
-    for (size_t i = 0; i < KeyIds.size(); ++i) {
-        CKObject* object = Context.GetObject(KeyIds[i]);
-        if (!object || object->GetName()[0] == '\0')
-            continue;
-        Keys[i] = object->GetName();
-        if (!seen.insert(Keys[i]).second)
-            Keys[i] += "#" + std::to_string(KeyIds[i]);
-    }
-}
-
-void TraceWriter::WriteObject(CKObject* object, const char* key)
-{
-    auto* entity = static_cast<CK3dEntity*>(object);
-    Key(key ? key : entity->GetName());
-    MkVector position, dir, up, right, scale;
+    const CK3dEntity* entity = object.Entity;
+    Key(object.Key.c_str());
+    MkVector position, dir, up, right;
     entity->GetPosition(&position);
-    entity->GetOrientation(&dir, &up, &right);
-    entity->GetScale(&scale, TRUE);
+    SceneView::GetUnitAxes(*entity, right, up, dir);
+    MkVector scale = SceneView::GetOwnScale(*entity);
     Raw("{\"position\":");
     Vector(position);
     Raw(",\"right\":");
@@ -220,7 +199,7 @@ void TraceWriter::WriteObject(CKObject* object, const char* key)
     else
         Raw("null");
     if (CKIsChildClassOf(entity, CKCID_FLATENTITY)) {
-        MkVector2 size = static_cast<CKFlatEntity*>(entity)->GetSize();
+        MkVector2 size = static_cast<const CKFlatEntity*>(entity)->GetSize();
         float wh[2] = {size.x, size.y};
         Raw(",\"size\":");
         Floats(wh, 2);

@@ -6,7 +6,6 @@
 #pragma once
 
 #include "host/CKDefines.h"
-#include "host/XArray.h"
 
 #include <cstdio>
 #include <string>
@@ -16,15 +15,18 @@ class CKContext;
 class CKObject;
 class CKParameter;
 class FramePlayer;
+class SceneView;
+struct ViewEntity;
 struct MkVector;
 struct Scene;
 
 class TraceWriter {
 public:
-    // Writes to `file` when it is not null, otherwise appends to `memory`. `objects`, when not
-    // null, narrows the objects to those ids (in that order).
-    TraceWriter(CKContext& context, const Scene& scene, const FramePlayer& player, FILE* file, std::string* memory,
-                const std::vector<CK_ID>* objects);
+    // Writes to `file` when it is not null, otherwise appends to `memory`. The objects are the
+    // view's, under their keys; `objects`, when not null, narrows them to those ids (in that
+    // order).
+    TraceWriter(CKContext& context, const Scene& scene, const FramePlayer& player, SceneView& view, FILE* file,
+                std::string* memory, const std::vector<CK_ID>* objects);
 
     // The record of the frame the player has just played.
     void WriteFrame();
@@ -35,9 +37,7 @@ public:
 private:
     void WriteBehaviors();
     void WriteObjects();
-    // `key` is the object's name in the record (its name when null).
-    void WriteObject(CKObject* object, const char* key = nullptr);
-    void UpdateKeys(const XObjectArray& entities);
+    void WriteObject(const ViewEntity& object);
     void WritePlaces();
     void WriteConsole();
 
@@ -55,13 +55,11 @@ private:
     CKContext& Context;
     const Scene& TheScene;
     const FramePlayer& Player;
+    SceneView& View;
     FILE* File;
     std::string* Memory;
     const std::vector<CK_ID>* Objects;
     std::string Line;
     bool Good = true;
     int Error = 0; // errno of the first failed write
-    // Every 3D entity as last listed, with the key it is written under ("" for none).
-    std::vector<CK_ID> KeyIds;
-    std::vector<std::string> Keys;
 };

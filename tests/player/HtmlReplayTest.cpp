@@ -8,6 +8,7 @@
 #include "player/outputs/replay/HtmlReplay.h"
 #include "player/scene/SceneJson.h"
 #include "player/scene/SceneLoader.h"
+#include "player/view/SceneView.h"
 #include "tests/support/ReadText.h"
 #include "tests/support/ReplayPage.h"
 #include "tests/support/Scenario.h"
@@ -341,7 +342,8 @@ TEST(HtmlReplay, RecordsTheHostsWorldMatricesAndObjectsComingAndGoing)
     ASSERT_TRUE(LoadScene(context, host.GetModule(), document, "edge.json", scene, error)) << error;
     const int frames = 6, doomedAt = 3;
     FramePlayer player(context, scene, frames);
-    HtmlReplay replay(context, scene, player, "edge.json");
+    SceneView view(context, scene.RenderContext);
+    HtmlReplay replay(context, scene, player, view, "edge.json");
     CK_ID doomed = context.GetObjectByName("Ghost", CKCID_3DENTITY)->GetID();
     CK_ID newcomer = 0;
     std::vector<std::map<std::string, MkMatrix>> worlds(frames);
@@ -395,7 +397,8 @@ TEST(HtmlReplay, ARecordPastItsBoundWritesNoPage)
     ASSERT_TRUE(ParseSceneText(EDGE_SCENE, "edge.json", document, error)) << error;
     ASSERT_TRUE(LoadScene(host.GetContext(), host.GetModule(), document, "edge.json", scene, error)) << error;
     FramePlayer player(host.GetContext(), scene, 40);
-    HtmlReplay replay(host.GetContext(), scene, player, "edge.json", 4096);
+    SceneView view(host.GetContext(), scene.RenderContext);
+    HtmlReplay replay(host.GetContext(), scene, player, view, "edge.json", 4096);
     for (int frame = 0; frame < 40; ++frame) {
         player.PlayFrame();
         replay.RecordFrame();

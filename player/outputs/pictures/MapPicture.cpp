@@ -13,6 +13,7 @@
 #include "player/outputs/pictures/PictureDrawing.h"
 #include "player/outputs/pictures/Raster.h"
 #include "player/scene/Scene.h"
+#include "player/view/SceneView.h"
 
 #include <algorithm>
 #include <array>
@@ -176,7 +177,8 @@ void DrawViewCone(Canvas& canvas, const MapFrame& frame, const CKCamera* camera,
 // portal pass hid it), each link as a line between the places' centres with its portal's box
 // (red when the portal is inactive), and in a corner the render view with the clip rectangle
 // of every place the pass saw.
-void DrawPlaces(Canvas& canvas, const MapFrame& frame, CKContext& context, const Scene& scene, LabelPlacer& labels);
+void DrawPlaces(Canvas& canvas, const MapFrame& frame, CKContext& context, const Scene& scene, const SceneView& view,
+                LabelPlacer& labels);
 
 std::vector<CKPlace*> ScenePlaces(CKContext& context)
 {
@@ -197,7 +199,8 @@ void BoxOutline(Canvas& canvas, const MapFrame& frame, const MkBbox& box, Rgb co
     canvas.DrawFlatLine(a.x, b.y, a.x, a.y, color, width, opacity);
 }
 
-void DrawPlaces(Canvas& canvas, const MapFrame& frame, CKContext& context, const Scene& scene, LabelPlacer& labels)
+void DrawPlaces(Canvas& canvas, const MapFrame& frame, CKContext& context, const Scene& scene, const SceneView& view,
+                LabelPlacer& labels)
 {
     std::vector<CKPlace*> places = ScenePlaces(context);
     for (CKPlace* place : places) {
@@ -244,12 +247,11 @@ void DrawPlaces(Canvas& canvas, const MapFrame& frame, CKContext& context, const
     float x0 = canvas.GetWidth() - w - 12.0f, y0 = 60.0f;
     canvas.FillRect(x0, y0, x0 + w, y0 + h, BACKGROUND, 0.85f);
     canvas.DrawText(x0, y0 - 12.0f, "clip rectangles", LABEL);
-    int index = 0;
     for (CKPlace* place : places) {
         const MkRect& clip = place->GetClipRect();
         if (clip.IsNull())
             continue;
-        Rgb color = EntityColor(index++); // the palette, in the order of the places
+        Rgb color = view.Get(view.IndexOf(place)).Color; // named places are in the view
         float l = x0 + clip.left * w, t = y0 + clip.top * h, r = x0 + clip.right * w, b = y0 + clip.bottom * h;
         canvas.FillRect(l, t, std::max(r, l + 1.0f), std::max(b, t + 1.0f), color, 0.25f);
         canvas.DrawFlatLine(l, t, r, t, color, 1.0f);
@@ -264,10 +266,10 @@ void DrawPlaces(Canvas& canvas, const MapFrame& frame, CKContext& context, const
     canvas.DrawFlatLine(x0, y0 + h, x0, y0, LABEL, 1.0f);
 }
 
-bool WriteMap(CKContext& context, const Scene& scene, FILE* file, int& width, int& height, std::string& error,
-              bool showProgress)
+bool WriteMap(CKContext& context, const Scene& scene, const SceneView& view, FILE* file, int& width, int& height,
+              std::string& error, bool showProgress)
 {
-    std::vector<Drawable> drawables = GatherDrawables(context);
+    std::vector<Drawable> drawables = GatherDrawables(view);
     MkBbox bounds = SceneBounds(drawables);
     for (CKPlace* place : ScenePlaces(context)) // hidden places are drawn too
         bounds.Merge(place->GetHierarchyBox(FALSE));
@@ -333,7 +335,7 @@ bool WriteMap(CKContext& context, const Scene& scene, FILE* file, int& width, in
 
     // Curves as lines, with a chevron halfway showing which way they run.
     for (const CKCurve* curve : GatherCurves(drawables)) {
-        CurvePolyline(curve, corners);
+        SampleCurve(*curve, false, corners);
         for (size_t i = 1; i < corners.size(); ++i) {
             MkVector a = frame.ToScreen(corners[i - 1]), b = frame.ToScreen(corners[i]);
             canvas.DrawFlatLine(a.x, a.y, b.x, b.y, CURVE_COLOR, 2.5f, 0.9f);
@@ -361,7 +363,7 @@ bool WriteMap(CKContext& context, const Scene& scene, FILE* file, int& width, in
         canvas.DrawFlatLine(a.x, a.y, b.x, b.y, LABEL, 1.0f, 0.35f);
     }
     LabelPlacer labels(canvas);
-    DrawPlaces(canvas, frame, context, scene, labels);
+    DrawPlaces(canvas, frame, context, scene, view, labels);
     const CKCamera* renderCamera = scene.RenderContext ? scene.RenderContext->GetViewCamera() : nullptr;
     for (const Drawable& d : drawables) {
         MkVector position, dir, up, right;

@@ -1,32 +1,18 @@
 // Drawing shared by the snapshot (SnapshotPicture.cpp) and the map (MapPicture.cpp): the
-// pictures' colours, the entities and curves they draw, labels and grid lines.
+// entities and curves they draw, labels and grid lines; their colours are in view/Palette.h.
 #pragma once
 
 #include "math/MkBbox.h"
 #include "math/MkVector.h"
 #include "player/outputs/pictures/Raster.h"
+#include "player/view/Palette.h"
 
 #include <cmath>
 #include <vector>
 
 class CK3dEntity;
-class CKContext;
 class CKCurve;
-
-const Rgb BACKGROUND{26, 30, 38};
-const Rgb GRID{52, 58, 70};
-const Rgb GRID_AXIS{84, 92, 108};
-const Rgb LABEL{226, 230, 236};
-const Rgb CAMERA_COLOR{250, 204, 72};
-const Rgb AXIS_RIGHT{232, 76, 76};
-const Rgb AXIS_UP{96, 210, 96};
-const Rgb AXIS_DIR{88, 140, 255};
-const Rgb CURVE_COLOR{64, 214, 200};
-const Rgb PLACE_SHOWN{120, 200, 140};
-const Rgb PLACE_HIDDEN{120, 124, 132};
-const Rgb PORTAL_OPEN{250, 160, 60};
-const Rgb PORTAL_CLOSED{200, 70, 70};
-const Rgb OCCLUDER_COLOR{196, 132, 255};
+class SceneView;
 
 // A named 3D entity to draw, with its colour.
 struct Drawable {
@@ -34,12 +20,8 @@ struct Drawable {
     Rgb Color;
 };
 
-// Named entities that are drawn (not hidden), in creation order; host-internal entities have
-// no name and are not part of the scene.
-std::vector<Drawable> GatherDrawables(CKContext& context);
-
-// A curve as a line through world points, finely enough to look smooth; empty without points.
-void CurvePolyline(const CKCurve* curve, std::vector<MkVector>& points);
+// The view's entities that are drawn (not hidden), in its order, with their colours.
+std::vector<Drawable> GatherDrawables(const SceneView& view);
 
 // The named curves of the scene that are drawn.
 std::vector<const CKCurve*> GatherCurves(const std::vector<Drawable>& drawables);

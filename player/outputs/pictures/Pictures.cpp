@@ -1,15 +1,14 @@
-// Drawing shared by the snapshot and the map: entity colours, what the pictures draw and the
-// scene's extent.
+// Drawing shared by the snapshot and the map: what the pictures draw and the scene's extent.
 #include "host/CKFlatEntity.h"
 #include "player/outputs/pictures/Pictures.h"
 
 #include "host/CK3dEntity.h"
-#include "host/CKContext.h"
 #include "host/CKCurve.h"
 #include "host/CKCurvePoint.h"
 #include "host/CKMesh.h"
 #include "math/MkMatrix.h"
 #include "player/outputs/pictures/PictureDrawing.h"
+#include "player/view/SceneView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,46 +16,18 @@
 
 namespace {
 
-const Rgb PALETTE[] = {{86, 180, 233}, {230, 159, 0}, {0, 158, 115}, {204, 121, 167},
-                       {240, 228, 66},  {213, 94, 0},  {160, 160, 255}, {170, 220, 120}};
-
 // Light for flat shading, from above and a little to the side (world frame, toward the light).
 const MkVector LIGHT_DIRECTION = Normalize(MkVector(0.35f, 0.85f, -0.4f));
 
 } // namespace
 
-Rgb EntityColor(int index)
-{
-    return PALETTE[index % (sizeof PALETTE / sizeof PALETTE[0])];
-}
-
-std::vector<Drawable> GatherDrawables(CKContext& context)
+std::vector<Drawable> GatherDrawables(const SceneView& view)
 {
     std::vector<Drawable> drawables;
-    int index = 0;
-    for (CK_ID id : context.GetObjectsListByClassID(CKCID_3DENTITY)) {
-        auto* entity = static_cast<CK3dEntity*>(context.GetObject(id));
-        if (!entity || entity->GetName()[0] == '\0')
-            continue;
-        Rgb color = EntityColor(index++);
-        if (entity->IsDrawn())
-            drawables.push_back({entity, color});
-    }
+    for (const ViewEntity& entity : view.GetEntities())
+        if (entity.Entity && entity.Entity->IsDrawn())
+            drawables.push_back({entity.Entity, entity.Color});
     return drawables;
-}
-
-void CurvePolyline(const CKCurve* curve, std::vector<MkVector>& points)
-{
-    points.clear();
-    int count = curve->GetControlPointCount();
-    if (count == 0)
-        return;
-    int samples = std::clamp(count * 32, 64, 2048);
-    for (int i = 0; i <= samples; ++i) {
-        MkVector p;
-        curve->GetPositionAt(static_cast<float>(i) / static_cast<float>(samples), &p);
-        points.push_back(p);
-    }
 }
 
 std::vector<const CKCurve*> GatherCurves(const std::vector<Drawable>& drawables)
@@ -98,7 +69,7 @@ MkVector ToWorld(const CK3dEntity* entity, const MkVector& local)
 Rgb FlatShade(Rgb color, const MkVector& a, const MkVector& b, const MkVector& c)
 {
     MkVector normal = Normalize(CrossProduct(b - a, c - a));
-    Rgb soft = Mix(color, Rgb{140, 144, 150}, 0.45f);
+    Rgb soft = Mix(color, SURFACE_SOFT, 0.45f);
     return Shade(soft, 0.4f + 0.6f * std::fabs(DotProduct(normal, LIGHT_DIRECTION)));
 }
 
@@ -125,7 +96,7 @@ MkBbox SceneBounds(const std::vector<Drawable>& drawables)
             box.Merge(ToWorld(d.Entity, corner));
     }
     for (const CKCurve* curve : GatherCurves(drawables)) {
-        CurvePolyline(curve, corners);
+        SampleCurve(*curve, false, corners);
         for (const MkVector& p : corners)
             box.Merge(p);
     }

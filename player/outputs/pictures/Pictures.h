@@ -7,20 +7,18 @@
 #include <string>
 
 class CKContext;
+class SceneView;
 struct Scene;
-
-// The colour of the index-th named 3D entity of the scene, counted in creation order: the
-// pictures and the replay page draw each entity in the same colour.
-Rgb EntityColor(int index);
 
 // The scene as the render context's camera sees it, at the render context's size: flat-shaded
 // geometry with a depth buffer, entities without geometry as small axis gizmos, hidden objects
 // left out. The scene must have a render context. With `showProgress`, a picture that takes
 // long shows its progress on standard error.
-bool WriteSnapshot(CKContext& context, const Scene& scene, FILE* file, int& width, int& height, std::string& error,
+bool WriteSnapshot(const Scene& scene, const SceneView& view, FILE* file, int& width, int& height, std::string& error,
                    bool showProgress = false);
 
 // The scene seen from straight above (x to the right, z up the picture), fitted to the scene's
 // extent: objects with their names, parents linked to children, the camera and its view cone.
-bool WriteMap(CKContext& context, const Scene& scene, FILE* file, int& width, int& height, std::string& error,
-              bool showProgress = false);
+// Both draw the view's entities in its colours; the caller refreshes the view first.
+bool WriteMap(CKContext& context, const Scene& scene, const SceneView& view, FILE* file, int& width, int& height,
+              std::string& error, bool showProgress = false);

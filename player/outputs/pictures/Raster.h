@@ -5,14 +5,11 @@
 #pragma once
 
 #include "math/MkVector.h"
+#include "player/view/Palette.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
-
-struct Rgb {
-    unsigned char R = 0, G = 0, B = 0;
-};
 
 // The colour scaled by a brightness factor (clamped to the byte range).
 Rgb Shade(Rgb color, float brightness);

@@ -11,6 +11,7 @@
 #include "player/outputs/pictures/PictureDrawing.h"
 #include "player/outputs/pictures/Raster.h"
 #include "player/scene/Scene.h"
+#include "player/view/SceneView.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -163,7 +164,7 @@ void DrawGizmo(PerspectiveView& view, const CK3dEntity* entity, float size, Rgb 
 
 } // namespace
 
-bool WriteSnapshot(CKContext& context, const Scene& scene, FILE* file, int& width, int& height, std::string& error,
+bool WriteSnapshot(const Scene& scene, const SceneView& sceneView, FILE* file, int& width, int& height, std::string& error,
                    bool showProgress)
 {
     CKRenderContext* renderContext = scene.RenderContext;
@@ -177,7 +178,7 @@ bool WriteSnapshot(CKContext& context, const Scene& scene, FILE* file, int& widt
     PerspectiveView view(canvas, viewProjection);
     const CK3dEntity* eye = renderContext->GetViewpoint();
 
-    std::vector<Drawable> drawables = GatherDrawables(context);
+    std::vector<Drawable> drawables = GatherDrawables(sceneView);
     MkBbox bounds = SceneBounds(drawables);
     float extent = std::max({bounds.Max.x - bounds.Min.x, bounds.Max.z - bounds.Min.z, 2.0f});
     float gizmo = std::clamp(extent * 0.04f, 0.2f, 2.0f);
@@ -199,7 +200,7 @@ bool WriteSnapshot(CKContext& context, const Scene& scene, FILE* file, int& widt
 
     std::vector<MkVector> corners;
     for (const CKCurve* curve : GatherCurves(drawables)) {
-        CurvePolyline(curve, corners);
+        SampleCurve(*curve, false, corners);
         for (size_t i = 1; i < corners.size(); ++i)
             view.Line(corners[i - 1], corners[i], CURVE_COLOR, 2.0f);
     }

@@ -12,9 +12,9 @@
 #include "host/CKRenderContext.h"
 #include "math/MkMatrix.h"
 #include "player/app/FramePlayer.h"
-#include "player/outputs/pictures/Pictures.h"
 #include "player/scene/Scene.h"
 #include "player/scene/SceneJson.h"
+#include "player/view/SceneView.h"
 
 #include <algorithm>
 #include <array>
@@ -42,12 +42,6 @@ constexpr const char* THREE_DIRECTORY = "/usr/share/javascript/three";
 constexpr const char* THREE_CORE = "three.min.js";
 constexpr const char* THREE_ORBIT_CONTROLS = "examples/js/controls/OrbitControls.js";
 constexpr size_t MAX_LIBRARY_BYTES = size_t(16) << 20;
-
-// Visibility codes of the "state" track, as the page reads them.
-enum { STATE_ABSENT = 0, STATE_DRAWN = 1, STATE_HIDDEN = 2, STATE_OCCLUDED = 3 };
-
-// Points of a curve's line: enough to look smooth, as the pictures draw it.
-int CurveSamples(const CKCurve* curve) { return std::clamp(curve->GetControlPointCount() * 32, 64, 2048); }
 
 uint32_t Word(int value) { return static_cast<uint32_t>(value); }
 
@@ -390,10 +384,10 @@ bool PageOutput::Flush()
 
 // --- Recording --------------------------------------------------------------------------------
 
-HtmlReplay::HtmlReplay(CKContext& context, const Scene& scene, const FramePlayer& player, std::string sceneName,
-                       size_t maxDataBytes)
-    : Context(context), TheScene(scene), Player(player), SceneName(std::move(sceneName)), MaxDataBytes(maxDataBytes),
-      Runs(0)
+HtmlReplay::HtmlReplay(CKContext& context, const Scene& scene, const FramePlayer& player, SceneView& view,
+                       std::string sceneName, size_t maxDataBytes)
+    : Context(context), TheScene(scene), Player(player), View(view), SceneName(std::move(sceneName)),
+      MaxDataBytes(maxDataBytes), Runs(0)
 {
     int outputs = 1;
     for (const SceneBehavior& behavior : scene.Behaviors)
@@ -433,7 +427,7 @@ void HtmlReplay::RecordFrame()
         ObjectInfo& object = Objects[i];
         if (object.Gone)
             continue;
-        auto* entity = static_cast<CK3dEntity*>(Context.GetObject(object.Id));
+        CK3dEntity* entity = View.Get(static_cast<int>(i)).Entity;
         if (!entity) {
             // Deleted while playing: absent from this frame on.
             const uint32_t absent[4] = {STATE_ABSENT, 0, 0, 0};
@@ -455,7 +449,6 @@ void HtmlReplay::RecordFrame()
 // occluder seen for the first time (its edges, brought back into the occluder's frame).
 void HtmlReplay::ReadOcclusion()
 {
-    OccludedBy.clear();
     if (!TheScene.RenderContext)
         return;
     const std::vector<CKDebugLine>& lines = TheScene.RenderContext->GetDebugLines();
@@ -480,9 +473,7 @@ void HtmlReplay::ReadOcclusion()
     for (std::vector<float>& points : Silhouettes)
         points.clear();
     for (const CKDebugLine& line : lines) {
-        if (line.Kind == DEBUG_LINE_OCCLUDED) {
-            OccludedBy[line.Object] = line.Cause;
-        } else if (line.Kind == DEBUG_LINE_OCCLUDER_SILHOUETTE) {
+        if (line.Kind == DEBUG_LINE_OCCLUDER_SILHOUETTE) {
             auto known = OccluderById.find(line.Object);
             if (known != OccluderById.end()) {
                 Silhouettes.resize(Occluders.size());
@@ -494,7 +485,7 @@ void HtmlReplay::ReadOcclusion()
                 buildingId = line.Object;
                 building = nullptr;
                 auto* occluder = static_cast<CK3dEntity*>(Context.GetObject(line.Object));
-                int index = occluder ? ObjectIndex(occluder) : -1;
+                int index = View.IndexOf(occluder);
                 if (index >= 0 && !OccluderById.count(line.Object) && Mk3DInverseMatrix(toLocal, occluder->GetWorldMatrix())) {
                     OccluderById.emplace(line.Object, Occluders.size());
                     Occluders.push_back({index, {}, {}});
@@ -514,44 +505,22 @@ void HtmlReplay::ReadOcclusion()
         Keep(Shadow, k, Silhouettes[k].data(), static_cast<int>(Silhouettes[k].size()));
 }
 
-// Named 3D entities join the record when first seen (the host lists them in creation order),
-// keyed as the trace keys them.
+// The view's entities join the record as they join the view, at the same index.
 void HtmlReplay::FindNewObjects()
 {
-    const XObjectArray& entities = Context.GetObjectsListByClassID(CKCID_3DENTITY);
-    if (Listed.size() == static_cast<size_t>(entities.Size()) &&
-        std::equal(Listed.begin(), Listed.end(), entities.begin()))
-        return; // the same entities as in the last frame
-    Listed.assign(entities.begin(), entities.end());
-    for (CK_ID id : entities) {
-        if (ObjectById.count(id))
-            continue;
-        auto* entity = static_cast<CK3dEntity*>(Context.GetObject(id));
-        if (!entity || entity->GetName()[0] == '\0')
-            continue;
+    View.Refresh();
+    while (Objects.size() < static_cast<size_t>(View.GetCount())) {
+        const ViewEntity& entity = View.Get(static_cast<int>(Objects.size()));
         ObjectInfo object;
-        object.Id = id;
-        object.Name = entity->GetName();
-        if (NameCount[object.Name]++ > 0)
-            object.Name += "#" + std::to_string(id);
-        object.ClassId = entity->GetClassID();
-        object.Kind = CKIsChildClassOf(entity, CKCID_FLATENTITY) ? OBJECT_FLAT
-                      : CKIsChildClassOf(entity, CKCID_CURVE)    ? OBJECT_CURVE
-                      : CKIsChildClassOf(entity, CKCID_PLACE)    ? OBJECT_PLACE
-                                                                 : OBJECT_PLAIN;
-        const char* className = CKClassIDToString(entity->GetClassID());
+        object.ClassId = entity.ClassId;
+        object.Kind = CKIsChildClassOf(entity.ClassId, CKCID_FLATENTITY) ? OBJECT_FLAT
+                      : CKIsChildClassOf(entity.ClassId, CKCID_CURVE)    ? OBJECT_CURVE
+                      : CKIsChildClassOf(entity.ClassId, CKCID_PLACE)    ? OBJECT_PLACE
+                                                                         : OBJECT_PLAIN;
+        const char* className = CKClassIDToString(entity.ClassId);
         object.ClassName = className ? className : "3dEntity";
-        ObjectById[id] = static_cast<int>(Objects.size());
         Objects.push_back(std::move(object));
     }
-}
-
-int HtmlReplay::ObjectIndex(const CK3dEntity* entity) const
-{
-    if (!entity)
-        return -1;
-    auto found = ObjectById.find(entity->GetID());
-    return found == ObjectById.end() ? -1 : found->second;
 }
 
 // Meshes join the page when an object first shows them, with their geometry as it is then.
@@ -591,23 +560,10 @@ int HtmlReplay::CachedIndex(CK_ID id, CK_ID& cachedId, int& cachedIndex, bool me
         if (mesh) {
             cachedIndex = MeshIndex(static_cast<CKMesh*>(Context.GetObject(id)));
         } else {
-            auto found = ObjectById.find(id);
-            cachedIndex = found == ObjectById.end() ? -1 : found->second;
+            cachedIndex = View.IndexOf(id);
         }
     }
     return id ? cachedIndex : -1;
-}
-
-// The entity that keeps this one from being drawn: itself when hidden, otherwise the nearest
-// ancestor hidden with its hierarchy. The page tells from it whether the portal pass hid it.
-int HtmlReplay::HidingObject(const CK3dEntity* entity) const
-{
-    if (!entity->IsVisible())
-        return ObjectIndex(entity);
-    for (const CK3dEntity* up = entity->GetParent(); up; up = up->GetParent())
-        if (up->GetVisibility() == VISIBILITY_HIDE_HIERARCHY)
-            return ObjectIndex(up);
-    return -1;
 }
 
 void HtmlReplay::RecordObject(size_t index, CK3dEntity* entity)
@@ -623,37 +579,28 @@ void HtmlReplay::RecordObject(size_t index, CK3dEntity* entity)
     Keep(Axes, index, axes, 9);
     // An axis scaled to nothing has no direction in the matrix; the host remembers the one it
     // had, and the page shows that one, as the trace does.
-    bool degenerate = false;
-    for (int row = 0; row < 3; ++row)
-        degenerate = degenerate || !(world.GetRow(row).SquareMagnitude() > 1e-24f);
+    bool degenerate = SceneView::HasFlatAxis(world);
     float units[9];
     if (degenerate) {
         MkVector unit[3];
-        entity->GetOrientation(&unit[2], &unit[1], &unit[0]);
+        SceneView::GetUnitAxes(*entity, unit[0], unit[1], unit[2]);
         for (int row = 0; row < 3; ++row)
             for (int k = 0; k < 3; ++k)
                 units[row * 3 + k] = unit[row][k];
     }
     Keep(UnitAxes, index, units, degenerate ? 9 : 0);
-    MkVector scale;
-    entity->GetScale(&scale, TRUE);
+    MkVector scale = SceneView::GetOwnScale(*entity);
     float scaleValues[3] = {scale.x, scale.y, scale.z};
     Keep(Scale, index, scaleValues, 3);
 
-    bool drawn = entity->IsDrawn();
+    int hider = -1;
+    EntityState drawnState = View.GetState(*entity, hider);
     const CK3dEntity* parent = entity->GetParent();
     const CKMesh* mesh = entity->GetActiveMesh();
     int parentIndex = CachedIndex(parent ? parent->GetID() : 0, object.ParentId, object.ParentIndex, false);
     int meshIndex = CachedIndex(mesh ? mesh->GetID() : 0, object.MeshId, object.MeshIndex, true);
-    uint32_t state[4] = {drawn ? uint32_t(STATE_DRAWN) : uint32_t(STATE_HIDDEN), Word(parentIndex + 1),
-                         Word(meshIndex + 1), Word(drawn ? 0 : HidingObject(entity) + 1)};
-    if (!drawn && !OccludedBy.empty()) {
-        auto occluded = OccludedBy.find(object.Id);
-        if (occluded != OccludedBy.end()) {
-            state[0] = STATE_OCCLUDED;
-            state[3] = Word(ObjectIndex(static_cast<CK3dEntity*>(Context.GetObject(occluded->second))) + 1);
-        }
-    }
+    uint32_t state[4] = {Word(drawnState), Word(parentIndex + 1), Word(meshIndex + 1),
+                         Word(drawnState == STATE_DRAWN ? 0 : hider + 1)};
     Keep(State, index, state, 4);
 
     if (object.Kind == OBJECT_FLAT) {
@@ -662,14 +609,10 @@ void HtmlReplay::RecordObject(size_t index, CK3dEntity* entity)
         Keep(Size, index, wh, 2);
     } else if (object.Kind == OBJECT_CURVE) {
         // The line in the curve's own frame: it changes only when its points do.
-        const auto* curve = static_cast<const CKCurve*>(entity);
+        SampleCurve(*static_cast<const CKCurve*>(entity), true, CurvePoints);
         Scratch.clear();
-        int samples = curve->GetControlPointCount() > 0 ? CurveSamples(curve) : -1;
-        for (int i = 0; i <= samples; ++i) {
-            MkVector p;
-            curve->GetLocalPositionAt(static_cast<float>(i) / static_cast<float>(samples), &p);
+        for (const MkVector& p : CurvePoints)
             Scratch.insert(Scratch.end(), {p.x, p.y, p.z});
-        }
         Keep(Curve, index, Scratch.data(), static_cast<int>(Scratch.size()));
     } else if (object.Kind == OBJECT_PLACE) {
         auto* place = static_cast<CKPlace*>(entity);
@@ -688,11 +631,11 @@ void HtmlReplay::RecordObject(size_t index, CK3dEntity* entity)
         links.clear();
         for (int k = 0; k < place->GetPortalCount(); ++k) {
             CK3dEntity* portal = nullptr;
-            int other = ObjectIndex(place->GetPortal(k, &portal));
+            int other = View.IndexOf(place->GetPortal(k, &portal));
             if (other < 0)
                 continue;
             bool open = !portal || portal->IsActiveInCurrentScene();
-            links.insert(links.end(), {Word(other), Word(ObjectIndex(portal)), Word(open ? 1 : 0)});
+            links.insert(links.end(), {Word(other), Word(View.IndexOf(portal)), Word(open ? 1 : 0)});
         }
         Keep(Links, index, links.data(), static_cast<int>(links.size()));
     }
@@ -725,11 +668,11 @@ std::string HtmlReplay::SceneJson() const
     Json objects = Json::array();
     for (size_t i = 0; i < Objects.size(); ++i) {
         const ObjectInfo& object = Objects[i];
-        Json entry = {{"name", object.Name}, {"class", object.ClassName},
-                      {"color", ColorText(EntityColor(static_cast<int>(i)))}};
+        const ViewEntity& entity = View.Get(static_cast<int>(i));
+        Json entry = {{"name", entity.Key}, {"class", object.ClassName}, {"color", ColorText(entity.Color)}};
         // Kinds the page draws differently; a camera's projection as it was when first seen.
         if (CKIsChildClassOf(object.ClassId, CKCID_CAMERA)) {
-            if (auto* camera = static_cast<CKCamera*>(Context.GetObject(object.Id)))
+            if (auto* camera = static_cast<CKCamera*>(Context.GetObject(entity.Id)))
                 entry["camera"] = {{"fov", camera->GetFieldOfView()},
                                    {"near", camera->GetNearDistance()},
                                    {"far", camera->GetFarDistance()},
@@ -753,7 +696,7 @@ std::string HtmlReplay::SceneJson() const
         CKBeObject* owner = beh->GetOwner();
         int ownerIndex = -1;
         if (owner && CKIsChildClassOf(owner, CKCID_3DENTITY))
-            ownerIndex = ObjectIndex(static_cast<CK3dEntity*>(owner));
+            ownerIndex = View.IndexOf(static_cast<CK3dEntity*>(owner));
         behaviors.push_back({{"name", slot.Name},
                              {"behavior", beh->GetPrototypeName()},
                              {"owner", ownerIndex},
@@ -768,7 +711,7 @@ std::string HtmlReplay::SceneJson() const
 
     Json render = nullptr;
     if (CKRenderContext* rc = TheScene.RenderContext)
-        render = {{"camera", ObjectIndex(rc->GetViewCamera())}, {"width", rc->GetWidth()}, {"height", rc->GetHeight()}};
+        render = {{"camera", View.IndexOf(rc->GetViewCamera())}, {"width", rc->GetWidth()}, {"height", rc->GetHeight()}};
 
     return ScriptSafeJson({{"format", 1},
                            {"name", SceneName},

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "host/CKDefines.h"
+#include "math/MkVector.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,7 @@ class CK3dEntity;
 class CKContext;
 class CKMesh;
 class FramePlayer;
+class SceneView;
 struct Scene;
 
 // three.js as the page inlines it: the library and its orbit controls.
@@ -107,8 +109,9 @@ public:
     // with a message.
     static constexpr size_t MAX_DATA_BYTES = size_t(256) << 20;
 
-    HtmlReplay(CKContext& context, const Scene& scene, const FramePlayer& player, std::string sceneName,
-               size_t maxDataBytes = MAX_DATA_BYTES);
+    // The page's objects are the view's, in its order, under its keys and in its colours.
+    HtmlReplay(CKContext& context, const Scene& scene, const FramePlayer& player, SceneView& view,
+               std::string sceneName, size_t maxDataBytes = MAX_DATA_BYTES);
 
     // Keeps what the frame the player has just played changed.
     void RecordFrame();
@@ -123,9 +126,8 @@ public:
 
 private:
     enum ObjectKind { OBJECT_PLAIN, OBJECT_FLAT, OBJECT_CURVE, OBJECT_PLACE };
+    // What the page keeps of each entity of the view, at the same index.
     struct ObjectInfo {
-        CK_ID Id = 0;
-        std::string Name; // as the trace keys it: a repeated name gets "#<id>"
         std::string ClassName;
         int ClassId = 0;
         ObjectKind Kind = OBJECT_PLAIN;
@@ -140,10 +142,8 @@ private:
     };
 
     void FindNewObjects();
-    int ObjectIndex(const CK3dEntity* entity) const;
     int MeshIndex(const CKMesh* mesh);
     int CachedIndex(CK_ID id, CK_ID& cachedId, int& cachedIndex, bool mesh);
-    int HidingObject(const CK3dEntity* entity) const;
     void ReadOcclusion();
     void RecordObject(size_t index, CK3dEntity* entity);
     void RecordBehaviors();
@@ -154,6 +154,7 @@ private:
     CKContext& Context;
     const Scene& TheScene;
     const FramePlayer& Player;
+    SceneView& View;
     std::string SceneName;
     int Frames = 0;
     size_t DataBytes = 0;
@@ -161,9 +162,6 @@ private:
     bool Full = false; // the record reached MAX_DATA_BYTES and stopped
 
     std::vector<ObjectInfo> Objects;
-    std::unordered_map<CK_ID, int> ObjectById;
-    std::unordered_map<std::string, int> NameCount;
-    std::vector<CK_ID> Listed; // the host's entity list when last looked at
     std::vector<MeshInfo> Meshes;
     std::unordered_map<CK_ID, int> MeshById;
     std::unordered_multimap<size_t, int> MeshByContent; // alike meshes are kept once
@@ -178,7 +176,6 @@ private:
     };
     std::vector<OccluderInfo> Occluders;
     std::unordered_map<CK_ID, size_t> OccluderById;
-    std::unordered_map<CK_ID, CK_ID> OccludedBy; // this frame: hidden object -> occluder
     std::vector<std::vector<float>> Silhouettes; // this frame, per occluder
 
     // What the page reads per object: world matrix rows (position, then the three axes with their
@@ -189,6 +186,7 @@ private:
     ReplayTrack Shadow{0};
     ReplayTrack Runs;
     std::vector<float> Scratch;
+    std::vector<MkVector> CurvePoints;
     std::vector<uint32_t> ScratchWords, LinkWords;
 };
 
