@@ -1,14 +1,14 @@
 // `kinemora play` as a function: loads the module, builds the scene, plays its frames and
-// writes the trace and pictures asked for. The command and the scenario tests both go
-// through PlayScene, so that a test plays a scene exactly as the command does.
+// writes the outputs asked for. The command and the scenario tests both go through PlayScene,
+// so that a test plays a scene exactly as the command does.
 #pragma once
 
-#include "player/app/FramePlayer.h"
+#include "player/outputs/PlayOutput.h"
+#include "player/outputs/Summary.h"
+#include "player/outputs/TraceOutput.h"
 
 #include <string>
 #include <vector>
-
-enum class TraceTarget { None, File, Stdout, Memory };
 
 struct PlayRequest {
     std::string SceneText; // the scene's JSON
@@ -23,19 +23,8 @@ struct PlayRequest {
     std::string MapPath;                   // PNG of the scene seen from above
     std::string HtmlPath;                  // a page that replays the run in 3D in a browser
     bool ShowProgress = false;             // a progress bar on standard error for long runs
-};
-
-// What the summary reports.
-struct PlayStats {
-    std::string SceneName;
-    std::string Description;
-    int Frames = 0;
-    double SceneTimeMs = 0.0;
-    double WallSeconds = 0.0; // time the frames took
-    PlayCounters Counters;
-    int Objects = 0;      // named 3D entities of the scene
-    int ObjectsMoved = 0; // of those, the ones whose world matrix changed
-    std::vector<std::string> Outputs; // files written, as "trace out.jsonl"
+    // Outputs of the caller's own (not owned), played after the ones above, in this order.
+    std::vector<PlayOutput*> Outputs;
 };
 
 struct PlayResult {
@@ -46,6 +35,3 @@ struct PlayResult {
 };
 
 PlayResult PlayScene(const PlayRequest& request);
-
-// The summary printed at the end of a run.
-std::string FormatSummary(const PlayStats& stats);
