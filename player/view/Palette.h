@@ -1,6 +1,7 @@
 // The player's colours, in one place: the palette the scene's named entities take their colours
-// from (the view gives each its own, SceneView.h), and the colours the pictures draw everything
-// else in.
+// from (the view gives each its own, SceneView.h), and the colours the pictures and the replay
+// page draw everything else in. The page reads its colours from its data (PAGE_COLORS), so that
+// a colour changed here changes in the pictures and on the page alike.
 #pragma once
 
 struct Rgb {
@@ -33,3 +34,20 @@ inline constexpr Rgb PORTAL_CLOSED{200, 70, 70};
 inline constexpr Rgb OCCLUDER_COLOR{196, 132, 255}; // the map's occluder hulls
 // What surfaces' colours are softened toward, so that markers and labels stand out on them.
 inline constexpr Rgb SURFACE_SOFT{140, 144, 150};
+// The page's own: its bars, its occluder hulls and their shadows.
+inline constexpr Rgb PAGE_BARS{16, 19, 26};
+inline constexpr Rgb PAGE_HULL{208, 112, 255};
+inline constexpr Rgb PAGE_SHADOW{138, 92, 176};
+
+// The colours the replay page draws with, by the names its script reads them under.
+struct NamedColor {
+    const char* Name;
+    Rgb Color;
+};
+inline constexpr NamedColor PAGE_COLORS[] = {
+    {"background", BACKGROUND},    {"bars", PAGE_BARS},          {"grid", GRID},
+    {"gridAxis", GRID_AXIS},       {"label", LABEL},             {"camera", CAMERA_COLOR},
+    {"right", AXIS_RIGHT},         {"up", AXIS_UP},              {"dir", AXIS_DIR},
+    {"curve", CURVE_COLOR},        {"placeShown", PLACE_SHOWN},  {"placeHidden", PLACE_HIDDEN},
+    {"portalOpen", PORTAL_OPEN},   {"portalClosed", PORTAL_CLOSED}, {"hull", PAGE_HULL},
+    {"shadow", PAGE_SHADOW},       {"select", CAMERA_COLOR},     {"soft", SURFACE_SOFT}};

@@ -24,9 +24,17 @@ class CKCurve;
 class CKRenderContext;
 struct MkMatrix;
 
-// Whether an entity is drawn and, when it is not, what kind of thing hid it (the codes of the
-// replay page's "state" track; absent: not in the scene at that frame).
+// Whether an entity is drawn and, when it is not, what kind of thing hid it (absent: not in the
+// scene at that frame). The replay page's "state" track holds these codes, and the page reads
+// them by name from its data (ENTITY_STATES).
 enum EntityState { STATE_ABSENT = 0, STATE_DRAWN = 1, STATE_HIDDEN = 2, STATE_OCCLUDED = 3 };
+
+struct NamedState {
+    const char* Name;
+    EntityState Code;
+};
+inline constexpr NamedState ENTITY_STATES[] = {
+    {"absent", STATE_ABSENT}, {"drawn", STATE_DRAWN}, {"hidden", STATE_HIDDEN}, {"occluded", STATE_OCCLUDED}};
 
 struct ViewEntity {
     CK_ID Id = 0;

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -226,6 +228,35 @@ TEST(HtmlReplay, PageHoldsEveryFrameOfTheTrace)
             ExpectFrameInPage(page, run.Trace[frame], frame);
         }
     }
+}
+
+// The page draws with the player's colours and reads the state track's codes from its data,
+// both from the definitions the pictures and ReplayPage use: its script keeps none of its own.
+TEST(HtmlReplay, CarriesThePlayersColoursAndStateCodes)
+{
+    auto hex = [](Rgb color) {
+        char text[8];
+        std::snprintf(text, sizeof text, "#%02x%02x%02x", color.R, color.G, color.B);
+        return std::string(text);
+    };
+    ReplayRun run = PlayWithPage(EDGE_SCENE, "edge.json");
+    ASSERT_EQ(run.Result.ExitCode, 0) << run.Result.Error;
+    ReplayPage page(run.Html);
+    ASSERT_TRUE(page.Ok);
+    ASSERT_EQ(page.Scene["palette"].size(), std::size(PAGE_COLORS));
+    for (const NamedColor& color : PAGE_COLORS)
+        EXPECT_EQ(page.Scene["palette"][color.Name], hex(color.Color)) << color.Name;
+    ASSERT_EQ(page.Scene["states"].size(), std::size(ENTITY_STATES));
+    for (const NamedState& state : ENTITY_STATES)
+        EXPECT_EQ(page.Scene["states"][state.Name], state.Code) << state.Name;
+    // Objects take the palette in the order they joined, as in the pictures.
+    for (size_t i = 0; i < page.Scene["objects"].size(); ++i)
+        EXPECT_EQ(page.Scene["objects"][i]["color"], hex(PaletteColor(static_cast<int>(i)))) << i;
+
+    std::string pageTemplate = ReadText(fs::path(TestSourcePath()) / "player/outputs/replay/ReplayPage.html");
+    for (const NamedColor& color : PAGE_COLORS)
+        EXPECT_EQ(pageTemplate.find("0x" + hex(color.Color).substr(1)), std::string::npos) << color.Name;
+    EXPECT_EQ(pageTemplate.find("STATE_ABSENT = 0"), std::string::npos);
 }
 
 TEST(HtmlReplay, NamesWhatHidesAnObjectAndTheCurveAsItGrows)

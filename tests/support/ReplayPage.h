@@ -3,6 +3,8 @@
 // frame. Tests compare what the page holds with the trace of the same run.
 #pragma once
 
+#include "player/view/SceneView.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -15,7 +17,9 @@
 
 class ReplayPage {
 public:
-    enum { STATE_ABSENT = 0, STATE_DRAWN = 1, STATE_HIDDEN = 2, STATE_OCCLUDED = 3 };
+    // The "state" track's codes, as the player defines them (and writes them into the page).
+    static constexpr int STATE_ABSENT = ::STATE_ABSENT, STATE_DRAWN = ::STATE_DRAWN, STATE_HIDDEN = ::STATE_HIDDEN,
+                         STATE_OCCLUDED = ::STATE_OCCLUDED;
 
     explicit ReplayPage(const std::string& html) : Html(html)
     {

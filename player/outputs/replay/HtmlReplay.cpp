@@ -709,6 +709,12 @@ std::string HtmlReplay::SceneJson() const
         occluders.push_back({{"object", occluder.Object},
                              {"hull", {{"positions", occluder.Positions}, {"edges", occluder.Edges}}}});
 
+    Json palette = Json::object(), states = Json::object();
+    for (const NamedColor& color : PAGE_COLORS)
+        palette[color.Name] = ColorText(color.Color);
+    for (const NamedState& state : ENTITY_STATES)
+        states[state.Name] = state.Code;
+
     Json render = nullptr;
     if (CKRenderContext* rc = TheScene.RenderContext)
         render = {{"camera", View.IndexOf(rc->GetViewCamera())}, {"width", rc->GetWidth()}, {"height", rc->GetHeight()}};
@@ -717,6 +723,10 @@ std::string HtmlReplay::SceneJson() const
                            {"name", SceneName},
                            {"description", TheScene.Description},
                            {"frames", Frames},
+                           // The page's colours, "#rrggbb" by name, and the codes of the "state"
+                           // track by name.
+                           {"palette", std::move(palette)},
+                           {"states", std::move(states)},
                            {"render", render},
                            {"objects", std::move(objects)},
                            {"behaviors", std::move(behaviors)},
