@@ -15,10 +15,10 @@
 #include "host/CK3dEntity.h"
 #include "host/CKBehavior.h"
 #include "host/CKContext.h"
-#include "player/FramePlayer.h"
-#include "player/PlayerHost.h"
-#include "player/SceneJson.h"
-#include "player/SceneLoader.h"
+#include "player/app/FramePlayer.h"
+#include "player/app/PlayerHost.h"
+#include "player/scene/SceneJson.h"
+#include "player/scene/SceneLoader.h"
 
 #include <malloc.h>
 
