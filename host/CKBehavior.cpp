@@ -3,6 +3,7 @@
 
 #include "host/CKContext.h"
 #include "host/CKParameter.h"
+#include "host/internal/CKContextInternals.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -90,7 +91,7 @@ void CKBehavior::LayOut(const std::vector<InputSlot>& inputs, int inputCount)
         size += RoomOf(ValueHandle(slot));
 
     // From the context's pool, beside the other behaviours' blocks (16-byte aligned).
-    auto* block = static_cast<unsigned char*>(GetCKContext()->Pool.Allocate(size));
+    auto* block = static_cast<unsigned char*>(CKContextInternals::Pool(*GetCKContext()).Allocate(size));
     std::memset(block, 0, size);
     auto* inputSlots = reinterpret_cast<InputSlot*>(block);
     auto* localSlots = reinterpret_cast<ValueSlot*>(inputSlots + inputs.size());
@@ -192,14 +193,15 @@ const CKBehaviorShape* CKBehavior::ShapeOf(CKContext* context, const CKBehaviorP
     shape->LocalParameters = describe(prototype->GetLocalParameters());
     // A prototype may be declared further after behaviours were made from it: its shape is
     // taken again when it no longer matches.
-    for (const std::unique_ptr<CKBehaviorShape>& known : context->BehaviorShapes)
+    std::vector<std::unique_ptr<CKBehaviorShape>>& shapes = CKContextInternals::BehaviorShapes(*context);
+    for (const std::unique_ptr<CKBehaviorShape>& known : shapes)
         if (known->Prototype == prototype && known->PrototypeName == shape->PrototypeName &&
             known->PrototypeFlags == shape->PrototypeFlags &&
             known->InputNames == shape->InputNames && known->OutputNames == shape->OutputNames &&
             known->InputParameters == shape->InputParameters && known->LocalParameters == shape->LocalParameters)
             return known.get();
-    context->BehaviorShapes.push_back(std::move(shape));
-    return context->BehaviorShapes.back().get();
+    shapes.push_back(std::move(shape));
+    return shapes.back().get();
 }
 
 void CKBehavior::InitFromPrototype(CKBehaviorPrototype* prototype)
@@ -217,7 +219,7 @@ void CKBehavior::InitFromPrototype(CKBehaviorPrototype* prototype)
     std::vector<InputSlot> inputs;
     std::vector<ValueSlot> locals, outputs;
     if (waiting) {
-        InputHandleIds = context->ReserveIds(2 * static_cast<int>(Shape->InputParameters.size()));
+        InputHandleIds = CKContextInternals::Ids(*context).Reserve(2 * static_cast<int>(Shape->InputParameters.size()));
         for (const CKBehaviorShape::Parameter& parameter : Shape->InputParameters) {
             InputSlot slot;
             slot.ReadType = parameter.Type;
@@ -246,7 +248,7 @@ void CKBehavior::InitFromPrototype(CKBehaviorPrototype* prototype)
         outputs.push_back({output->GetID(), 0, 0, 0});
     }
     if (waiting) {
-        LocalHandleIds = context->ReserveIds(static_cast<int>(Shape->LocalParameters.size()));
+        LocalHandleIds = CKContextInternals::Ids(*context).Reserve(static_cast<int>(Shape->LocalParameters.size()));
         locals.resize(Shape->LocalParameters.size());
         UnmadeHandles = static_cast<int>(2 * Shape->InputParameters.size() + Shape->LocalParameters.size());
     } else {
@@ -303,8 +305,9 @@ CKParameterIn* CKBehavior::MakeInputHandle(int i) const
     InputSlot& slot = InputSlots[i];
     const CKBehaviorShape::Parameter& declared = Shape->InputParameters[static_cast<size_t>(i)];
     CK_ID id = InputHandleIds + 2 * static_cast<CK_ID>(i);
-    CKParameterIn* input = context->CreateCKParameterInAt(id, declared.Name.c_str(), declared.Type->Guid);
-    CKParameterLocal* source = context->CreateCKParameterLocalAt(id + 1, declared.Name.c_str(), declared.Type->Guid);
+    CKParameterIn* input = CKContextInternals::CreateParameterInAt(*context, id, declared.Name.c_str(), declared.Type->Guid);
+    CKParameterLocal* source =
+        CKContextInternals::CreateParameterLocalAt(*context, id + 1, declared.Name.c_str(), declared.Type->Guid);
     auto* self = const_cast<CKBehavior*>(this);
     input->Owner = GetID();
     source->SetOwner(input);
@@ -323,8 +326,8 @@ CKParameterLocal* CKBehavior::MakeLocalHandle(int i) const
 {
     ValueSlot& slot = LocalSlots[i];
     const CKBehaviorShape::Parameter& declared = Shape->LocalParameters[static_cast<size_t>(i)];
-    CKParameterLocal* local = GetCKContext()->CreateCKParameterLocalAt(LocalHandleIds + static_cast<CK_ID>(i),
-                                                                       declared.Name.c_str(), declared.Type->Guid);
+    CKParameterLocal* local = CKContextInternals::CreateParameterLocalAt(
+        *GetCKContext(), LocalHandleIds + static_cast<CK_ID>(i), declared.Name.c_str(), declared.Type->Guid);
     auto* self = const_cast<CKBehavior*>(this);
     local->SetOwner(self);
     local->SetAsSetting(declared.IsSetting);
@@ -353,13 +356,13 @@ void CKBehavior::PreDelete()
     // Handles never made give their ids back; the values they would have held go with the block.
     for (int i = 0; i < InputParameterCount; ++i)
         if (IsUnmadeInput(i)) {
-            context->GiveBackReservedId();
-            context->GiveBackReservedId();
+            CKContextInternals::Ids(*context).GiveBack();
+            CKContextInternals::Ids(*context).GiveBack();
             InputSlots[i].OwnValue = 0;
         }
     for (int i = 0; i < LocalParameterCount; ++i)
         if (IsUnmadeLocal(i)) {
-            context->GiveBackReservedId();
+            CKContextInternals::Ids(*context).GiveBack();
             LocalSlots[i] = ValueSlot();
         }
     UnmadeHandles = 0;

@@ -259,7 +259,7 @@ private:
         const CKParameterTypeDesc* ReadType = nullptr; // GetInputReadType
         CK_ID Handle = 0; // 0 once the input is deleted or detached, or not made yet
         // The own source's value in the block, when the input reads it at ReadType; worked out
-        // again for every slot whenever the context's SourceEpoch has moved (SlotsEpoch).
+        // again for every slot whenever the context's Source epoch has moved (SlotsEpoch).
         uint32_t OwnValue = 0;
     };
     struct ValueSlot {
@@ -313,7 +313,7 @@ private:
     }
     // Works out every input slot's OwnValue again.
     void FindOwnValues() const;
-    uint64_t SourceEpochOf() const { return GetCKContext()->SourceEpoch; }
+    uint64_t SourceEpochOf() const { return GetCKContext()->GetChangeEpochs().Source(); }
     // The size input i's value is read at (its read type's).
     static int ReadSize(const InputSlot& slot) { return slot.ReadType ? slot.ReadType->Size : 0; }
     // The sizes nearly every read has (a number or an id, a vector) copy without a library call.
@@ -375,7 +375,7 @@ private:
     InputSlot* InputSlots = nullptr;
     ValueSlot* LocalSlots = nullptr;
     unsigned char* InputActive = nullptr;
-    // The context's SourceEpoch when the input slots' OwnValue were last worked out.
+    // The context's Source epoch when the input slots' OwnValue were last worked out.
     mutable uint64_t SlotsEpoch = 0;
     CK_ID Owner = 0;
     int InputCount = 0, OutputCount = 0;

@@ -3,6 +3,7 @@
 
 #include "host/CKBehavior.h"
 #include "host/CKContext.h"
+#include "host/internal/CKContextInternals.h"
 
 #include <cstring>
 
@@ -318,7 +319,7 @@ CKERROR CKParameterIn::SetGUID(CKGUID guid, CKBOOL updateSource, const char* new
         owner->SetInputReadType(this);
     if (updateSource && OwnSource && DirectSource == OwnSource->GetID() && OwnSource->GetTypeDesc() != type)
         OwnSource->SetGUID(guid);
-    ++GetCKContext()->SourceEpoch; // what the owner reads from its block may have changed
+    CKContextInternals::Epochs(*GetCKContext()).SourceChanged(); // what the owner reads from its block may have changed
     if (newName)
         SetName(newName);
     return CK_OK;
@@ -334,7 +335,7 @@ CKERROR CKParameterIn::SetDirectSource(CKParameter* source)
 {
     DirectSource = source ? source->GetID() : 0;
     SharedSource = 0;
-    ++GetCKContext()->SourceEpoch;
+    CKContextInternals::Epochs(*GetCKContext()).SourceChanged();
     return CK_OK;
 }
 
@@ -353,13 +354,13 @@ CKERROR CKParameterIn::ShareSourceWith(CKParameterIn* other)
     SharedSource = other ? other->GetID() : 0;
     if (other)
         DirectSource = 0;
-    ++GetCKContext()->SourceEpoch;
+    CKContextInternals::Epochs(*GetCKContext()).SourceChanged();
     return CK_OK;
 }
 
 CKParameter* CKParameterIn::GetRealSource() const
 {
-    uint64_t epoch = GetCKContext()->SourceEpoch;
+    uint64_t epoch = GetCKContext()->GetChangeEpochs().Source();
     if (CachedEpoch != epoch) {
         CachedSource = ResolveSource();
         CachedEpoch = epoch;

@@ -210,7 +210,7 @@ private:
 
     CK_ID DirectSource = 0;
     CK_ID SharedSource = 0;
-    // The real source as last resolved, valid while the context's SourceEpoch is unchanged
+    // The real source as last resolved, valid while the context's Source epoch is unchanged
     // (no source set anywhere and no object deleted since): reads skip the id lookups.
     mutable CKParameter* CachedSource = nullptr;
     mutable uint64_t CachedEpoch = 0;

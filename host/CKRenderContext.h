@@ -99,7 +99,7 @@ private:
     mutable CK_ID Viewpoint = 0;
     MkFrustum Frustum;
     mutable XObjectArray Roots;
-    mutable uint64_t RootsEpoch = 0; // the context's HierarchyEpoch when Roots was made
+    mutable uint64_t RootsEpoch = 0; // the context's Hierarchy epoch when Roots was made
     bool DebugLinesEnabled = false;
     std::vector<CKDebugLine> DebugLines;
 };
