@@ -23,6 +23,7 @@
 #include "host/CKRenderContext.h"
 #include "host/CKScene.h"
 #include "host/CKTexture.h"
+#include "host/internal/CKBehaviorHandles.h"
 #include "host/internal/CKContextInternals.h"
 
 #include <algorithm>
@@ -194,7 +195,7 @@ CKBehavior* CKContext::CreateBehavior(CKBehaviorPrototype* prototype, const char
         return nullptr;
     CKBehavior* behavior = new (this) CKBehavior(this, name ? name : prototype->GetName());
     Register(behavior);
-    behavior->InitFromPrototype(prototype);
+    CKBehaviorHandles::MakeFromPrototype(*behavior, prototype);
     return behavior;
 }
 

@@ -4,6 +4,7 @@
 #include "host/CKBehavior.h"
 #include "host/CKContext.h"
 #include "host/internal/CKContextInternals.h"
+#include "host/internal/CKValueBlock.h"
 
 #include <cstring>
 
@@ -93,7 +94,7 @@ CKParameter::~CKParameter()
     if (Type && Type->Kind == CKPARAMETERKIND_OWNED)
         ReleaseValue();
     if (StorageOwner)
-        StorageOwner->ForgetParameter(this);
+        CKValueBlock::ForgetParameter(*StorageOwner, this);
 }
 
 void CKParameter::PreDelete()
@@ -172,7 +173,7 @@ CKERROR CKParameter::SetGUID(CKGUID guid)
     // In a behaviour's block the value has the room of its old type: the block is laid out again
     // for the new one (which also tells the behaviour what it now reads there).
     if (StorageOwner)
-        StorageOwner->LayOutValues();
+        CKValueBlock::LayOutAgain(*StorageOwner);
     InitialiseValue();
     return CK_OK;
 }
@@ -293,7 +294,7 @@ CKParameterIn::CKParameterIn(CKContext* context, const char* name, CKGUID type) 
 void CKParameterIn::PreDelete()
 {
     if (CKBehavior* owner = GetOwner())
-        owner->ForgetInput(this);
+        CKValueBlock::ForgetInput(*owner, this);
     if (OwnSource) {
         CKParameterLocal* source = OwnSource;
         OwnSource = nullptr;
@@ -316,7 +317,7 @@ CKERROR CKParameterIn::SetGUID(CKGUID guid, CKBOOL updateSource, const char* new
     Type = type;
     // A behaviour's callback retyping its own input reshapes what the behaviour reads there.
     if (CKBehavior* owner = GetOwner(); owner && owner->IsInCallback())
-        owner->SetInputReadType(this);
+        CKValueBlock::SetInputReadType(*owner, this);
     if (updateSource && OwnSource && DirectSource == OwnSource->GetID() && OwnSource->GetTypeDesc() != type)
         OwnSource->SetGUID(guid);
     CKContextInternals::Epochs(*GetCKContext()).SourceChanged(); // what the owner reads from its block may have changed
@@ -444,7 +445,7 @@ CKParameterLocal* CKParameterIn::EnsureOwnSource()
         OwnSource->SetOwner(this);
         // The new source's value joins the owner's block.
         if (CKBehavior* owner = GetOwner())
-            owner->LayOutValues();
+            CKValueBlock::LayOutAgain(*owner);
     } else if (OwnSource->GetTypeDesc() != Type) {
         OwnSource->SetGUID(Type->Guid);
     }

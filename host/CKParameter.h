@@ -69,7 +69,11 @@ public:
 
 protected:
     friend class CKContext;
-    friend class CKBehavior; // places the value in its block; resets the write count of defaults
+    // A behaviour, its handles and its block place the value in the block, take it out, and
+    // reset the write count of defaults.
+    friend class CKBehavior;
+    friend class CKBehaviorHandles;
+    friend class CKValueBlock;
     CKParameter(CKContext* context, const char* name, CKGUID type);
     void PreDelete() override;
 
@@ -198,6 +202,8 @@ public:
 protected:
     friend class CKContext;
     friend class CKBehavior;
+    friend class CKBehaviorHandles;
+    friend class CKValueBlock;
     friend class CKParameter; // an own source deleted on its own is forgotten
     CKParameterIn(CKContext* context, const char* name, CKGUID type);
     void PreDelete() override;
