@@ -15,6 +15,7 @@
 #include "player/Pictures.h"
 #include "player/Scene.h"
 #include "player/SceneJson.h"
+#include "portals/DebugLineKinds.h"
 
 #include <algorithm>
 #include <array>

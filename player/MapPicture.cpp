@@ -13,6 +13,7 @@
 #include "player/Progress.h"
 #include "player/Raster.h"
 #include "player/Scene.h"
+#include "portals/DebugLineKinds.h"
 
 #include <algorithm>
 #include <array>

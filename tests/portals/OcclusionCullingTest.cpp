@@ -2,6 +2,7 @@
 // occluder's own children, inactive and hidden occluders and objects, occluders in sheared
 // frames and far from the origin, and the cases where an occluder bounds no volume.
 #include "host/CK3dObject.h"
+#include "portals/DebugLineKinds.h"
 #include "tests/portals/OcclusionScene.h"
 #include "tests/support/MathExpect.h"
 
