@@ -121,43 +121,33 @@ bool CKBehavior::IsLocalParameterSetting(int i) const
     return CKBehaviorHandles::IsUnmadeLocal(*this, i) && Shape->LocalParameters[static_cast<size_t>(i)].IsSetting;
 }
 
-CKERROR CKBehavior::SetInputOwnSourceValue(int i, const void* buffer, int size)
+CKERROR CKBehavior::LoadInputParameterValue(int i, const CKLoadedValue& value)
 {
     if (i < 0 || i >= InputParameterCount)
         return CKERR_INVALIDPARAMETER;
     if (CKBehaviorHandles::IsUnmadeInput(*this, i)) // it reads its own source already
-        return CKWriteValue(GetCKContext(), InputSlots[i].ReadType, At(InputSlots[i].OwnValue), buffer, size);
+        return CKLoadValue(GetCKContext(), InputSlots[i].ReadType, At(InputSlots[i].OwnValue), value);
     CKParameterIn* input = CKBehaviorHandles::Input(*this, InputSlots[i]);
     if (!input)
         return CKERR_INVALIDPARAMETER;
     CKParameterLocal* source = input->EnsureOwnSource();
-    return source ? source->SetValue(buffer, size) : CKERR_INVALIDPARAMETERTYPE;
+    return source ? source->LoadValue(value) : CKERR_INVALIDPARAMETERTYPE;
 }
 
-bool CKBehavior::SetInputOwnSourceString(int i, const char* text)
-{
-    if (i < 0 || i >= InputParameterCount)
-        return false;
-    if (CKBehaviorHandles::IsUnmadeInput(*this, i))
-        return CKParseValue(GetCKContext(), InputSlots[i].ReadType, At(InputSlots[i].OwnValue), text);
-    CKParameterIn* input = CKBehaviorHandles::Input(*this, InputSlots[i]);
-    CKParameterLocal* source = input ? input->EnsureOwnSource() : nullptr;
-    return source && source->SetStringValue(text);
-}
-
-bool CKBehavior::SetLocalParameterString(int i, const char* text)
+CKERROR CKBehavior::LoadLocalParameterValue(int i, const CKLoadedValue& value)
 {
     if (i < 0 || i >= LocalParameterCount)
-        return false;
+        return CKERR_INVALIDPARAMETER;
     if (CKBehaviorHandles::IsUnmadeLocal(*this, i)) {
         ValueSlot& slot = LocalSlots[i];
-        if (!CKParseValue(GetCKContext(), Shape->LocalParameters[static_cast<size_t>(i)].Type, At(slot.Value), text))
-            return false;
-        ++slot.Writes;
-        return true;
+        CKERROR error =
+            CKLoadValue(GetCKContext(), Shape->LocalParameters[static_cast<size_t>(i)].Type, At(slot.Value), value);
+        if (error == CK_OK)
+            ++slot.Writes;
+        return error;
     }
     CKParameter* local = CKBehaviorHandles::Value(*this, LocalSlots[i]);
-    return local && local->SetStringValue(text);
+    return local ? local->LoadValue(value) : CKERR_INVALIDPARAMETER;
 }
 
 CKERROR CKBehavior::ReadInputValue(int i, void* buffer) const

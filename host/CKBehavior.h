@@ -28,6 +28,7 @@ class CKParameterLocal;
 class CKParameterManager;
 class CKParameterOut;
 class CKRenderContext;
+struct CKLoadedValue;
 struct CKParameterTypeDesc;
 
 struct CKBehaviorContext {
@@ -119,13 +120,13 @@ public:
     const char* GetLocalParameterName(int i) const;
     const CKParameterTypeDesc* GetLocalParameterType(int i) const;
     bool IsLocalParameterSetting(int i) const;
-    // Makes input i read its own source (CKParameterIn::EnsureOwnSource) and writes that source
-    // as CKParameter::SetValue or SetStringValue would, without making a handle that was not
-    // made yet. An input without a type refuses (CKERR_INVALIDPARAMETERTYPE, false).
-    CKERROR SetInputOwnSourceValue(int i, const void* buffer, int size = 0);
-    bool SetInputOwnSourceString(int i, const char* text);
-    // Local i's value from its text syntax, as CKParameter::SetStringValue.
-    bool SetLocalParameterString(int i, const char* text);
+    // What a loader sets an input's or a local's value through, whether or not its handle was
+    // made (and without making it). Input i reads its own source from then on
+    // (CKParameterIn::EnsureOwnSource), which takes the value as CKParameter::LoadValue would;
+    // an input without a type refuses (CKERR_INVALIDPARAMETERTYPE). Local i takes the value as
+    // CKParameter::LoadValue would.
+    CKERROR LoadInputParameterValue(int i, const CKLoadedValue& value);
+    CKERROR LoadLocalParameterValue(int i, const CKLoadedValue& value);
 
     // Copies input i's value into buffer, which holds a value of the type the behaviour reads
     // input i as (GetInputReadType): never more than that type's size, whatever type the input

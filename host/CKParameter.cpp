@@ -272,6 +272,21 @@ bool CKParameter::SetStringValue(const char* text)
     return true;
 }
 
+CKERROR CKLoadValue(CKContext* context, const CKParameterTypeDesc* type, unsigned char* data,
+                    const CKLoadedValue& value)
+{
+    if (value.Text)
+        return CKParseValue(context, type, data, value.Text) ? CK_OK : CKERR_INVALIDPARAMETER;
+    return CKWriteValue(context, type, data, value.Buffer, value.Size);
+}
+
+CKERROR CKParameter::LoadValue(const CKLoadedValue& value)
+{
+    if (value.Text)
+        return SetStringValue(value.Text) ? CK_OK : CKERR_INVALIDPARAMETER;
+    return SetValue(value.Buffer, value.Size);
+}
+
 std::string CKParameter::GetStringValue() const
 {
     std::string text;

@@ -17,6 +17,16 @@
 
 class CKBehavior;
 
+// A value as a loader (a scene file's) hands it over: text in the type's syntax
+// (CKParameterTypes.h) when Text is not null, otherwise the bytes of a value of the type at
+// Buffer, Size of them (0: the type's size; an owned type's is a pointer to a value object, which
+// is copied).
+struct CKLoadedValue {
+    const char* Text = nullptr;
+    const void* Buffer = nullptr;
+    int Size = 0;
+};
+
 class CKParameter : public CKObject {
 public:
     static constexpr CK_CLASSID ClassId = CKCID_PARAMETER;
@@ -54,6 +64,9 @@ public:
 
     // Text syntax of the type (CKParameterManager.h). false leaves the value unchanged.
     bool SetStringValue(const char* text);
+    // A value as a loader reads it: SetStringValue for a text, SetValue for bytes. A text the
+    // syntax refuses answers CKERR_INVALIDPARAMETER.
+    CKERROR LoadValue(const CKLoadedValue& value);
     std::string GetStringValue() const;
 
     // The object this parameter belongs to (a behaviour, or the input it is the source of).
@@ -133,13 +146,6 @@ private:
     bool Setting = false;
 };
 
-// A value of `type` kept at `data` (`room` bytes) with no parameter object around it, as a
-// behaviour keeps those whose handles are not made yet: the same initial value, writes and text
-// syntax as CKParameter gives them (InitialiseValue, SetValue, SetStringValue).
-void CKInitialiseValue(CKContext* context, const CKParameterTypeDesc* type, unsigned char* data, int room);
-CKERROR CKWriteValue(CKContext* context, const CKParameterTypeDesc* type, unsigned char* data, const void* buffer,
-                     int size);
-bool CKParseValue(CKContext* context, const CKParameterTypeDesc* type, unsigned char* data, const char* text);
 
 // Whether GetValueAs hands a value of type `value` to a reader of type `reader` whole: the
 // same type, or plain values and object ids no larger than the reader's.

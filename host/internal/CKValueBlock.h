@@ -20,6 +20,17 @@
 
 class CKParameter;
 class CKParameterIn;
+struct CKLoadedValue;
+
+// A value of `type` kept at `data` (`room` bytes) with no parameter object around it, as a block
+// keeps those whose handles are not made yet: the same initial value, writes and text syntax as
+// CKParameter gives them (InitialiseValue, SetValue, SetStringValue, LoadValue).
+void CKInitialiseValue(CKContext* context, const CKParameterTypeDesc* type, unsigned char* data, int room);
+CKERROR CKWriteValue(CKContext* context, const CKParameterTypeDesc* type, unsigned char* data, const void* buffer,
+                     int size);
+bool CKParseValue(CKContext* context, const CKParameterTypeDesc* type, unsigned char* data, const char* text);
+CKERROR CKLoadValue(CKContext* context, const CKParameterTypeDesc* type, unsigned char* data,
+                    const CKLoadedValue& value);
 
 class CKValueBlock {
 public:
