@@ -296,9 +296,10 @@ private:
     // The usual turn, a root's in the world: the axes become the rows at the current scale, which
     // stays as it is. Defined here, so that a behaviour's turn reaches it by a direct call inside
     // its own library rather than by a call into the host's library (bench/LookAtSceneBench).
-    // The axes come by reference and are read a component at a time: passed by value, axes the
-    // caller has just written a component at a time are read back whole to fill the argument
-    // registers, and that read waits for the writes to reach the cache.
+    // The axes come by reference, and every function on the way here from a behaviour's turn
+    // (OrientTowards) takes its vectors so, for this reason: passed by value, a vector the caller
+    // has just written a component at a time is read back whole to fill the argument registers,
+    // and that read waits until the writes reach the cache.
     void TurnRoot(const MkVector& givenRight, const MkVector& givenUp, const MkVector& givenDir)
     {
         MkVector right(givenRight.x, givenRight.y, givenRight.z);

@@ -62,7 +62,7 @@ public:
     // The object an object-typed value names, if it still exists and is of the type's class.
     CKObject* GetValueObject(CKBOOL update = TRUE) const;
 
-    // Text syntax of the type (CKParameterManager.h). false leaves the value unchanged.
+    // Text syntax of the type (CKParameterTypes.h). false leaves the value unchanged.
     bool SetStringValue(const char* text);
     // A value as a loader reads it: SetStringValue for a text, SetValue for bytes. A text the
     // syntax refuses answers CKERR_INVALIDPARAMETER.
