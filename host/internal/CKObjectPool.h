@@ -29,7 +29,8 @@ public:
     CKObjectPool(const CKObjectPool&) = delete;
     CKObjectPool& operator=(const CKObjectPool&) = delete;
 
-    // Never null (throws std::bad_alloc as operator new does). size 0 is taken as 1.
+    // Never null: it throws std::bad_alloc as operator new does, since it backs the new-expressions
+    // that make the context's objects (ARCHITECTURE.md, "Failures"). size 0 is taken as 1.
     void* Allocate(size_t size);
     // Gives back a block this pool or any other handed out; null is ignored.
     static void Free(void* block);
