@@ -7,6 +7,7 @@
 #include "host/CKCamera.h"
 #include "host/CKContext.h"
 #include "host/CKRenderContext.h"
+#include "portals/DebugLineKinds.h"
 
 #include <algorithm>
 #include <cmath>

@@ -48,61 +48,61 @@ void AppendObjectName(std::string& out, CKContext& context, CK_ID id)
 
 // --- Reading: each returns false for a JSON kind its type does not take -------------------
 
-bool ReadBool(const SceneReader&, const CKParameterTypeDesc&, ParameterTarget& parameter, const Json& value,
+bool ReadBool(const SceneReader&, const CKParameterTypeDesc&, SceneValue& out, const Json& value,
               const std::string&, const SceneObjectNames&)
 {
     if (!value.is_boolean())
         return false;
     int flag = value.get<bool>() ? 1 : 0;
-    parameter.SetValue(&flag, sizeof flag);
+    out.SetBytes(flag);
     return true;
 }
 
-bool ReadInt(const SceneReader& reader, const CKParameterTypeDesc&, ParameterTarget& parameter, const Json& value,
+bool ReadInt(const SceneReader& reader, const CKParameterTypeDesc&, SceneValue& out, const Json& value,
              const std::string& path, const SceneObjectNames&)
 {
     if (!value.is_number())
         return false;
     int n = static_cast<int>(reader.ReadInteger(value, path, INT_MIN, INT_MAX));
-    parameter.SetValue(&n, sizeof n);
+    out.SetBytes(n);
     return true;
 }
 
 // Axes 1 to 6: X, -X, Y, -Y, Z, -Z.
-bool ReadDirection(const SceneReader& reader, const CKParameterTypeDesc&, ParameterTarget& parameter,
+bool ReadDirection(const SceneReader& reader, const CKParameterTypeDesc&, SceneValue& out,
                    const Json& value, const std::string& path, const SceneObjectNames&)
 {
     if (!value.is_number())
         return false;
     int axis = static_cast<int>(reader.ReadInteger(value, path, 1, 6));
-    parameter.SetValue(&axis, sizeof axis);
+    out.SetBytes(axis);
     return true;
 }
 
 // One number as it is stored: a fraction, radians, milliseconds.
-bool ReadFloat(const SceneReader& reader, const CKParameterTypeDesc&, ParameterTarget& parameter, const Json& value,
+bool ReadFloat(const SceneReader& reader, const CKParameterTypeDesc&, SceneValue& out, const Json& value,
                const std::string& path, const SceneObjectNames&)
 {
     if (!value.is_number())
         return false;
     float f = reader.ReadFloat(value, path);
-    parameter.SetValue(&f, sizeof f);
+    out.SetBytes(f);
     return true;
 }
 
 // A vector, or Euler angles in radians.
-bool ReadThreeFloats(const SceneReader& reader, const CKParameterTypeDesc&, ParameterTarget& parameter,
+bool ReadThreeFloats(const SceneReader& reader, const CKParameterTypeDesc&, SceneValue& out,
                      const Json& value, const std::string& path, const SceneObjectNames&)
 {
     if (!value.is_array())
         return false;
     float v[3];
     reader.ReadFloats(value, path, v, 3);
-    parameter.SetValue(v, sizeof v);
+    out.SetBytes(v);
     return true;
 }
 
-bool ReadQuaternion(const SceneReader& reader, const CKParameterTypeDesc&, ParameterTarget& parameter,
+bool ReadQuaternion(const SceneReader& reader, const CKParameterTypeDesc&, SceneValue& out,
                     const Json& value, const std::string& path, const SceneObjectNames&)
 {
     if (!value.is_array())
@@ -110,11 +110,11 @@ bool ReadQuaternion(const SceneReader& reader, const CKParameterTypeDesc&, Param
     float q[4];
     reader.ReadFloats(value, path, q, 4);
     MkQuaternion quaternion(q[0], q[1], q[2], q[3]);
-    parameter.SetValue(&quaternion, sizeof quaternion);
+    out.SetBytes(quaternion);
     return true;
 }
 
-bool ReadMatrix(const SceneReader& reader, const CKParameterTypeDesc&, ParameterTarget& parameter, const Json& value,
+bool ReadMatrix(const SceneReader& reader, const CKParameterTypeDesc&, SceneValue& out, const Json& value,
                 const std::string& path, const SceneObjectNames&)
 {
     if (!value.is_array())
@@ -124,41 +124,40 @@ bool ReadMatrix(const SceneReader& reader, const CKParameterTypeDesc&, Parameter
     MkMatrix matrix;
     for (size_t row = 0; row < 4; ++row)
         reader.ReadFloats(value[row], PathIndex(path, row), matrix.m[row], 4);
-    parameter.SetValue(&matrix, sizeof matrix);
+    out.SetBytes(matrix);
     return true;
 }
 
 // Names are looked up among the scene's objects, so that the message can say which name is
 // missing or of the wrong class.
-bool ReadObject(const SceneReader& reader, const CKParameterTypeDesc& type, ParameterTarget& parameter,
+bool ReadObject(const SceneReader& reader, const CKParameterTypeDesc& type, SceneValue& out,
                 const Json& value, const std::string& path, const SceneObjectNames& objects)
 {
     if (!value.is_string())
         return false;
     CK_ID id = ObjectIdFromName(reader, type.ObjectClass, type.TypeName, value.get<std::string>(), path, objects);
-    parameter.SetValue(&id, sizeof id);
+    out.SetBytes(id);
     return true;
 }
 
 // A list of names of objects of any class.
-bool ReadObjectArray(const SceneReader& reader, const CKParameterTypeDesc& type, ParameterTarget& parameter,
+bool ReadObjectArray(const SceneReader& reader, const CKParameterTypeDesc& type, SceneValue& out,
                      const Json& value, const std::string& path, const SceneObjectNames& objects)
 {
     if (!value.is_array())
         return false;
-    XObjectArray ids;
+    XObjectArray& ids = out.HeldObjects();
     for (size_t i = 0; i < value.size(); ++i) {
         std::string itemPath = PathIndex(path, i);
         std::string name = reader.ReadName(value[i], itemPath);
         ids.PushBack(ObjectIdFromName(reader, 0, type.TypeName, name, itemPath, objects));
     }
-    XObjectArray* pointer = &ids;
-    parameter.SetValue(&pointer);
+    out.SetBytes(&ids, 0); // a pointer to the value object, which the parameter copies
     return true;
 }
 
 // {"points": [[x, y], ...], "smooth": false} with x rising.
-bool ReadCurve(const SceneReader& reader, const CKParameterTypeDesc&, ParameterTarget& parameter, const Json& value,
+bool ReadCurve(const SceneReader& reader, const CKParameterTypeDesc&, SceneValue& out, const Json& value,
                const std::string& path, const SceneObjectNames&)
 {
     if (!value.is_object())
@@ -180,16 +179,15 @@ bool ReadCurve(const SceneReader& reader, const CKParameterTypeDesc&, ParameterT
         points.emplace_back(xy[0], xy[1]);
     }
     bool smooth = value.contains("smooth") ? reader.ReadBool(value["smooth"], PathField(path, "smooth")) : false;
-    CK2dCurve curve;
+    CK2dCurve& curve = out.HeldCurve();
     if (!curve.SetPoints(points, smooth))
         reader.Fail(listPath, "the host refused these points");
-    CK2dCurve* pointer = &curve;
-    parameter.SetValue(&pointer);
+    out.SetBytes(&curve, 0); // a pointer to the value object, which the parameter copies
     return true;
 }
 
 // Only strings, read with the text syntax.
-bool ReadText(const SceneReader&, const CKParameterTypeDesc&, ParameterTarget&, const Json&, const std::string&,
+bool ReadText(const SceneReader&, const CKParameterTypeDesc&, SceneValue&, const Json&, const std::string&,
               const SceneObjectNames&)
 {
     return false;
@@ -337,43 +335,34 @@ std::string DescribeTypeExamples(const CKParameterTypeDesc& type)
     return "the name of a " + ClassName(type.ObjectClass);
 }
 
-namespace {
-
-class ParameterObjectTarget : public ParameterTarget {
-public:
-    explicit ParameterObjectTarget(CKParameter& parameter) : Parameter(parameter) {}
-    const CKParameterTypeDesc* GetTypeDesc() const override { return Parameter.GetTypeDesc(); }
-    CKERROR SetValue(const void* buffer, int size) override { return Parameter.SetValue(buffer, size); }
-    bool SetStringValue(const char* text) override { return Parameter.SetStringValue(text); }
-
-private:
-    CKParameter& Parameter;
-};
-
-} // namespace
-
-void SetParameterFromJson(const SceneReader& reader, CKParameter& parameter, const Json& value,
-                          const std::string& path, const SceneObjectNames& objects)
+void ReadSceneValue(const SceneReader& reader, const CKParameterTypeDesc* typeDesc, const Json& value,
+                    const std::string& path, const SceneObjectNames& objects, SceneValue& out)
 {
-    ParameterObjectTarget target(parameter);
-    SetParameterFromJson(reader, target, value, path, objects);
-}
-
-void SetParameterFromJson(const SceneReader& reader, ParameterTarget& parameter, const Json& value,
-                          const std::string& path, const SceneObjectNames& objects)
-{
-    const CKParameterTypeDesc* typeDesc = parameter.GetTypeDesc();
     if (!typeDesc || !typeDesc->Guid.IsValid())
         reader.Fail(path, "the parameter has no known type");
     const CKParameterTypeDesc& type = *typeDesc;
 
-    if (GetSceneParameterType(&type).Read(reader, type, parameter, value, path, objects))
+    if (GetSceneParameterType(&type).Read(reader, type, out, value, path, objects))
         return;
     if (!value.is_string())
         FailWrongKind(reader, type, value, path);
-    std::string text = value.get<std::string>();
-    if (!parameter.SetStringValue(text.c_str()))
-        reader.Fail(path, "\"" + text + "\" is not a " + type.TypeName + " value (" + DescribeTypeExamples(type) + ")");
+    out.SetText(value.get<std::string>());
+}
+
+void CheckSceneValueTaken(const SceneReader& reader, CKERROR result, const CKParameterTypeDesc& type,
+                          const SceneValue& value, const std::string& path)
+{
+    // A value read as bytes is of the type by then; a text is only checked by the host's parse.
+    const std::string* text = value.GetText();
+    if (result != CK_OK && text)
+        reader.Fail(path, "\"" + *text + "\" is not a " + type.TypeName + " value (" + DescribeTypeExamples(type) + ")");
+}
+
+void SetParameterFromJson(const SceneReader& reader, CKParameter& parameter, const Json& value,
+                          const std::string& path, const SceneObjectNames& objects)
+{
+    LoadSceneValue(reader, parameter.GetTypeDesc(), value, path, objects,
+                   [&](const CKLoadedValue& loaded) { return parameter.LoadValue(loaded); });
 }
 
 void AppendParameterJson(std::string& out, CKContext& context, const CKParameter& parameter)

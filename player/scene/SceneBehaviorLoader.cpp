@@ -12,42 +12,6 @@
 
 #include <set>
 
-namespace {
-
-// A behaviour's input's own source, or one of its locals, written through the behaviour, so
-// that loading a value makes no handle the behaviour has not made.
-class InputSourceTarget : public ParameterTarget {
-public:
-    InputSourceTarget(CKBehavior* beh, int input) : Behavior(beh), Input(input) {}
-    const CKParameterTypeDesc* GetTypeDesc() const override { return Behavior->GetInputParameterType(Input); }
-    CKERROR SetValue(const void* buffer, int size) override
-    {
-        return Behavior->SetInputOwnSourceValue(Input, buffer, size);
-    }
-    bool SetStringValue(const char* text) override { return Behavior->SetInputOwnSourceString(Input, text); }
-
-private:
-    CKBehavior* Behavior;
-    int Input;
-};
-
-class LocalTarget : public ParameterTarget {
-public:
-    LocalTarget(CKBehavior* beh, int local) : Behavior(beh), Local(local) {}
-    const CKParameterTypeDesc* GetTypeDesc() const override { return Behavior->GetLocalParameterType(Local); }
-    CKERROR SetValue(const void* buffer, int size) override
-    {
-        return Behavior->SetLocalParameterValue(Local, buffer, size);
-    }
-    bool SetStringValue(const char* text) override { return Behavior->SetLocalParameterString(Local, text); }
-
-private:
-    CKBehavior* Behavior;
-    int Local;
-};
-
-} // namespace
-
 // --- Behaviours -------------------------------------------------------------------------------------
 
 void SceneLoader::LoadBehaviors(const Json& list)
@@ -208,8 +172,8 @@ void SceneLoader::LoadBehavior(const Json& fields, const std::string& path)
                                              "\" (settings: " + QuoteList(ItemNames(beh, "setting")) + ")");
             if (it.value().is_null())
                 Reader.Fail(settingPath, "a setting needs a value");
-            LocalTarget target(beh, setting);
-            SetParameterFromJson(Reader, target, it.value(), settingPath, Objects);
+            LoadSceneValue(Reader, beh->GetLocalParameterType(setting), it.value(), settingPath, Objects,
+                           [&](const CKLoadedValue& value) { return beh->LoadLocalParameterValue(setting, value); });
         }
     }
     if (fields.contains("locals")) {
@@ -227,8 +191,8 @@ void SceneLoader::LoadBehavior(const Json& fields, const std::string& path)
                                            " local parameters: \"locals\" is keyed by their index, from \"0\"");
             if (it.value().is_null())
                 Reader.Fail(localPath, "a local parameter needs a value");
-            LocalTarget target(beh, localIndex);
-            SetParameterFromJson(Reader, target, it.value(), localPath, Objects);
+            LoadSceneValue(Reader, beh->GetLocalParameterType(localIndex), it.value(), localPath, Objects,
+                           [&](const CKLoadedValue& value) { return beh->LoadLocalParameterValue(localIndex, value); });
         }
     }
     if (fields.contains("settings"))
@@ -375,8 +339,8 @@ void SceneLoader::SetInputValue(CKBehavior* beh, int at, const Json& value, cons
     if (!beh->GetInputParameterType(at))
         Reader.Fail(path, "the input has no known type");
     // Reads its own source from now on (as EnsureOwnSource makes it), which takes the value.
-    InputSourceTarget target(beh, at);
-    SetParameterFromJson(Reader, target, value, path, Objects);
+    LoadSceneValue(Reader, beh->GetInputParameterType(at), value, path, Objects,
+                   [&](const CKLoadedValue& loaded) { return beh->LoadInputParameterValue(at, loaded); });
 }
 
 void SceneLoader::ReadActivations(const Json& list, const std::string& path, int behavior,

@@ -1,4 +1,4 @@
-// Planes, rectangles, boxes, frusta, box projection and XString.
+// Planes, rectangles, boxes, frusta and box projection.
 #include "tests/support/MathExpect.h"
 
 #include <gtest/gtest.h>
@@ -329,22 +329,6 @@ TEST(MkTransformBox2D, BoxOutsideOneSideIsNotVisible)
     MkBbox around(MkVector(-1, -1, -1), MkVector(1, 1, 5));
     EXPECT_TRUE(MkTransformBox2D(SimpleViewProjection(), around, MkRect(0, 0, 1, 1), extents, orFlags, andFlags));
     EXPECT_EQ(extents, MkRect(0, 0, 1, 1));
-}
-
-TEST(XString, AssignAppendCopy)
-{
-    XString s("Portal ");
-    s << "A" << "-" << "B";
-    EXPECT_STREQ(s.CStr(), "Portal A-B");
-    EXPECT_EQ(s.Length(), 10);
-    XString copy = s;
-    copy = "other";
-    EXPECT_STREQ(s.CStr(), "Portal A-B");
-    EXPECT_STREQ(XString("abcdef", 3).CStr(), "abc");
-    XString empty;
-    EXPECT_STREQ(empty.CStr(), "");
-    s = s; // self-assignment keeps the text
-    EXPECT_STREQ(s.CStr(), "Portal A-B");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // frames and far from the origin, and the cases where an occluder bounds no volume. (Where a box
 // lies with respect to a plane is tested with the planes, in tests/math.)
 #include "host/CK3dObject.h"
+#include "portals/DebugLineKinds.h"
 #include "tests/portals/OcclusionScene.h"
 #include "tests/support/MathExpect.h"
 

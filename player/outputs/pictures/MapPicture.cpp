@@ -14,6 +14,7 @@
 #include "player/outputs/pictures/Raster.h"
 #include "player/scene/Scene.h"
 #include "player/view/SceneView.h"
+#include "portals/DebugLineKinds.h"
 
 #include <algorithm>
 #include <array>

@@ -15,6 +15,7 @@
 #include "player/scene/Scene.h"
 #include "player/scene/SceneJson.h"
 #include "player/view/SceneView.h"
+#include "portals/DebugLineKinds.h"
 
 #include <algorithm>
 #include <array>

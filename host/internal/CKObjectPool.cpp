@@ -1,7 +1,7 @@
 // CKObjectPool: size-class chunks for a context's objects and value blocks.
-#include "host/CKObjectPool.h"
+#include "host/internal/CKObjectPool.h"
 
-#include "host/RoomForOneMore.h"
+#include "host/internal/RoomForOneMore.h"
 
 #include <cassert>
 #include <cstdlib>

@@ -2,6 +2,8 @@
 // cannot throw: for code that must take memory before it changes anything.
 #pragma once
 
+#include "host/internal/HostOnly.h"
+
 #include <vector>
 
 template <class T>

@@ -1,19 +1,20 @@
 // CK3dEntity's world-matrix cache: the lazy recomputation of world matrices and their inverses
-// down the hierarchy. What a change marks (MarkChanged) is inline in CK3dEntity.h.
+// down the hierarchy (docs/host-internals.md). What a change marks (MarkChanged) is inline in
+// CK3dEntity.h.
 #include "host/CK3dEntity.h"
 
 #include "host/CKContext.h"
 #include "host/PlacementRange.h"
+#include "host/internal/CKContextInternals.h"
 
 #include <memory>
 #include <vector>
 
 void CK3dEntity::RefreshAncestry() const
 {
-    CKContext* context = GetCKContext();
-    uint64_t epoch = context->TransformEpoch;
+    uint64_t epoch = Epochs->Transform();
     // Validate from the topmost unchecked ancestor down, without recursion (chains can be deep).
-    std::vector<const CK3dEntity*>& chain = context->EntityChainScratch;
+    std::vector<const CK3dEntity*>& chain = CKContextInternals::EntityChainScratch(*GetCKContext());
     size_t base = chain.size();
     for (const CK3dEntity* e = this; e && e->Cache.CheckedEpoch != epoch; e = e->Parent)
         chain.push_back(e);
@@ -31,7 +32,7 @@ void CK3dEntity::RefreshWorld(uint64_t epoch) const
         MkMatrix& world = Cache.Matrices->WorldMatrix; // made before the entity took its parent
         MkMatrix previous = world;
         if (MultiplyIfUsable(world, Parent->World(), LocalMatrix)) {
-            Cache.WorldStamp = ++ChangeContext->TransformStamp;
+            Cache.WorldStamp = Epochs->NewWorldStamp();
             Cache.InverseValid = false;
         } else {
             world = previous;

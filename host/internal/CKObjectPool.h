@@ -1,25 +1,15 @@
 // CKObjectPool: the memory a context's objects and its behaviours' value blocks live in.
 //
 // Blocks are handed out by size class (multiples of 16 bytes) from 64 KB chunks, each chunk
-// serving one class, in the order they are asked for. A scene loaded in one go therefore has
-// its entities side by side, its behaviours side by side and their value blocks side by side,
-// rather than each scattered among the others' parameters and names: a frame that walks the
-// behaviours walks memory forward. A block given back is reused by the next request of its class.
-//
-// Every chunk starts with a header naming its pool and class, so a block is given back by its
-// address alone (Free). Requests larger than the biggest class get a chunk of their own.
-// Chunks are released when the pool goes; everything allocated must have been freed by then.
-//
-// A pool that has grown large takes its further chunks from regions of 2 MB, aligned and mapped
-// on their own, which the system is asked to back with huge pages. A frame over a large scene
-// walks its entities, behaviours and blocks forward through tens of MB, and on 4 KB pages it
-// crosses a page every dozen objects: there a call at 100,000 entities cost a third more than
-// at 1,000, however far ahead the frame loop prefetched, and on huge pages about the same
-// (bench/LookAtSceneBench). Regions start only once the pool holds REGIONS_AFTER, about what
-// the TLB reaches with 4 KB pages: a small context holds no 2 MB page, and the unused end of the
-// newest region is at most a quarter of the pool. Where huge pages are off, regions are ordinary
-// memory and nothing else changes.
+// serving one class, in the order they are asked for, so that a scene loaded in one go has its
+// objects of one size side by side; a block given back is reused by the next request of its
+// class. Every chunk starts with a header naming its pool and class, so a block is given back by
+// its address alone (Free). Requests larger than the biggest class get a chunk of their own.
+// Once the pool holds REGIONS_AFTER, further chunks come from 2 MB regions offered to the system
+// for huge pages. docs/host-internals.md says why.
 #pragma once
+
+#include "host/internal/HostOnly.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +29,8 @@ public:
     CKObjectPool(const CKObjectPool&) = delete;
     CKObjectPool& operator=(const CKObjectPool&) = delete;
 
-    // Never null (throws std::bad_alloc as operator new does). size 0 is taken as 1.
+    // Never null: it throws std::bad_alloc as operator new does, since it backs the new-expressions
+    // that make the context's objects (ARCHITECTURE.md, "Failures"). size 0 is taken as 1.
     void* Allocate(size_t size);
     // Gives back a block this pool or any other handed out; null is ignored.
     static void Free(void* block);
