@@ -7,6 +7,7 @@
 #include "host/CKCurve.h"
 #include "host/CKRenderContext.h"
 #include "math/MkMatrix.h"
+#include "portals/DebugLineKinds.h"
 
 #include <algorithm>
 
