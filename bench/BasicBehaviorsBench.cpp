@@ -232,7 +232,7 @@ void BM_ReadEntityParameter(benchmark::State& state)
     CKBehavior* beh = scene.context.CreateBehavior(prototype.get());
     SetInputObject(beh, 2, scene.referential);
     for (auto _ : state)
-        benchmark::DoNotOptimize(InputEntity(beh, 2));
+        benchmark::DoNotOptimize(InputAs<CK3dEntity>(beh, 2));
 }
 BENCHMARK(BM_ReadEntityParameter);
 

@@ -2,6 +2,7 @@
 // the Portals Manager.
 #include "entry/DeclarationTable.h"
 
+#include "behaviors/BehaviorDeclaration.h"
 #include "host/CKContext.h"
 #include "host/CKPluginRecord.h"
 #include "portals/PortalsManager.h"
@@ -42,31 +43,38 @@ int ExitPortalsManager(CKContext* context)
     return 0;
 }
 
+// The two records' fields, one row each; every other field is the same for both.
+struct PluginRow {
+    CKGUID Guid;
+    CKDWORD Type;
+    const char* Title;
+    const char* Description;
+    CKPLUGIN_INIT_FCT InitFct;
+    CKPLUGIN_EXIT_FCT ExitFct;
+};
+const PluginRow PLUGIN_ROWS[2] = {
+    {BEHAVIORS_PLUGIN_GUID, PLUGIN_TYPE_BEHAVIORS, "3D Transformations", "3D Transformation building blocks", nullptr,
+     nullptr},
+    {PORTALS_MANAGER_GUID, PLUGIN_TYPE_MANAGER, "Portals Manager", "Portals Manager", InitPortalsManager,
+     ExitPortalsManager},
+};
+
 void FillRecords()
 {
-    CKPluginRecord& behaviors = PluginRecords[0];
-    behaviors.Author = "Melkoran";
-    behaviors.Description = "3D Transformation building blocks";
-    SetFixedText(behaviors, "");
-    behaviors.Guid = BEHAVIORS_PLUGIN_GUID;
-    behaviors.Reserved = 0;
-    behaviors.Type = PLUGIN_TYPE_BEHAVIORS;
-    behaviors.Version = 1;
-    behaviors.InitFct = nullptr;
-    behaviors.ExitFct = nullptr;
-    behaviors.Title = "3D Transformations";
-
-    CKPluginRecord& manager = PluginRecords[1];
-    manager.Author = "Melkoran";
-    manager.Description = "Portals Manager";
-    SetFixedText(manager, "");
-    manager.Guid = PORTALS_MANAGER_GUID;
-    manager.Reserved = 0;
-    manager.Type = PLUGIN_TYPE_MANAGER;
-    manager.Version = 1;
-    manager.InitFct = InitPortalsManager;
-    manager.ExitFct = ExitPortalsManager;
-    manager.Title = "Portals Manager";
+    for (int i = 0; i < 2; ++i) {
+        const PluginRow& row = PLUGIN_ROWS[i];
+        CKPluginRecord& record = PluginRecords[i];
+        record.Author = KINEMORA_AUTHOR_NAME;
+        record.Description = row.Description;
+        SetFixedText(record, "");
+        record.Guid = row.Guid;
+        record.Reserved = 0;
+        record.Type = row.Type;
+        record.Version = 1;
+        record.InitFct = row.InitFct;
+        record.ExitFct = row.ExitFct;
+        record.Title = row.Title;
+    }
 }
 
 } // namespace

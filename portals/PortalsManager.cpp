@@ -15,7 +15,11 @@
 
 namespace {
 
-constexpr CKDWORD PORTALS_CALLBACK_MASK = 0x40CAE1;
+// The host calls the manager at these moments (every one but Play).
+constexpr CKDWORD PORTALS_CALLBACK_MASK = CKMANAGER_FUNC_EngineStart | CKMANAGER_FUNC_EngineEnd | CKMANAGER_FUNC_Reset |
+                                          CKMANAGER_FUNC_Pause | CKMANAGER_FUNC_LoadDone | CKMANAGER_FUNC_BeforeSave |
+                                          CKMANAGER_FUNC_ClearAllDone | CKMANAGER_FUNC_ObjectsDeleting |
+                                          CKMANAGER_FUNC_BeforeRender;
 // Attribute flags and the type-description bit the "Occluder" registration sets.
 constexpr CKDWORD OCCLUDER_ATTRIBUTE_FLAGS = 32;
 constexpr CKDWORD OCCLUDER_STRUCT_DESCRIPTION_FLAG = 4;

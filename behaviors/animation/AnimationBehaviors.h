@@ -3,7 +3,8 @@
 // declaration, prototype-creation and behaviour functions.
 #pragma once
 
-#include "behaviors/BehaviorCommon.h"
+#include "behaviors/BehaviorDeclaration.h"
+#include "behaviors/BehaviorInputs.h"
 
 CKObjectDeclaration* DeclarePlayAnimation3dEntity();
 CKERROR CreatePlayAnimation3dEntityPrototype(CKBehaviorPrototype** prototype);

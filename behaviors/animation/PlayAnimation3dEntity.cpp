@@ -1,7 +1,7 @@
 // Play Animation 3D Entity: plays an entity animation over a duration, from "On" until "Off"
 // or, without "Loop", its end. It acts on its "Animation" input, not on its owner.
 #include "behaviors/animation/AnimationBehaviors.h"
-#include "behaviors/animation/AnimationCommon.h"
+#include "behaviors/animation/AnimationPlayback.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ CKERROR CreatePlayAnimation3dEntityPrototype(CKBehaviorPrototype** prototype)
 int RunPlayAnimation3dEntity(const CKBehaviorContext& behContext)
 {
     CKBehavior* beh = behContext.Behavior;
-    CKEntityAnimation* animation = InputEntityAnimation(beh, PLAYER_PARAM_ANIMATION);
+    CKEntityAnimation* animation = InputAs<CKEntityAnimation>(beh, PLAYER_PARAM_ANIMATION);
     if (!animation)
         return BEHAVIOR_PARAMETER_ERROR; // nothing consumed: it tries again next frame
 

@@ -2,7 +2,7 @@
 // without "Loop", its end. "On" first puts the characters whose parts the animation poses at
 // the world origin. Without an animation it keeps time and changes nothing.
 #include "behaviors/animation/AnimationBehaviors.h"
-#include "behaviors/animation/AnimationCommon.h"
+#include "behaviors/animation/AnimationPlayback.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ CKERROR CreatePlayGlobalAnimationPrototype(CKBehaviorPrototype** prototype)
 int RunPlayGlobalAnimation(const CKBehaviorContext& behContext)
 {
     CKBehavior* beh = behContext.Behavior;
-    CKGlobalAnimation* animation = InputGlobalAnimation(beh, PLAYER_PARAM_ANIMATION);
+    CKGlobalAnimation* animation = InputAs<CKGlobalAnimation>(beh, PLAYER_PARAM_ANIMATION);
     PlaybackCall call = AdvancePlayback(behContext);
     if (call.Restart)
         ResetCharacters(animation, true);

@@ -1,7 +1,7 @@
 // Set Animation Step Entity: sets an entity animation to a step at once, with no duration and
 // no progression curve. It acts on its "Animation" input, not on its owner.
 #include "behaviors/animation/AnimationBehaviors.h"
-#include "behaviors/animation/AnimationCommon.h"
+#include "behaviors/animation/AnimationPlayback.h"
 
 CKObjectDeclaration* DeclareSetAnimationStepEntity()
 {
@@ -22,10 +22,10 @@ int RunSetAnimationStepEntity(const CKBehaviorContext& behContext)
     CKBehavior* beh = behContext.Behavior;
     beh->ActivateInput(0, FALSE);
     beh->ActivateOutput(0, TRUE);
-    CKEntityAnimation* animation = InputEntityAnimation(beh, STEP_PARAM_ANIMATION);
+    CKEntityAnimation* animation = InputAs<CKEntityAnimation>(beh, STEP_PARAM_ANIMATION);
     if (animation) {
         float step = 0.0f; // a fraction; outside [0, 1] the animation shows the nearest end
-        ReadInputValue(beh, STEP_PARAM_STEP, step);
+        ReadInputAnyType(beh, STEP_PARAM_STEP, step);
         animation->SetStep(step, 0);
     }
     return BEHAVIOR_OK;

@@ -1,7 +1,7 @@
 // Set Global Animation Step: sets a global animation to a step at once. On every activation
 // the characters whose parts a composite animation poses are first put at the world origin.
 #include "behaviors/animation/AnimationBehaviors.h"
-#include "behaviors/animation/AnimationCommon.h"
+#include "behaviors/animation/AnimationPlayback.h"
 
 CKObjectDeclaration* DeclareSetGlobalAnimationStep()
 {
@@ -21,9 +21,9 @@ int RunSetGlobalAnimationStep(const CKBehaviorContext& behContext)
     CKBehavior* beh = behContext.Behavior;
     beh->ActivateInput(0, FALSE);
     beh->ActivateOutput(0, TRUE);
-    CKGlobalAnimation* animation = InputGlobalAnimation(beh, STEP_PARAM_ANIMATION);
+    CKGlobalAnimation* animation = InputAs<CKGlobalAnimation>(beh, STEP_PARAM_ANIMATION);
     float step = 0.0f;
-    ReadInputValue(beh, STEP_PARAM_STEP, step);
+    ReadInputAnyType(beh, STEP_PARAM_STEP, step);
     // Unlike "On" of Play Global Animation this readies nothing, and it happens on every step.
     ResetCharacters(animation, false);
     if (animation)

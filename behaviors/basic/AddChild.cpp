@@ -30,13 +30,13 @@ CKERROR CreateAddChildPrototype(CKBehaviorPrototype** prototype)
 int RunAddChild(const CKBehaviorContext& behContext)
 {
     CKBehavior* beh = behContext.Behavior;
-    CK3dEntity* entity = TargetEntity(beh);
+    CK3dEntity* entity = TargetAs<CK3dEntity>(beh);
     if (!entity)
         return BEHAVIOR_NO_OWNER; // nothing consumed, nothing fired
     beh->ActivateInput(0, FALSE);
     beh->ActivateOutput(0, TRUE);
 
     // The host refuses a null child, the target itself and any of its ancestors (a loop).
-    entity->AddChild(InputEntity(beh, PARAM_CHILD), TRUE);
+    entity->AddChild(InputAs<CK3dEntity>(beh, PARAM_CHILD), TRUE);
     return BEHAVIOR_OK;
 }

@@ -3,7 +3,8 @@
 // Orientation a callback.
 #pragma once
 
-#include "behaviors/BehaviorCommon.h"
+#include "behaviors/BehaviorDeclaration.h"
+#include "behaviors/BehaviorInputs.h"
 
 CKObjectDeclaration* DeclareSetPosition();
 CKERROR CreateSetPositionPrototype(CKBehaviorPrototype** prototype);

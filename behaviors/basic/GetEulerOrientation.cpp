@@ -33,7 +33,7 @@ CKERROR CreateGetEulerOrientationPrototype(CKBehaviorPrototype** prototype)
 int RunGetEulerOrientation(const CKBehaviorContext& behContext)
 {
     CKBehavior* beh = behContext.Behavior;
-    CK3dEntity* entity = TargetEntity(beh);
+    CK3dEntity* entity = TargetAs<CK3dEntity>(beh);
     if (!entity)
         return BEHAVIOR_NO_OWNER; // nothing consumed, nothing fired
     beh->ActivateInput(0, FALSE);

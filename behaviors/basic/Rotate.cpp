@@ -33,7 +33,7 @@ CKERROR CreateRotatePrototype(CKBehaviorPrototype** prototype)
 int RunRotate(const CKBehaviorContext& behContext)
 {
     CKBehavior* beh = behContext.Behavior;
-    CK3dEntity* entity = TargetEntity(beh);
+    CK3dEntity* entity = TargetAs<CK3dEntity>(beh);
     if (!entity)
         return BEHAVIOR_NO_OWNER; // nothing consumed, nothing fired
     beh->ActivateInput(0, FALSE);
@@ -43,7 +43,7 @@ int RunRotate(const CKBehaviorContext& behContext)
     beh->GetInputParameterValue(PARAM_AXIS, &axis);
     float angle = 0.01f; // radians; only an unreadable parameter leaves it
     beh->GetInputParameterValue(PARAM_ANGLE, &angle);
-    CK3dEntity* referential = InputEntity(beh, PARAM_REFERENTIAL); // null: the world frame
+    CK3dEntity* referential = InputAs<CK3dEntity>(beh, PARAM_REFERENTIAL); // null: the world frame
     CKBOOL hierarchy = TRUE;
     beh->GetInputParameterValue(PARAM_HIERARCHY, &hierarchy);
 

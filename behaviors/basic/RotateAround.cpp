@@ -35,7 +35,7 @@ CKERROR CreateRotateAroundPrototype(CKBehaviorPrototype** prototype)
 int RunRotateAround(const CKBehaviorContext& behContext)
 {
     CKBehavior* beh = behContext.Behavior;
-    CK3dEntity* entity = TargetEntity(beh);
+    CK3dEntity* entity = TargetAs<CK3dEntity>(beh);
     if (!entity)
         return BEHAVIOR_NO_OWNER; // nothing consumed, nothing fired
     beh->ActivateInput(0, FALSE);
@@ -45,7 +45,7 @@ int RunRotateAround(const CKBehaviorContext& behContext)
     beh->GetInputParameterValue(PARAM_AXIS, &axis);
     float angle = 0.0f; // radians; an unreadable parameter turns nothing
     beh->GetInputParameterValue(PARAM_ANGLE, &angle);
-    CK3dEntity* referential = InputEntity(beh, PARAM_REFERENTIAL); // null: the world frame
+    CK3dEntity* referential = InputAs<CK3dEntity>(beh, PARAM_REFERENTIAL); // null: the world frame
     CKBOOL keepOrientation = TRUE;
     beh->GetInputParameterValue(PARAM_KEEP_ORIENTATION, &keepOrientation);
     CKBOOL hierarchy = TRUE;

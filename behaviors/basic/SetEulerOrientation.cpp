@@ -47,7 +47,7 @@ CKERROR CreateSetEulerOrientationPrototype(CKBehaviorPrototype** prototype)
 int RunSetEulerOrientation(const CKBehaviorContext& behContext)
 {
     CKBehavior* beh = behContext.Behavior;
-    CK3dEntity* entity = TargetEntity(beh);
+    CK3dEntity* entity = TargetAs<CK3dEntity>(beh);
     if (!entity)
         return BEHAVIOR_NO_OWNER; // nothing consumed, nothing fired
     beh->ActivateInput(0, FALSE);
@@ -72,7 +72,7 @@ int RunSetEulerOrientation(const CKBehaviorContext& behContext)
     }
     CKBOOL hierarchy = TRUE;
     beh->GetInputParameterValue(hierarchyIndex, &hierarchy);
-    CK3dEntity* referential = InputEntity(beh, referentialIndex); // null: the world frame
+    CK3dEntity* referential = InputAs<CK3dEntity>(beh, referentialIndex); // null: the world frame
 
     MkMatrix rotation;
     Mk3DMatrixFromEulerAngles(rotation, angles.x, angles.y, angles.z);

@@ -70,7 +70,7 @@ CKERROR CreateSetOrientationPrototype(CKBehaviorPrototype** prototype)
 int RunSetOrientation(const CKBehaviorContext& behContext)
 {
     CKBehavior* beh = behContext.Behavior;
-    CK3dEntity* entity = TargetEntity(beh);
+    CK3dEntity* entity = TargetAs<CK3dEntity>(beh);
     if (!entity)
         return BEHAVIOR_NO_OWNER; // nothing consumed, nothing fired
     beh->ActivateInput(0, FALSE);
@@ -82,7 +82,7 @@ int RunSetOrientation(const CKBehaviorContext& behContext)
     beh->GetInputParameterValue(PARAM_UP, &up);
     CKBOOL hierarchy = TRUE;
     beh->GetInputParameterValue(PARAM_HIERARCHY, &hierarchy);
-    CK3dEntity* referential = InputEntity(beh, PARAM_REFERENTIAL); // null: the world frame
+    CK3dEntity* referential = InputAs<CK3dEntity>(beh, PARAM_REFERENTIAL); // null: the world frame
     MkVector localDir(0.0f, 0.0f, 1.0f);
     beh->GetInputParameterValue(PARAM_LOCAL_DIR, &localDir);
     MkVector localUp(0.0f, 1.0f, 0.0f);

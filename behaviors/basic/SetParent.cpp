@@ -31,13 +31,13 @@ CKERROR CreateSetParentPrototype(CKBehaviorPrototype** prototype)
 int RunSetParent(const CKBehaviorContext& behContext)
 {
     CKBehavior* beh = behContext.Behavior;
-    CK3dEntity* entity = TargetEntity(beh);
+    CK3dEntity* entity = TargetAs<CK3dEntity>(beh);
     beh->ActivateInput(0, FALSE);
     beh->ActivateOutput(0, TRUE);
 
     // No parent given: the target becomes a root. The host refuses the target itself and its
     // descendants as parent (a loop).
     if (entity)
-        entity->SetParent(InputEntity(beh, PARAM_PARENT), TRUE);
+        entity->SetParent(InputAs<CK3dEntity>(beh, PARAM_PARENT), TRUE);
     return BEHAVIOR_OK;
 }

@@ -35,13 +35,13 @@ int RunSetPosition(const CKBehaviorContext& behContext)
     CKBehavior* beh = behContext.Behavior;
     beh->ActivateInput(0, FALSE);
     beh->ActivateOutput(0, TRUE);
-    CK3dEntity* entity = TargetEntity(beh);
+    CK3dEntity* entity = TargetAs<CK3dEntity>(beh);
     if (!entity)
         return BEHAVIOR_NO_OWNER;
 
     MkVector position(0.0f, 0.0f, 0.0f); // unreadable parameter: the origin of the frame
     beh->GetInputParameterValue(PARAM_POSITION, &position);
-    CK3dEntity* referential = InputEntity(beh, PARAM_REFERENTIAL); // null: the world frame
+    CK3dEntity* referential = InputAs<CK3dEntity>(beh, PARAM_REFERENTIAL); // null: the world frame
     CKBOOL hierarchy = TRUE;
     beh->GetInputParameterValue(PARAM_HIERARCHY, &hierarchy);
 

@@ -36,7 +36,7 @@ int RunSetQuaternionOrientation(const CKBehaviorContext& behContext)
     CKBehavior* beh = behContext.Behavior;
     beh->ActivateInput(0, FALSE);
     beh->ActivateOutput(0, TRUE);
-    CK3dEntity* entity = TargetEntity(beh);
+    CK3dEntity* entity = TargetAs<CK3dEntity>(beh);
     if (!entity)
         return BEHAVIOR_NO_OWNER;
 
@@ -44,7 +44,7 @@ int RunSetQuaternionOrientation(const CKBehaviorContext& behContext)
     beh->GetInputParameterValue(PARAM_ORIENTATION, &quaternion);
     CKBOOL hierarchy = TRUE;
     beh->GetInputParameterValue(PARAM_HIERARCHY, &hierarchy);
-    CK3dEntity* referential = InputEntity(beh, PARAM_REFERENTIAL); // null: the world frame
+    CK3dEntity* referential = InputAs<CK3dEntity>(beh, PARAM_REFERENTIAL); // null: the world frame
 
     // The host normalises the quaternion and keeps the target's scale (last argument).
     entity->SetQuaternion(quaternion, referential, !hierarchy, TRUE);

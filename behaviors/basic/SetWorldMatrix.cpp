@@ -36,7 +36,7 @@ int RunSetWorldMatrix(const CKBehaviorContext& behContext)
     CKBehavior* beh = behContext.Behavior;
     beh->ActivateInput(0, FALSE);
     beh->ActivateOutput(0, TRUE);
-    CK3dEntity* entity = TargetEntity(beh);
+    CK3dEntity* entity = TargetAs<CK3dEntity>(beh);
     if (!entity)
         return BEHAVIOR_NO_OWNER;
 

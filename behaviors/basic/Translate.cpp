@@ -32,7 +32,7 @@ CKERROR CreateTranslatePrototype(CKBehaviorPrototype** prototype)
 int RunTranslate(const CKBehaviorContext& behContext)
 {
     CKBehavior* beh = behContext.Behavior;
-    CK3dEntity* entity = TargetEntity(beh);
+    CK3dEntity* entity = TargetAs<CK3dEntity>(beh);
     if (!entity)
         return BEHAVIOR_NO_OWNER; // nothing consumed, nothing fired
     beh->ActivateInput(0, FALSE);
@@ -40,7 +40,7 @@ int RunTranslate(const CKBehaviorContext& behContext)
 
     MkVector offset(0.0f, 0.0f, 0.0f); // unreadable parameter: no move
     beh->GetInputParameterValue(PARAM_TRANSLATE_VECTOR, &offset);
-    CK3dEntity* referential = InputEntity(beh, PARAM_REFERENTIAL);
+    CK3dEntity* referential = InputAs<CK3dEntity>(beh, PARAM_REFERENTIAL);
     CKBOOL hierarchy = TRUE;
     beh->GetInputParameterValue(PARAM_HIERARCHY, &hierarchy);
 

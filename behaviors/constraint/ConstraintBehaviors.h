@@ -2,7 +2,8 @@
 // point or the camera. Each has its declaration, prototype-creation and behaviour functions.
 #pragma once
 
-#include "behaviors/BehaviorCommon.h"
+#include "behaviors/BehaviorDeclaration.h"
+#include "behaviors/BehaviorInputs.h"
 
 // "Time Based" speeds are fractions per frame scaled by the frame time: speed * DeltaTime *
 // TIME_SPEED_FACTOR (DeltaTime in ms), never above 1.

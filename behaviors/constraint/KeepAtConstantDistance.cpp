@@ -73,7 +73,7 @@ int RunKeepAtConstantDistance(const CKBehaviorContext& behContext)
     CKBehavior* beh = behContext.Behavior;
     beh->ActivateInput(0, FALSE);
     beh->ActivateOutput(0, TRUE);
-    CK3dEntity* target = TargetEntity(beh);
+    CK3dEntity* target = TargetAs<CK3dEntity>(beh);
     if (!target)
         return BEHAVIOR_NO_OWNER;
 
@@ -87,7 +87,7 @@ int RunKeepAtConstantDistance(const CKBehaviorContext& behContext)
 
     // With a referential, a zero position means the referential itself; any other is read in
     // its frame.
-    CK3dEntity* referential = InputEntity(beh, hasPosition + PARAM_REFERENTIAL);
+    CK3dEntity* referential = InputAs<CK3dEntity>(beh, hasPosition + PARAM_REFERENTIAL);
     if (referential) {
         if (point.x == 0.0f && point.y == 0.0f && point.z == 0.0f)
             referential->GetPosition(&point, nullptr);

@@ -52,7 +52,7 @@ CKERROR CreateLookAtPrototype(CKBehaviorPrototype** prototype)
 int RunLookAt(const CKBehaviorContext& behContext)
 {
     CKBehavior* beh = behContext.Behavior;
-    CK3dEntity* target = TargetEntity(beh);
+    CK3dEntity* target = TargetAs<CK3dEntity>(beh);
     if (!target)
         return BEHAVIOR_NO_OWNER;
 
@@ -73,7 +73,7 @@ int RunLookAt(const CKBehaviorContext& behContext)
     if (beh->GetInputParameterCount() == PARAM_COUNT) {
         MkVector position = MkVector::axis0();
         beh->GetInputParameterValue(PARAM_POSITION, &position);
-        CK3dEntity* referential = InputEntity(beh, PARAM_REFERENTIAL);
+        CK3dEntity* referential = InputAs<CK3dEntity>(beh, PARAM_REFERENTIAL);
         beh->GetInputParameterValue(PARAM_FOLLOWING_SPEED, &speed);
         beh->GetInputParameterValue(PARAM_HIERARCHY, &hierarchy);
         target->GetPosition(&entityPosition, nullptr);
@@ -83,7 +83,7 @@ int RunLookAt(const CKBehaviorContext& behContext)
         else
             point = position;
     } else {
-        CK3dEntity* object = InputEntity(beh, OLD_PARAM_OBJECT);
+        CK3dEntity* object = InputAs<CK3dEntity>(beh, OLD_PARAM_OBJECT);
         beh->GetInputParameterValue(OLD_PARAM_FOLLOWING_SPEED, &speed);
         beh->GetInputParameterValue(OLD_PARAM_HIERARCHY, &hierarchy);
         target->GetPosition(&entityPosition, nullptr);

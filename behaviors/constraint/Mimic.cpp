@@ -71,10 +71,10 @@ int RunMimic(const CKBehaviorContext& behContext)
     CKBehavior* beh = behContext.Behavior;
     beh->ActivateInput(0, FALSE);
     beh->ActivateOutput(0, TRUE);
-    CK3dEntity* target = TargetEntity(beh);
+    CK3dEntity* target = TargetAs<CK3dEntity>(beh);
     if (!target)
         return BEHAVIOR_NO_OWNER;
-    CK3dEntity* object = InputEntity(beh, PARAM_OBJECT);
+    CK3dEntity* object = InputAs<CK3dEntity>(beh, PARAM_OBJECT);
     if (!object)
         return BEHAVIOR_OK; // nothing to copy
 

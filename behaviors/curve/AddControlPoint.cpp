@@ -46,13 +46,13 @@ int RunAddControlPoint(const CKBehaviorContext& behContext)
     CKBehavior* beh = behContext.Behavior;
     beh->ActivateInput(0, FALSE);
     beh->ActivateOutput(0, TRUE); // fires on every call, also those that fail below
-    CKCurve* curve = TargetCurve(beh);
+    CKCurve* curve = TargetAs<CKCurve>(beh);
     if (!curve)
         return BEHAVIOR_NO_OWNER;
 
     MkVector position = MkVector::axis0();
     beh->GetInputParameterValue(PARAM_POSITION, &position);
-    CK3dEntity* referential = InputEntity(beh, PARAM_REFERENTIAL); // null: the world
+    CK3dEntity* referential = InputAs<CK3dEntity>(beh, PARAM_REFERENTIAL); // null: the world
     int priorIndex = 0;
     beh->GetInputParameterValue(PARAM_PRIOR_POINT_INDEX, &priorIndex);
     // An index equal to the count, or negative, names no point: the point goes at the end.

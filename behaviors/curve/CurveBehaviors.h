@@ -3,27 +3,10 @@
 // behaviour functions; Curve Follow and Position On Curve have a callback.
 #pragma once
 
-#include "behaviors/BehaviorCommon.h"
+#include "behaviors/BehaviorDeclaration.h"
+#include "behaviors/BehaviorInputs.h"
 #include "host/CKCurve.h"
 #include "host/CKCurvePoint.h"
-
-// The behaviour's target as a curve or as a control point, or null.
-inline CKCurve* TargetCurve(const CKBehavior* beh)
-{
-    CKBeObject* target = beh->GetTarget();
-    return CKIsChildClassOf(target, CKCID_CURVE) ? static_cast<CKCurve*>(target) : nullptr;
-}
-inline CKCurvePoint* TargetCurvePoint(const CKBehavior* beh)
-{
-    CKBeObject* target = beh->GetTarget();
-    return CKIsChildClassOf(target, CKCID_CURVEPOINT) ? static_cast<CKCurvePoint*>(target) : nullptr;
-}
-// The curve of an input parameter, or null.
-inline CKCurve* InputCurve(const CKBehavior* beh, int index)
-{
-    CKObject* object = beh->GetInputParameterObject(index);
-    return CKIsChildClassOf(object, CKCID_CURVE) ? static_cast<CKCurve*>(object) : nullptr;
-}
 
 CKObjectDeclaration* DeclareAddControlPoint();
 CKERROR CreateAddControlPointPrototype(CKBehaviorPrototype** prototype);

@@ -26,10 +26,10 @@ void PlaceOnCurve(CK3dEntity* target, const CKCurve* curve, float value, CKBOOL 
 int RunCurveFollowClock(const CKBehaviorContext& behContext, bool wholeMilliseconds)
 {
     CKBehavior* beh = behContext.Behavior;
-    CK3dEntity* target = TargetEntity(beh);
+    CK3dEntity* target = TargetAs<CK3dEntity>(beh);
     if (!target)
         return BEHAVIOR_NO_OWNER;
-    CKCurve* curve = InputCurve(beh, PARAM_CURVE);
+    CKCurve* curve = InputAs<CKCurve>(beh, PARAM_CURVE);
     if (!curve)
         return BEHAVIOR_PARAMETER_ERROR; // nothing consumed
     ProgressionStep step =
@@ -99,7 +99,7 @@ int RunCurveFollowMs(const CKBehaviorContext& behContext)
 int RunCurveFollowFrames(const CKBehaviorContext& behContext)
 {
     CKBehavior* beh = behContext.Behavior;
-    CK3dEntity* target = TargetEntity(beh);
+    CK3dEntity* target = TargetAs<CK3dEntity>(beh);
     if (!target)
         return BEHAVIOR_NO_OWNER;
 
@@ -117,7 +117,7 @@ int RunCurveFollowFrames(const CKBehaviorContext& behContext)
         beh->SetLocalParameterValue(LOCAL_ELAPSED, &count);
         beh->SetLocalParameterValue(LOCAL_PROGRESSION, &progression);
         beh->SetLocalParameterValue(LOCAL_STEP, &step);
-        CKCurve* curve = InputCurve(beh, PARAM_CURVE);
+        CKCurve* curve = InputAs<CKCurve>(beh, PARAM_CURVE);
         if (!curve)
             return BEHAVIOR_PARAMETER_ERROR;
         CKBOOL hierarchy = TRUE;
@@ -130,7 +130,7 @@ int RunCurveFollowFrames(const CKBehaviorContext& behContext)
         return BEHAVIOR_OK;
 
     beh->ActivateInput(INPUT_LOOP_IN, FALSE);
-    CKCurve* curve = InputCurve(beh, PARAM_CURVE);
+    CKCurve* curve = InputAs<CKCurve>(beh, PARAM_CURVE);
     if (!curve)
         return BEHAVIOR_PARAMETER_ERROR;
     const CK2dCurve* progressionCurve = InputProgressionCurve(beh, PARAM_PROGRESSION_CURVE);

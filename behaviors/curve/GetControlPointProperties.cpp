@@ -37,7 +37,7 @@ int RunGetControlPointProperties(const CKBehaviorContext& behContext)
     CKBehavior* beh = behContext.Behavior;
     beh->ActivateInput(0, FALSE);
     beh->ActivateOutput(0, TRUE);
-    CKCurvePoint* point = TargetCurvePoint(beh);
+    CKCurvePoint* point = TargetAs<CKCurvePoint>(beh);
     if (!point)
         return BEHAVIOR_NO_OWNER;
     float bias = point->GetBias();

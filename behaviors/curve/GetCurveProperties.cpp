@@ -36,7 +36,7 @@ int RunGetCurveProperties(const CKBehaviorContext& behContext)
     CKBehavior* beh = behContext.Behavior;
     beh->ActivateInput(0, FALSE);
     beh->ActivateOutput(0, TRUE);
-    CKCurve* curve = TargetCurve(beh);
+    CKCurve* curve = TargetAs<CKCurve>(beh);
     if (!curve)
         return BEHAVIOR_NO_OWNER;
     CKBOOL open = curve->IsOpen();

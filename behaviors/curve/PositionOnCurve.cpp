@@ -87,10 +87,10 @@ int RunPositionOnCurve(const CKBehaviorContext& behContext)
     CKBehavior* beh = behContext.Behavior;
     beh->ActivateInput(0, FALSE);
     beh->ActivateOutput(0, TRUE); // fires on every call, also those that fail below
-    CK3dEntity* target = TargetEntity(beh);
+    CK3dEntity* target = TargetAs<CK3dEntity>(beh);
     if (!target)
         return BEHAVIOR_NO_OWNER;
-    CKCurve* curve = InputCurve(beh, PARAM_CURVE);
+    CKCurve* curve = InputAs<CKCurve>(beh, PARAM_CURVE);
     if (!curve)
         return BEHAVIOR_PARAMETER_ERROR;
 

@@ -33,7 +33,7 @@ int RunRemoveControlPoint(const CKBehaviorContext& behContext)
     CKBehavior* beh = behContext.Behavior;
     beh->ActivateInput(0, FALSE);
     beh->ActivateOutput(0, TRUE);
-    CKCurve* curve = TargetCurve(beh);
+    CKCurve* curve = TargetAs<CKCurve>(beh);
     if (!curve)
         return BEHAVIOR_NO_OWNER;
     CKObject* object = beh->GetInputParameterObject(PARAM_CURVE_POINT);

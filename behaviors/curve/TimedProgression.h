@@ -6,7 +6,8 @@
 // setting and the behaviour's version, and reshapes the duration input to match.
 #pragma once
 
-#include "behaviors/BehaviorCommon.h"
+#include "behaviors/BehaviorDeclaration.h"
+#include "behaviors/BehaviorInputs.h"
 
 // Behaviours of this version or later count time in float milliseconds; older ones whose
 // duration input is still an integer keep counting whole milliseconds.

@@ -34,7 +34,7 @@ MkVector Destination(const CKBehavior* beh, const Layout& layout)
     MkVector point = MkVector::axis0();
     beh->GetInputParameterValue(PARAM_DESTINATION_POINT, &point);
     CK3dEntity* referential =
-        layout.HasReferential ? InputEntity(beh, PARAM_DESTINATION_REFERENTIAL) : nullptr;
+        layout.HasReferential ? InputAs<CK3dEntity>(beh, PARAM_DESTINATION_REFERENTIAL) : nullptr;
     if (!referential)
         return point;
     MkVector world;
@@ -48,7 +48,7 @@ MkVector Destination(const CKBehavior* beh, const Layout& layout)
 int RunMoveToClock(const CKBehaviorContext& behContext, bool wholeMilliseconds)
 {
     CKBehavior* beh = behContext.Behavior;
-    CK3dEntity* target = TargetEntity(beh);
+    CK3dEntity* target = TargetAs<CK3dEntity>(beh);
     if (!target)
         return BEHAVIOR_NO_OWNER; // nothing consumed
     Layout layout = LayoutOf(beh);
@@ -126,12 +126,12 @@ int RunMoveToMs(const CKBehaviorContext& behContext)
 int RunMoveToFrames(const CKBehaviorContext& behContext)
 {
     CKBehavior* beh = behContext.Behavior;
-    CK3dEntity* target = TargetEntity(beh);
+    CK3dEntity* target = TargetAs<CK3dEntity>(beh);
     if (!target)
         return BEHAVIOR_NO_OWNER;
     Layout layout = LayoutOf(beh);
     CK3dEntity* referential =
-        layout.HasReferential ? InputEntity(beh, PARAM_DESTINATION_REFERENTIAL) : nullptr;
+        layout.HasReferential ? InputAs<CK3dEntity>(beh, PARAM_DESTINATION_REFERENTIAL) : nullptr;
     int count = 0;
     beh->GetLocalParameterValue(LOCAL_ELAPSED, &count);
     const CK2dCurve* curve = InputProgressionCurve(beh, layout.Curve);

@@ -2,7 +2,8 @@
 // duration or a number of frames.
 #pragma once
 
-#include "behaviors/BehaviorCommon.h"
+#include "behaviors/BehaviorDeclaration.h"
+#include "behaviors/BehaviorInputs.h"
 
 CKObjectDeclaration* DeclareMoveTo();
 CKERROR CreateMoveToPrototype(CKBehaviorPrototype** prototype);

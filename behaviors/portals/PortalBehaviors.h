@@ -2,7 +2,8 @@
 // declaration, prototype-creation and behaviour functions.
 #pragma once
 
-#include "behaviors/BehaviorCommon.h"
+#include "behaviors/BehaviorDeclaration.h"
+#include "behaviors/BehaviorInputs.h"
 
 CKObjectDeclaration* DeclarePortalManagement();
 CKERROR CreatePortalManagementPrototype(CKBehaviorPrototype** prototype);

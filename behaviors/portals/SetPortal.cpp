@@ -43,7 +43,7 @@ int RunSetPortal(const CKBehaviorContext& behContext)
     CKBehavior* beh = behContext.Behavior;
     beh->ActivateInput(0, FALSE);
     beh->ActivateOutput(0, TRUE);
-    CK3dEntity* target = TargetEntity(beh);
+    CK3dEntity* target = TargetAs<CK3dEntity>(beh);
     if (!target)
         return BEHAVIOR_NO_OWNER;
     target->SetEntityFlags(target->GetEntityFlags() | ENTITY_FLAG_PORTAL);

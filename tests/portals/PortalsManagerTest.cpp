@@ -17,7 +17,10 @@ TEST(PortalsManager, EngineStartRegistersTheOccluderAttributeAndEndRemovesIt)
     PortalsManager manager(&context);
     EXPECT_EQ(context.GetManagerByGuid(PORTALS_MANAGER_GUID), &manager);
     EXPECT_STREQ(manager.GetName(), "Portals Manager");
-    EXPECT_EQ(manager.GetCallbackMask(), 0x40CAE1u);
+    EXPECT_EQ(manager.GetCallbackMask(),
+              CKDWORD(CKMANAGER_FUNC_EngineStart | CKMANAGER_FUNC_EngineEnd | CKMANAGER_FUNC_Reset | CKMANAGER_FUNC_Pause |
+                      CKMANAGER_FUNC_LoadDone | CKMANAGER_FUNC_BeforeSave | CKMANAGER_FUNC_ClearAllDone |
+                      CKMANAGER_FUNC_ObjectsDeleting | CKMANAGER_FUNC_BeforeRender));
 
     manager.HandleEngineStart();
     CKAttributeManager* attributes = context.GetAttributeManager();

@@ -1,46 +1,45 @@
-// What every behaviour of the module shares: the host headers it uses, the author, the
-// declaration helper and the safe view of a behaviour's target.
+// Reading a behaviour's target and inputs safely: objects checked against the class the
+// behaviour expects, input types adopted, progression curves read with their default.
 #pragma once
 
 #include "host/CK2dCurve.h"
 #include "host/CK3dEntity.h"
 #include "host/CKBehavior.h"
-#include "host/CKBehaviorPrototype.h"
 #include "host/CKContext.h"
 #include "host/CKParameter.h"
 #include "host/CKParameterManager.h"
 #include "math/MkMath.h"
 
-constexpr CKGUID KINEMORA_AUTHOR_GUID(0x4D454C4B, 0x4F52414E);
-constexpr const char* KINEMORA_AUTHOR_NAME = "Melkoran";
-constexpr CKDWORD BEHAVIOR_VERSION = 0x10000;
+#include <cstring>
 
-constexpr const char* CATEGORY_BASIC = "3D Transformations/Basic";
-constexpr const char* CATEGORY_CONSTRAINT = "3D Transformations/Constraint";
-constexpr const char* CATEGORY_MOVEMENT = "3D Transformations/Movement";
-constexpr const char* CATEGORY_CURVE = "3D Transformations/Curve";
-constexpr const char* CATEGORY_ANIMATION = "3D Transformations/Animation";
-constexpr const char* CATEGORY_PORTALS = "Optimizations/Portals";
-
-// Creates a declaration and fills it with the fields of one behaviour (type, author and the
-// rest). Null when the host cannot allocate one.
-CKObjectDeclaration* DeclareBehavior(const char* name, const char* description, const char* category, CKGUID guid,
-                                     CKDWORD version, CKDLL_CREATEPROTOFUNCTION creation, CK_CLASSID compatibleClass);
-
-// The behaviour's target as a 3D entity, or null when it has none or it is not a 3D entity (a
-// behaviour never acts on an object of another class as if it were one).
-inline CK3dEntity* TargetEntity(const CKBehavior* beh)
+// The behaviour's target as a `T` (a host class with its `ClassId`), or null when it has none
+// or it is of another class: a behaviour never acts on an object as if it were of a class it
+// is not.
+template <class T> T* TargetAs(const CKBehavior* beh)
 {
     CKBeObject* target = beh->GetTarget();
-    return CKIsChildClassOf(target, CKCID_3DENTITY) ? static_cast<CK3dEntity*>(target) : nullptr;
+    return CKIsChildClassOf(target, T::ClassId) ? static_cast<T*>(target) : nullptr;
 }
 
-// The object of an input parameter as a 3D entity (null when none). The host only hands out
+// The object of input parameter `index` as a `T`, or null when none. The host only hands out
 // objects of the class the parameter's type names; the check keeps a retyped input harmless.
-inline CK3dEntity* InputEntity(const CKBehavior* beh, int index)
+template <class T> T* InputAs(const CKBehavior* beh, int index)
 {
     CKObject* object = beh->GetInputParameterObject(index);
-    return CKIsChildClassOf(object, CKCID_3DENTITY) ? static_cast<CK3dEntity*>(object) : nullptr;
+    return CKIsChildClassOf(object, T::ClassId) ? static_cast<T*>(object) : nullptr;
+}
+
+// Reads input `index` as the host converts it, whatever type the input has now: the value is
+// read into room for any parameter type and its leading bytes are taken, so that an input a
+// saved file retyped to a larger type cannot write past `value`. Without a source `value`
+// keeps its preset.
+template <class T> void ReadInputAnyType(const CKBehavior* beh, int index, T& value)
+{
+    static_assert(sizeof(T) <= CKParameter::MAX_DATA_SIZE, "a parameter value is never larger");
+    alignas(16) unsigned char buffer[CKParameter::MAX_DATA_SIZE];
+    std::memcpy(buffer, &value, sizeof value);
+    if (beh->GetInputParameterValue(index, buffer) == CK_OK)
+        std::memcpy(&value, buffer, sizeof value);
 }
 
 // For a callback: input `index` has `type` in a saved layout this behaviour reads as it stands

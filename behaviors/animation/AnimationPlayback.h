@@ -1,13 +1,12 @@
-// What the animation behaviours share: their animation inputs read safely, the playback that
-// both players run once per call, and the reset of the characters a global animation poses.
+// Playing an animation over time, as both players do once per call, the layouts of the players
+// and of the step behaviours, and the reset of the characters a global animation poses.
 #pragma once
 
-#include "behaviors/BehaviorCommon.h"
+#include "behaviors/BehaviorDeclaration.h"
+#include "behaviors/BehaviorInputs.h"
 #include "host/CKCompositeAnimation.h"
 #include "host/CKEntityAnimation.h"
 #include "host/CKGlobalAnimation.h"
-
-#include <cstring>
 
 // The players' layout, the same for both but for the type of "Animation".
 enum { PLAYER_INPUT_ON, PLAYER_INPUT_OFF };
@@ -19,32 +18,6 @@ enum { PLAYER_LOCAL_STEP }; // the time-linear step reached, kept between frames
 // Below this duration (ms) a player does nothing at all.
 constexpr float MIN_PLAYBACK_DURATION_MS = 0.001f;
 constexpr float DEFAULT_PLAYBACK_DURATION_MS = 5000.0f;
-
-// Reads input `index` as the host converts it, whatever type the input has now: the value is
-// read into room for any parameter type and its leading bytes are taken, so that an input a
-// saved file retyped to a larger type cannot write past `value`. Without a source `value`
-// keeps its preset.
-template <class T> void ReadInputValue(const CKBehavior* beh, int index, T& value)
-{
-    static_assert(sizeof(T) <= CKParameter::MAX_DATA_SIZE, "a parameter value is never larger");
-    alignas(16) unsigned char buffer[CKParameter::MAX_DATA_SIZE];
-    std::memcpy(buffer, &value, sizeof value);
-    if (beh->GetInputParameterValue(index, buffer) == CK_OK)
-        std::memcpy(&value, buffer, sizeof value);
-}
-
-// The animation of input `index` (null when none). The host only hands out objects of the
-// class the parameter's type names; the check keeps a retyped input harmless.
-inline CKEntityAnimation* InputEntityAnimation(const CKBehavior* beh, int index)
-{
-    CKObject* object = beh->GetInputParameterObject(index);
-    return CKIsChildClassOf(object, CKCID_ENTITYANIMATION) ? static_cast<CKEntityAnimation*>(object) : nullptr;
-}
-inline CKGlobalAnimation* InputGlobalAnimation(const CKBehavior* beh, int index)
-{
-    CKObject* object = beh->GetInputParameterObject(index);
-    return CKIsChildClassOf(object, CKCID_GLOBALANIMATION) ? static_cast<CKGlobalAnimation*>(object) : nullptr;
-}
 
 // A player's prototype: "On" and "Off" in, "One Loop Played" out, the animation (of type
 // `animationType`), its duration, progression curve and loop flag, the "Progression" output and

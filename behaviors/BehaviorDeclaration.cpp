@@ -1,5 +1,5 @@
-// Declaration helper shared by every behaviour.
-#include "behaviors/BehaviorCommon.h"
+// Fills the declaration of one behaviour.
+#include "behaviors/BehaviorDeclaration.h"
 
 CKObjectDeclaration* DeclareBehavior(const char* name, const char* description, const char* category, CKGUID guid,
                                      CKDWORD version, CKDLL_CREATEPROTOFUNCTION creation, CK_CLASSID compatibleClass)

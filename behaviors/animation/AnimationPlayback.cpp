@@ -1,5 +1,5 @@
 // The players' prototype and per-call playback, and the character reset of global animations.
-#include "behaviors/animation/AnimationCommon.h"
+#include "behaviors/animation/AnimationPlayback.h"
 
 #include "host/CKCharacter.h"
 #include "host/CKCharacterPart.h"
@@ -15,11 +15,11 @@ float ReadPlaybackDuration(const CKBehavior* beh)
     CKParameterIn* input = beh->GetInputParameter(PLAYER_PARAM_DURATION);
     if (input && input->GetGUID() == CKPGUID_INT) {
         int ms = static_cast<int>(DEFAULT_PLAYBACK_DURATION_MS);
-        ReadInputValue(beh, PLAYER_PARAM_DURATION, ms);
+        ReadInputAnyType(beh, PLAYER_PARAM_DURATION, ms);
         return static_cast<float>(ms);
     }
     float ms = DEFAULT_PLAYBACK_DURATION_MS;
-    ReadInputValue(beh, PLAYER_PARAM_DURATION, ms);
+    ReadInputAnyType(beh, PLAYER_PARAM_DURATION, ms);
     return ms;
 }
 
@@ -74,7 +74,7 @@ PlaybackCall AdvancePlayback(const CKBehaviorContext& behContext)
 
     call.Curve = InputProgressionCurve(beh, PLAYER_PARAM_PROGRESSION_CURVE);
     CKBOOL loop = TRUE;
-    ReadInputValue(beh, PLAYER_PARAM_LOOP, loop);
+    ReadInputAnyType(beh, PLAYER_PARAM_LOOP, loop);
     float step = 0.0f;
     beh->GetLocalParameterValue(PLAYER_LOCAL_STEP, &step);
     if (!std::isfinite(step))
