@@ -12,12 +12,13 @@
 // so that other work on the machine does not count. Playing the frames is not counted.
 // page_bytes is the file's size and bytes_per_object_frame that size over objects x frames.
 #include "host/CKContext.h"
-#include "player/DemoScene.h"
-#include "player/FramePlayer.h"
-#include "player/HtmlReplay.h"
-#include "player/PlayerHost.h"
-#include "player/SceneJson.h"
-#include "player/SceneLoader.h"
+#include "player/app/DemoScene.h"
+#include "player/app/FramePlayer.h"
+#include "player/app/PlayerHost.h"
+#include "player/outputs/replay/HtmlReplay.h"
+#include "player/scene/SceneJson.h"
+#include "player/scene/SceneLoader.h"
+#include "player/view/SceneView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,7 +73,8 @@ void PlayAndWrite(benchmark::State& state, const std::string& sceneText, int fra
             return;
         }
         FramePlayer player(host.GetContext(), scene, frames);
-        HtmlReplay replay(host.GetContext(), scene, player, "bench.json");
+        SceneView view(host.GetContext(), scene.RenderContext);
+        HtmlReplay replay(host.GetContext(), scene, player, view, "bench.json");
         double record = 0.0;
         for (int frame = 0; frame < frames; ++frame) {
             player.PlayFrame();

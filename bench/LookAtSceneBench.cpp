@@ -10,15 +10,15 @@
 //   ratio             the two divided;
 //   bytes_per_behavior  the memory the loaded scene holds per entity with its behaviour (the
 //                     loader's JSON document freed): the allocator's own count, and the regions
-//                     a large context maps apart from it (host/CKObjectPool.h), whole.
+//                     a large context maps apart from it (CKContext::GetMappedObjectBytes), whole.
 #include "bench/HandLoopTiming.h"
 #include "host/CK3dEntity.h"
 #include "host/CKBehavior.h"
 #include "host/CKContext.h"
-#include "player/FramePlayer.h"
-#include "player/PlayerHost.h"
-#include "player/SceneJson.h"
-#include "player/SceneLoader.h"
+#include "player/app/FramePlayer.h"
+#include "player/app/PlayerHost.h"
+#include "player/scene/SceneJson.h"
+#include "player/scene/SceneLoader.h"
 
 #include <malloc.h>
 
@@ -39,7 +39,7 @@ constexpr float SPEED = 0.5f;
 size_t MemoryInUse(const CKContext& context)
 {
     struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd + context.GetObjectPool().GetRegionBytes();
+    return info.uordblks + info.hblkhd + context.GetMappedObjectBytes();
 }
 
 // Entities scattered in a cube, turned and scaled unevenly at random, each running Look At.

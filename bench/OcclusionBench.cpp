@@ -54,11 +54,10 @@ struct CullWorld {
         const MkMatrix& eye = World.Eye->GetWorldMatrix();
         MkFrustum frustum(eye.GetRow(3), eye.GetRow(0), eye.GetRow(1), eye.GetRow(2), World.Eye->GetNearDistance(),
                           World.Eye->GetFarDistance(), World.Eye->GetFieldOfView(), 4.0f / 3.0f);
-        for (CK3dObject* wall : Walls) {
-            World.Manager->ComputeOccluderVolume(wall, frustum);
-            if (!World.Manager->OccluderPlanes.empty())
-                Planes.push_back(World.Manager->OccluderPlanes);
-        }
+        PortalsManagerProbe probe(*World.Manager);
+        for (CK3dObject* wall : Walls)
+            if (const std::vector<MkPlane>& planes = probe.ComputeOccluderVolume(wall, frustum); !planes.empty())
+                Planes.push_back(planes);
     }
 
     void HandLoop()
@@ -88,7 +87,7 @@ void BM_CullPass(benchmark::State& state)
     int handHidden = 0;
     for (unsigned char h : world.Hidden)
         handHidden += h;
-    state.counters["hidden"] = world.World.Manager->OccludedObjects.Size();
+    state.counters["hidden"] = PortalsManagerProbe(*world.World.Manager).OccludedObjects().Size();
     state.counters["hand_hidden"] = handHidden;
     state.counters["walls_with_planes"] = static_cast<double>(world.Planes.size());
 }

@@ -10,11 +10,12 @@
 // Times are this thread's CPU time, so that other work on the machine does not count.
 #include "host/CKBehavior.h"
 #include "host/CKContext.h"
-#include "player/FramePlayer.h"
-#include "player/PlayerHost.h"
-#include "player/SceneJson.h"
-#include "player/SceneLoader.h"
-#include "player/TraceWriter.h"
+#include "player/app/FramePlayer.h"
+#include "player/app/PlayerHost.h"
+#include "player/outputs/TraceWriter.h"
+#include "player/scene/SceneJson.h"
+#include "player/scene/SceneLoader.h"
+#include "player/view/SceneView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -132,9 +133,11 @@ void BM_WholeFrame(benchmark::State& state)
     bool traced = state.range(0) != 0;
     FramePlayer player(loaded.Host.GetContext(), loaded.TheScene, 1 << 30);
     FILE* sink = traced ? std::fopen("/dev/null", "w") : nullptr;
+    SceneView view(loaded.Host.GetContext(), loaded.TheScene.RenderContext);
     std::unique_ptr<TraceWriter> trace;
     if (traced)
-        trace = std::make_unique<TraceWriter>(loaded.Host.GetContext(), loaded.TheScene, player, sink, nullptr, nullptr);
+        trace = std::make_unique<TraceWriter>(loaded.Host.GetContext(), loaded.TheScene, player, view, sink, nullptr,
+                                              nullptr);
     // One frame to warm up: host scratch arrays and the trace buffer reach their sizes.
     player.PlayFrame();
     if (trace)
@@ -209,7 +212,8 @@ void BM_LoadPlayAndTrace(benchmark::State& state)
             break;
         }
         FramePlayer player(host.GetContext(), scene, 1);
-        TraceWriter trace(host.GetContext(), scene, player, sink, nullptr, nullptr);
+        SceneView view(host.GetContext(), scene.RenderContext);
+        TraceWriter trace(host.GetContext(), scene, player, view, sink, nullptr, nullptr);
         player.PlayFrame();
         trace.WriteFrame();
         seconds += ThreadSeconds() - begin;

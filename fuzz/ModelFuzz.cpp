@@ -3,7 +3,7 @@
 // rest is the file. Whatever the bytes, the load must end by itself with a mesh or an error.
 #include "host/CKContext.h"
 #include "host/CKMesh.h"
-#include "player/MeshLoader.h"
+#include "player/scene/MeshLoader.h"
 
 #include <cstddef>
 #include <cstdint>

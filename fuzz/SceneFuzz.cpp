@@ -1,7 +1,7 @@
 // Fuzz target: any bytes as a scene file, played as `kinemora play` plays it (the module loaded
 // through its exports), for one frame, with the trace written and the map drawn. Whatever the
 // bytes, this must end by itself without a sanitizer report, as a refused scene or a played one.
-#include "player/Play.h"
+#include "player/app/Play.h"
 
 #include <cstddef>
 #include <dlfcn.h>

@@ -6,9 +6,11 @@
 #include "host/CKMesh.h"
 #include "host/CKRenderContext.h"
 #include "host/PlacementRange.h"
-#include "host/RoomForOneMore.h"
+#include "host/internal/RoomForOneMore.h"
+#include "host/internal/CKContextInternals.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 
 namespace {
@@ -38,8 +40,18 @@ MkMatrix Affine(const MkMatrix& m)
 // Five cache lines: a sixth would cost every entity of a scene 64 bytes more.
 static_assert(sizeof(CK3dEntity) <= 320, "CK3dEntity grew past five cache lines");
 
-CK3dEntity::CK3dEntity(CKContext* context, const char* name) : CKRenderObject(context, name), ChangeContext(context)
+CK3dEntity::CK3dEntity(CKContext* context, const char* name)
+    : CKRenderObject(context, name), Epochs(&CKContextInternals::Epochs(*context))
 {
+    // Held here, where the private members are in reach: what a placement change of a root
+    // touches, LocalMatrix to the cache's WorldStamp, starts on a 16-byte boundary and spans
+    // three cache lines, the same three in every entity.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof" // offsetof of a class with virtuals: GCC and clang give it
+    constexpr size_t first = offsetof(CK3dEntity, LocalMatrix);
+    constexpr size_t last = offsetof(CK3dEntity, Cache) + offsetof(CK3dEntityWorldCache, WorldStamp) + sizeof(uint64_t) - 1;
+#pragma GCC diagnostic pop
+    static_assert(first % 16 == 0 && last / 64 - first / 64 == 2, "a root's placement spans three cache lines");
 }
 
 void CK3dEntity::PreDelete()
@@ -77,7 +89,7 @@ bool CK3dEntity::Place(const MkMatrix& matrix, CKBOOL keepChildren, const MkVect
     MkMatrix local = Affine(matrix);
     if (!WorldStaysUsable(local, Parent))
         return false;
-    std::vector<MkMatrix>& saved = ChangeContext->MatrixScratch;
+    std::vector<MkMatrix>& saved = CKContextInternals::MatrixScratch(*GetCKContext());
     size_t base = saved.size();
     bool keep = keepChildren && !Children.empty();
     if (keep)
@@ -511,7 +523,7 @@ void CK3dEntity::SetVisibility(int mode)
     if ((mode == VISIBILITY_HIDE || mode == VISIBILITY_SHOW || mode == VISIBILITY_HIDE_HIERARCHY) &&
         mode != Visibility) {
         Visibility = mode;
-        ++GetCKContext()->VisibilityEpoch;
+        Epochs->VisibilityChanged();
     }
 }
 
@@ -519,10 +531,9 @@ CKBOOL CK3dEntity::IsHiddenByParent() const
 {
     if (!Parent)
         return FALSE;
-    CKContext* context = GetCKContext();
-    uint64_t transforms = context->TransformEpoch, visibilities = context->VisibilityEpoch;
+    uint64_t transforms = Epochs->Transform(), visibilities = Epochs->Visibility();
     // Refresh from the topmost stale ancestor down, without recursion (chains can be deep).
-    std::vector<const CK3dEntity*>& chain = context->EntityChainScratch;
+    std::vector<const CK3dEntity*>& chain = CKContextInternals::EntityChainScratch(*GetCKContext());
     size_t base = chain.size();
     for (const CK3dEntity* e = this;
          e && !(e->HiddenTransformEpoch == transforms && e->HiddenVisibilityEpoch == visibilities); e = e->Parent)
@@ -575,7 +586,7 @@ MkBbox CK3dEntity::GetHierarchyBox(CKBOOL) const
     MkBbox box;
     // Walk the subtree without recursion (hierarchies can be deep), on the context's scratch
     // stack above whatever is on it already, so that the walk allocates nothing once warm.
-    std::vector<const CK3dEntity*>& pending = GetCKContext()->HierarchyScratch;
+    std::vector<const CK3dEntity*>& pending = CKContextInternals::HierarchyScratch(*GetCKContext());
     size_t base = pending.size();
     pending.push_back(this);
     while (pending.size() > base) {

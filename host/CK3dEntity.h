@@ -1,6 +1,6 @@
 // CK3dEntity: an object placed in 3D, in a hierarchy. Its local matrix (relative to its parent)
 // is the stored truth; the world matrix and its inverse are caches recomputed lazily, held only
-// by an entity that needs them (CK3dEntityWorldCache.h).
+// by an entity that needs them (host/detail/CK3dEntityWorldCache.h).
 //
 // Frames: every operation that takes a referential `ref` reads or writes its values in the
 // frame of that entity (its world matrix, scale included); a null ref means the world frame.
@@ -29,11 +29,12 @@
 // first query of its inverse, allocate the block its cached matrices live in, once.
 #pragma once
 
-#include "host/CK3dEntityWorldCache.h"
 #include "host/CKContext.h"
 #include "host/CKObject.h"
 #include "host/CKRenderObject.h"
 #include "host/PlacementRange.h"
+#include "host/detail/CK3dEntityWorldCache.h"
+#include "host/detail/CKChangeEpochs.h"
 #include "math/MkBbox.h"
 #include "math/MkMatrix.h"
 #include "math/MkQuaternion.h"
@@ -45,9 +46,9 @@
 class CKMesh;
 
 // Entities are aligned to a cache line: the members a placement change of a root touches
-// (LocalMatrix to the cache's WorldStamp, bytes 96 to 247) then always sit in the same three
-// lines, at the same offsets within them, which streams best when many entities turn a frame.
-// The object's size is a multiple of the line too; CK3dEntity.cpp holds it to five lines.
+// (LocalMatrix to the cache's WorldStamp) then always sit in the same three lines, at the same
+// offsets within them, which streams best when many entities turn a frame. The object's size is
+// a multiple of the line too; CK3dEntity.cpp holds both with static_asserts.
 class alignas(64) CK3dEntity : public CKRenderObject {
 public:
     static constexpr CK_CLASSID ClassId = CKCID_3DENTITY;
@@ -243,19 +244,18 @@ private:
     // --- The world-matrix cache (CK3dEntityWorldCache.cpp) ------------------------------------
     // Records a change of the local matrix, and of the parent when `parentChanged`: counts it
     // in the context's epochs, marks the entity's cache and tells an entity that listens.
-    // Inline: every placement change ends here, and as a call into another file it made the
-    // cheapest changes measurably slower (bench/EntityBench: a root's SetOrientation went from
-    // 1.3 to 1.9 times its hand loop).
+    // Inline: every placement change ends here, and the cheapest changes pay for a call
+    // (bench/EntityBench).
     void MarkChanged(bool parentChanged = false)
     {
         Cache.LocalChanged = true;
-        CKContext* context = ChangeContext;
-        ++context->TransformEpoch;
+        CKChangeEpochs* epochs = Epochs;
+        epochs->TransformChanged();
         if (parentChanged)
-            ++context->HierarchyEpoch;
+            epochs->HierarchyChanged();
         if (!Parent) {
             // A root's world matrix is its local matrix: its stamp moves with every change.
-            Cache.WorldStamp = ++context->TransformStamp;
+            Cache.WorldStamp = epochs->NewWorldStamp();
             Cache.InverseValid = false;
         }
         if (NotifiesPlacement)
@@ -265,7 +265,7 @@ private:
     // moved since the last check when the context's epoch is the one seen then.
     void UpdateWorld() const
     {
-        if (Cache.CheckedEpoch != ChangeContext->TransformEpoch)
+        if (Cache.CheckedEpoch != Epochs->Transform())
             RefreshAncestry();
     }
     void RefreshAncestry() const;
@@ -296,9 +296,10 @@ private:
     // The usual turn, a root's in the world: the axes become the rows at the current scale, which
     // stays as it is. Defined here, so that a behaviour's turn reaches it by a direct call inside
     // its own library rather than by a call into the host's library (bench/LookAtSceneBench).
-    // The axes come by reference and are read a component at a time: passed by value, axes the
-    // caller has just written a component at a time are read back whole to fill the argument
-    // registers, and that read waits for the writes to reach the cache.
+    // The axes come by reference, and every function on the way here from a behaviour's turn
+    // (OrientTowards) takes its vectors so, for this reason: passed by value, a vector the caller
+    // has just written a component at a time is read back whole to fill the argument registers,
+    // and that read waits until the writes reach the cache.
     void TurnRoot(const MkVector& givenRight, const MkVector& givenUp, const MkVector& givenDir)
     {
         MkVector right(givenRight.x, givenRight.y, givenRight.z);
@@ -335,13 +336,12 @@ private:
     // The lengths of the local axes (what GetScale with local TRUE answers), kept with them.
     MkVector LocalScale = MkVector(1, 1, 1);
     bool NotifiesPlacement = false;
-    // In the bytes the flag above would leave as padding before the pointers: this keeps the
-    // object within five cache lines.
+    // In the bytes the flag above would leave as padding before the pointers.
     mutable bool HiddenByParent = false; // cached IsHiddenByParent
     int Visibility = VISIBILITY_SHOW;
     CK3dEntity* Parent = nullptr;
-    // The object's context again, beside the members above: a change counts itself there.
-    CKContext* ChangeContext = nullptr;
+    // The context's epochs, beside the members above: a change counts itself there.
+    CKChangeEpochs* Epochs = nullptr;
     mutable CK3dEntityWorldCache Cache;
     std::vector<CK3dEntity*> Children;
     mutable uint64_t HiddenTransformEpoch = 0; // the epochs HiddenByParent was computed in

@@ -1,32 +1,19 @@
 // Behaviour instances: CKBehavior (inputs, outputs, parameters, owner, function, callback) and
 // the context handed to behaviour functions and callbacks.
 //
-// A behaviour keeps what its function touches every call in one value block, laid out from its
-// parameters when it is made and again whenever they change shape (a retyped parameter, an
-// input inserted or removed):
-//
-//     [ input slots | local slots | output slots | input flags | output flags | values ... ]
-//
-// An input slot holds the input's handle, the type the behaviour reads it as and, while the
-// input reads its own source at that type, where that source's value lies in the block; reads
-// then copy from the block without touching the handles. An input that reads another
-// parameter, or shares another input's value, is read through its handle instead. A local or
-// output slot holds its handle and where its value lies. The values of the inputs' own
-// sources, the locals (settings included) and the outputs follow, each at its type's size.
-//
-// Handles are made when first asked for. A behaviour whose inputs and locals all hold plain
-// values or object ids starts with none for them: their ids are reserved when it is made (the
-// same ids the handles would have had), their names and types are the prototype's (kept once
-// per prototype in a CKBehaviorShape), and their values are in the block as ever. The first
-// GetInputParameter(i) or GetLocalParameter(i) makes that handle under its reserved id (an
-// input together with its own source). Anything that reshapes the block (a retype, an input
-// inserted or removed, a new own source) makes every handle first. Outputs are always made.
+// A behaviour keeps what its function reads and writes every call in one value block, laid out
+// from its parameters (host/internal/CKValueBlock.h): reads of an input that reads its own
+// source copy from the block without touching the input's handle. Handles are made when first
+// asked for (host/internal/CKBehaviorHandles.h): a behaviour whose inputs and locals all hold
+// plain values or object ids starts without them, under ids reserved for them, and its values
+// are in the block as ever. docs/host-internals.md tells how both are kept.
 #pragma once
 
 #include "host/CKBehaviorPrototype.h"
 #include "host/CKContext.h"
 #include "host/CKObject.h"
 #include "host/CKParameterTypes.h"
+#include "host/detail/CKValueBlockSlots.h"
 
 #include <cstring>
 #include <string>
@@ -41,6 +28,7 @@ class CKParameterLocal;
 class CKParameterManager;
 class CKParameterOut;
 class CKRenderContext;
+struct CKLoadedValue;
 struct CKParameterTypeDesc;
 
 struct CKBehaviorContext {
@@ -119,7 +107,8 @@ public:
     int GetInputParameterCount() const { return InputParameterCount; }
     int GetOutputParameterCount() const { return OutputParameterCount; }
     int GetLocalParameterCount() const { return LocalParameterCount; }
-    // The handles; an input's or a local's is made on the first call (see the top of this file).
+    // The handles; an input's or a local's may be made on this first call (see the top of this
+    // file).
     CKParameterIn* GetInputParameter(int i) const;
     CKParameterOut* GetOutputParameter(int i) const;
     CKParameterLocal* GetLocalParameter(int i) const;
@@ -131,13 +120,13 @@ public:
     const char* GetLocalParameterName(int i) const;
     const CKParameterTypeDesc* GetLocalParameterType(int i) const;
     bool IsLocalParameterSetting(int i) const;
-    // Makes input i read its own source (CKParameterIn::EnsureOwnSource) and writes that source
-    // as CKParameter::SetValue or SetStringValue would, without making a handle that was not
-    // made yet. An input without a type refuses (CKERR_INVALIDPARAMETERTYPE, false).
-    CKERROR SetInputOwnSourceValue(int i, const void* buffer, int size = 0);
-    bool SetInputOwnSourceString(int i, const char* text);
-    // Local i's value from its text syntax, as CKParameter::SetStringValue.
-    bool SetLocalParameterString(int i, const char* text);
+    // What a loader sets an input's or a local's value through, whether or not its handle was
+    // made (and without making it). Input i reads its own source from then on
+    // (CKParameterIn::EnsureOwnSource), which takes the value as CKParameter::LoadValue would;
+    // an input without a type refuses (CKERR_INVALIDPARAMETERTYPE). Local i takes the value as
+    // CKParameter::LoadValue would.
+    CKERROR LoadInputParameterValue(int i, const CKLoadedValue& value);
+    CKERROR LoadLocalParameterValue(int i, const CKLoadedValue& value);
 
     // Copies input i's value into buffer, which holds a value of the type the behaviour reads
     // input i as (GetInputReadType): never more than that type's size, whatever type the input
@@ -247,89 +236,37 @@ public:
 
 protected:
     friend class CKContext;
-    friend class CKParameter;
-    friend class CKParameterIn;
     CKBehavior(CKContext* context, const char* name);
     void PreDelete() override;
 
 private:
-    // Slots are 16 bytes: they name their handle by id, which the context resolves (InputHandle,
-    // ValueHandle), and their value by its offset from the block's start (At), 0 for none.
-    struct InputSlot {
-        const CKParameterTypeDesc* ReadType = nullptr; // GetInputReadType
-        CK_ID Handle = 0; // 0 once the input is deleted or detached, or not made yet
-        // The own source's value in the block, when the input reads it at ReadType; worked out
-        // again for every slot whenever the context's SourceEpoch has moved (SlotsEpoch).
-        uint32_t OwnValue = 0;
-    };
-    struct ValueSlot {
-        CK_ID Handle = 0; // 0 once the parameter is deleted, or not made yet
-        uint32_t Value = 0;
-        int Size = 0; // the type's size; 0 without a type
-        int Writes = 0; // writes before the handle was made, which it then counts from
-    };
-    static_assert(sizeof(InputSlot) == 16 && sizeof(ValueSlot) == 16);
-    unsigned char* At(uint32_t offset) const { return offset ? BlockStart() + offset : nullptr; }
-    CKParameterIn* InputHandle(const InputSlot& slot) const;
-    CKParameter* ValueHandle(const ValueSlot& slot) const;
-    static CK_ID IdOf(const CKObject* object) { return object ? object->GetID() : 0; }
+    // The value block's layout (host/internal/CKValueBlock.h) and the handles made on demand
+    // (host/internal/CKBehaviorHandles.h) are kept there, on the members below.
+    friend class CKValueBlock;
+    friend class CKBehaviorHandles;
+    using InputSlot = CKInputSlot;
+    using ValueSlot = CKValueSlot;
 
-    void InitFromPrototype(CKBehaviorPrototype* prototype);
-    // The context's shape for this prototype, made when none matches it as it stands.
-    static const CKBehaviorShape* ShapeOf(CKContext* context, const CKBehaviorPrototype* prototype);
-    // Whether input i / local i has a reserved id and no handle yet. Only the layout the
-    // behaviour was made with has such slots.
-    bool IsUnmadeInput(int i) const { return !InputSlots[i].Handle && InputSlots[i].OwnValue && UnmadeHandles > 0; }
-    bool IsUnmadeLocal(int i) const { return !LocalSlots[i].Handle && LocalSlots[i].Value && UnmadeHandles > 0; }
-    CKParameterIn* MakeInputHandle(int i) const;
-    CKParameterLocal* MakeLocalHandle(int i) const;
-    // Makes every handle not made yet: before anything lays the block out again.
-    void MakeHandles() const;
-    void ForgetInput(CKParameterIn* input);
-    // A parameter with its value in the block is going: its slot forgets it.
-    void ForgetParameter(CKParameter* parameter);
-    // Input `input` was retyped by the behaviour's callback: it is read at its new type.
-    void SetInputReadType(const CKParameterIn* input);
-    // Lays the block out again from the slots as they stand (the parameters' current types),
-    // moving the values over; InputSlots are replaced by `inputs` when given.
-    void LayOutValues();
-    // `inputCount` of `inputs` are inputs; any past them only keep read types.
-    void LayOut(const std::vector<InputSlot>& inputs, int inputCount);
-    std::vector<InputSlot> CopyInputSlots() const { return {InputSlots, InputSlots + InputSlotCount}; }
-    int FindInput(const CKParameterIn* input) const;
-    // The input slots with input i taken out (see RemoveInputParameter).
-    std::vector<InputSlot> WithoutInput(int i) const;
-    // The input slots with `input` put in at index i (see InsertInputParameter).
-    std::vector<InputSlot> WithInput(int i, CKParameterIn* input) const;
-    // Where input i's own source lies in the block, if the input reads it at its read type.
-    uint32_t OwnValueOf(const InputSlot& slot) const;
-    const InputSlot* ReadyInput(int i) const
-    {
-        if (i < 0 || i >= InputParameterCount)
-            return nullptr;
-        if (SlotsEpoch != SourceEpochOf())
-            FindOwnValues();
-        return &InputSlots[i];
-    }
-    // Works out every input slot's OwnValue again.
-    void FindOwnValues() const;
-    uint64_t SourceEpochOf() const { return GetCKContext()->SourceEpoch; }
+    unsigned char* At(uint32_t offset) const { return offset ? BlockStart() + offset : nullptr; }
+    uint64_t SourceEpochOf() const { return GetCKContext()->GetChangeEpochs().Source(); }
     // The size input i's value is read at (its read type's).
     static int ReadSize(const InputSlot& slot) { return slot.ReadType ? slot.ReadType->Size : 0; }
     // The sizes nearly every read has (a number or an id, a vector) copy without a library call.
     static void CopyValueBytes(void* buffer, const void* value, int size)
     {
         // The buffer holds a value of the read type, whose size this is. Inlined into a caller
-        // that reads a number, the compiler cannot see that the vector branch is never taken
-        // there and would warn of it: the empty asm hides where the buffer points, and costs
-        // nothing.
-        __asm__("" : "+r"(buffer));
+        // that reads a number, GCC cannot see that the vector branch is never taken there and
+        // warns that it would write past the number.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Warray-bounds"
         if (size == 4)
             std::memcpy(buffer, value, 4);
         else if (size == 12)
             std::memcpy(buffer, value, 12);
         else
             std::memcpy(buffer, value, static_cast<size_t>(size));
+#pragma GCC diagnostic pop
     }
     // GetInputParameterValue's other cases: an input that reads another parameter, or the first
     // read after a source changed.
@@ -375,7 +312,7 @@ private:
     InputSlot* InputSlots = nullptr;
     ValueSlot* LocalSlots = nullptr;
     unsigned char* InputActive = nullptr;
-    // The context's SourceEpoch when the input slots' OwnValue were last worked out.
+    // The context's Source epoch when the input slots' OwnValue were last worked out.
     mutable uint64_t SlotsEpoch = 0;
     CK_ID Owner = 0;
     int InputCount = 0, OutputCount = 0;

@@ -23,6 +23,8 @@
 #include "host/CKRenderContext.h"
 #include "host/CKScene.h"
 #include "host/CKTexture.h"
+#include "host/internal/CKBehaviorHandles.h"
+#include "host/internal/CKContextInternals.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -30,9 +32,8 @@
 #include <cstring>
 
 CKContext::CKContext()
+    : Pool(std::make_unique<CKObjectPool>()), Ids(std::make_unique<CKIdTable>(ObjectSlots, ObjectSlotCount))
 {
-    Objects.emplace_back(); // id 0 is "no object"
-    ClassLists.resize(CKCID_MAXCLASSID);
     ParameterManager = std::make_unique<CKParameterManager>(this);
     AttributeManager = std::make_unique<CKAttributeManager>(this);
 }
@@ -44,53 +45,40 @@ CKContext::~CKContext()
         manager->Context = nullptr;
     Managers.clear();
     // Objects go before the parameter manager, whose type descriptions their values use.
-    // Destructors free only what each object holds itself, so the order among objects is free.
-    // The newest go first: what an object owns is made after it (a behaviour's parameters, whose
-    // values lie in the behaviour's block), so owners outlive what they own.
-    for (auto& object : Objects)
-        if (object)
+    // Destructors free only what each object holds itself, so the order among objects is free
+    // but for what an object owns, which goes first (CKIdTable::DestroyNewestFirst).
+    for (CK_ID id = 1; id < Ids->End(); ++id)
+        if (CKObject* object = Ids->Get(id))
             object->ToBeDeleted = true;
-    while (!Objects.empty())
-        Objects.pop_back();
+    Ids->DestroyNewestFirst();
     AttributeManager.reset();
     ParameterManager.reset();
 }
 
 CK_ID CKContext::Register(CKObject* object)
 {
-    CK_ID id = static_cast<CK_ID>(Objects.size());
-    Objects.emplace_back(object);
+    CK_ID id = Ids->Add(object);
     object->ID = id;
     for (CK_CLASSID cid = object->GetClassID(); cid != 0; cid = CKGetParentClassID(cid))
-        ClassList(cid).PushBack(id);
+        Ids->ClassList(cid).PushBack(id);
     if (CKIsChildClassOf(object, CKCID_3DENTITY))
-        ++HierarchyEpoch;
-    ++LiveCount;
+        Epochs.HierarchyChanged();
     return id;
 }
 
-void CKContext::CompactTables()
-{
-    Objects.shrink_to_fit();
-    for (XObjectArray& list : ClassLists)
-        list.Compact();
-}
+void CKContext::CompactTables() { Ids->Compact(); }
 
-CK_ID CKContext::ReserveIds(int count)
-{
-    CK_ID first = static_cast<CK_ID>(Objects.size());
-    Objects.resize(Objects.size() + static_cast<size_t>(count));
-    LiveCount += count;
-    return first;
-}
+int CKContext::GetObjectsCount() const { return Ids->GetLiveCount(); }
+
+size_t CKContext::GetMappedObjectBytes() const { return Pool->GetRegionBytes(); }
 
 void CKContext::RegisterAt(CKObject* object, CK_ID id)
 {
-    Objects[id].reset(object);
+    Ids->Put(id, object);
     object->ID = id;
     // The class lists keep the order objects are made in, which for these is not their ids'.
     for (CK_CLASSID cid = object->GetClassID(); cid != 0; cid = CKGetParentClassID(cid))
-        ClassList(cid).PushBack(id);
+        Ids->ClassList(cid).PushBack(id);
 }
 
 CKParameterIn* CKContext::CreateCKParameterInAt(CK_ID id, const char* name, CKGUID type)
@@ -105,16 +93,6 @@ CKParameterLocal* CKContext::CreateCKParameterLocalAt(CK_ID id, const char* name
     CKParameterLocal* parameter = new (this) CKParameterLocal(this, name, type);
     RegisterAt(parameter, id);
     return parameter;
-}
-
-XObjectArray& CKContext::ClassList(CK_CLASSID cid) const
-{
-    static XObjectArray empty;
-    if (cid <= 0 || cid >= static_cast<CK_CLASSID>(ClassLists.size())) {
-        empty.Clear();
-        return empty;
-    }
-    return ClassLists[cid];
 }
 
 CKObject* CKContext::CreateObject(CK_CLASSID cid, const char* name, int options, int* loadMode)
@@ -217,7 +195,7 @@ CKBehavior* CKContext::CreateBehavior(CKBehaviorPrototype* prototype, const char
         return nullptr;
     CKBehavior* behavior = new (this) CKBehavior(this, name ? name : prototype->GetName());
     Register(behavior);
-    behavior->InitFromPrototype(prototype);
+    CKBehaviorHandles::MakeFromPrototype(*behavior, prototype);
     return behavior;
 }
 
@@ -240,7 +218,7 @@ CKERROR CKContext::DestroyObject(CKObject* object)
     if (object->ToBeDeleted)
         return CK_OK; // already on its way out (a dependency destroying its owner)
     object->ToBeDeleted = true;
-    ++DeletionEpoch;
+    Epochs.ObjectDeleted();
     CK_ID id = object->ID;
     for (CKBaseManager* manager : std::vector<CKBaseManager*>(Managers))
         if (manager->GetCallbackMask() & CKMANAGER_FUNC_ObjectsDeleting)
@@ -251,14 +229,13 @@ CKERROR CKContext::DestroyObject(CKObject* object)
     object->PreDelete();
     if (object == static_cast<CKObject*>(PlayerRenderContext))
         PlayerRenderContext = nullptr;
-    ++SourceEpoch; // the object may have been a parameter some input reads
+    Epochs.SourceChanged(); // the object may have been a parameter some input reads
     if (!ClearingAll)
         for (CK_CLASSID cid = object->GetClassID(); cid != 0; cid = CKGetParentClassID(cid))
-            ClassList(cid).Remove(id);
+            Ids->ClassList(cid).Remove(id);
     if (CKIsChildClassOf(object, CKCID_3DENTITY))
-        ++HierarchyEpoch;
-    Objects[id].reset();
-    --LiveCount;
+        Epochs.HierarchyChanged();
+    delete Ids->Take(id);
     return CK_OK;
 }
 
@@ -270,12 +247,11 @@ void CKContext::ClearAll()
     // Meanwhile the class lists still name the objects already gone, which GetObject gives as
     // null, as it does for any deleted id a list holds.
     ClearingAll = true;
-    for (size_t id = 1; id < Objects.size(); ++id)
-        if (Objects[id] && !Objects[id]->ToBeDeleted)
-            DestroyObject(Objects[id].get());
+    for (CK_ID id = 1; id < Ids->End(); ++id)
+        if (CKObject* object = Ids->Get(id); object && !object->ToBeDeleted)
+            DestroyObject(object);
     ClearingAll = false;
-    for (XObjectArray& list : ClassLists)
-        list.Clear();
+    Ids->ClearClassLists();
     CurrentLevel = CurrentScene = 0;
     NotifyClearAllDone();
 }
@@ -304,14 +280,15 @@ CKObject* CKContext::GetObjectByName(const char* name, CK_CLASSID cid) const
 {
     if (!name)
         return nullptr;
-    for (const auto& object : Objects)
-        if (object && !object->ToBeDeleted && std::strcmp(object->GetName(), name) == 0 &&
-            (cid == 0 || CKIsChildClassOf(object.get(), cid)))
-            return object.get();
+    for (CK_ID id = 1; id < Ids->End(); ++id)
+        if (CKObject* object = Ids->Get(id); object && !object->ToBeDeleted &&
+                                               std::strcmp(object->GetName(), name) == 0 &&
+                                               (cid == 0 || CKIsChildClassOf(object, cid)))
+            return object;
     return nullptr;
 }
 
-const XObjectArray& CKContext::GetObjectsListByClassID(CK_CLASSID cid) const { return ClassList(cid); }
+const XObjectArray& CKContext::GetObjectsListByClassID(CK_CLASSID cid) const { return Ids->ClassList(cid); }
 
 CKERROR CKContext::RegisterNewManager(CKBaseManager* manager)
 {

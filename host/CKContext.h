@@ -5,6 +5,7 @@
 #include "host/CKDefines.h"
 #include "host/CKObject.h"
 #include "host/XArray.h"
+#include "host/detail/CKChangeEpochs.h"
 #include "math/MkMatrix.h"
 
 #include <memory>
@@ -16,7 +17,9 @@ class CKBaseManager;
 class CKBehavior;
 class CKBehaviorPrototype;
 struct CKBehaviorShape;
+class CKIdTable;
 class CKObjectDeclaration;
+class CKObjectPool;
 class CKParameterIn;
 class CKParameterLocal;
 class CKParameterManager;
@@ -67,15 +70,15 @@ public:
     // Null for 0, for an id never given and for the id of a deleted object; also for the id a
     // behaviour reserved for a handle it has not made yet (CKBehavior.h), which only that
     // behaviour hands out.
-    CKObject* GetObject(CK_ID id) const { return id < Objects.size() ? Objects[id].get() : nullptr; }
+    CKObject* GetObject(CK_ID id) const { return id < ObjectSlotCount ? ObjectSlots[id] : nullptr; }
     CKObject* GetObjectA(CK_ID id) const { return GetObject(id); }
     // First object of that name (and of that class or a subclass when cid is not 0).
     CKObject* GetObjectByName(const char* name, CK_CLASSID cid = 0) const;
     // Ids of the live objects of class cid or of a subclass, in creation order.
     const XObjectArray& GetObjectsListByClassID(CK_CLASSID cid) const;
     int GetObjectsCountByClassID(CK_CLASSID cid) const { return GetObjectsListByClassID(cid).Size(); }
-    // Handles reserved and not made yet count (see ReserveIds).
-    int GetObjectsCount() const { return LiveCount; }
+    // Handles reserved and not made yet count (CKBehavior.h).
+    int GetObjectsCount() const;
     // Gives back the room the id table and the class lists grew into past what they hold, once
     // many objects were made in one go (a scene loaded). Objects made later grow them again.
     void CompactTables();
@@ -121,68 +124,44 @@ public:
     const std::vector<std::string>& GetConsoleLines() const { return ConsoleLines; }
     void ClearConsoleLines() { ConsoleLines.clear(); }
 
-    // --- What holders of object ids and portal graphs check -----------------------------------
+    // --- What holders of object ids, caches and portal graphs check ----------------------------
+    // The counters the context moves when something a cache may depend on changes.
+    const CKChangeEpochs& GetChangeEpochs() const { return Epochs; }
     // Counts deletions: holders of object ids that compact lazily check it.
-    uint64_t GetDeletionEpoch() const { return DeletionEpoch; }
+    uint64_t GetDeletionEpoch() const { return Epochs.Deletion(); }
     // Changes whenever a place's portal links are made or undone.
-    uint64_t GetPortalLinkEpoch() const { return PortalLinkEpoch; }
-    // The memory the context's objects live in, for accounting.
-    const CKObjectPool& GetObjectPool() const { return Pool; }
+    uint64_t GetPortalLinkEpoch() const { return Epochs.PortalLink(); }
+    // The bytes the context's objects take in regions mapped apart from the C allocator (which
+    // its own accounting does not see), for accounting.
+    size_t GetMappedObjectBytes() const;
 
 private:
-    // The host's own cache state, kept by the classes that use it and by nobody else.
-    friend class CK3dEntity;
-    friend class CKBehavior;
-    friend class CKObject;
-    friend class CKParameter;
-    friend class CKParameterIn;
-    friend class CKPlace;
-    friend class CKRenderContext;
-    friend class CKScene;
-    friend class XObjectArray;
+    // The host's own sources reach what follows through CKContextInternals
+    // (host/internal/CKContextInternals.h), and nothing else does.
+    friend struct CKContextInternals;
 
-    // Where objects and behaviours' value blocks live. Declared first, it is destroyed last,
-    // after every object.
-    CKObjectPool Pool;
-
-    // TransformEpoch changes whenever any entity's local placement or parent changes, so an
-    // entity whose cache was checked in the current epoch can answer from it at once.
-    uint64_t TransformEpoch = 1;
-    uint64_t TransformStamp = 0;
-    // Scratch storage reused by entity operations, so that moving entities allocates nothing
-    // once warm.
+    // Where objects and behaviours' value blocks live (host/internal/CKObjectPool.h). Declared
+    // first, it is destroyed last, after every object.
+    std::unique_ptr<CKObjectPool> Pool;
+    CKChangeEpochs Epochs;
+    // Scratch storage reused by entity operations (walking a chain of ancestors, a hierarchy,
+    // saving children's matrices), so that moving entities allocates nothing once warm.
     std::vector<const CK3dEntity*> EntityChainScratch;
-    // Changes whenever an input's source is set or shared, or any object is deleted: inputs
-    // keep their resolved source while it stays the same (CKParameterIn::GetRealSource).
-    uint64_t SourceEpoch = 1;
     std::vector<MkMatrix> MatrixScratch;
-    // Counts deletions: holders of object ids that compact lazily (CKPlace's links) check it.
-    uint64_t DeletionEpoch = 0;
-    // Changes whenever a place's portal links are made or undone.
-    uint64_t PortalLinkEpoch = 1;
-    // Changes whenever an entity's visibility mode changes; with TransformEpoch (which parent
-    // changes move too) it tells when an entity's "hidden by an ancestor" answer still holds.
-    uint64_t VisibilityEpoch = 1;
-    // Scratch for walking a hierarchy (CK3dEntity::GetHierarchyBox).
     std::vector<const CK3dEntity*> HierarchyScratch;
-    // Changes whenever a 3D entity is made or deleted, changes parent, or joins or leaves the
-    // scene: what CKRenderContext::GetRootEntities keeps is made again then.
-    uint64_t HierarchyEpoch = 1;
 
     CK_ID Register(CKObject* object);
-    // Ids for objects made later (a behaviour's handles, made when first asked for). They count
-    // as live objects from now on; an id given back (its object never made) stays unused, as a
-    // deleted object's does, and GetObject answers null for it meanwhile.
-    CK_ID ReserveIds(int count);
-    void GiveBackReservedId() { --LiveCount; }
+    // Makes an object under an id reserved for it (CKIdTable::Reserve).
     CKParameterIn* CreateCKParameterInAt(CK_ID id, const char* name, CKGUID type);
     CKParameterLocal* CreateCKParameterLocalAt(CK_ID id, const char* name, CKGUID type);
     void RegisterAt(CKObject* object, CK_ID id);
-    XObjectArray& ClassList(CK_CLASSID cid) const;
 
-    std::vector<std::unique_ptr<CKObject>> Objects; // index = id; slot 0 unused
-    mutable std::vector<XObjectArray> ClassLists;    // index = class id
-    int LiveCount = 0;
+    // Every object by id, and the class lists (host/internal/CKIdTable.h). GetObject reads the
+    // table's slots through ObjectSlots and ObjectSlotCount, which the table keeps current (and
+    // which are declared first, so that they are set before the table first writes them).
+    CKObject* const* ObjectSlots = nullptr;
+    CK_ID ObjectSlotCount = 0;
+    std::unique_ptr<CKIdTable> Ids;
     // Set while ClearAll destroys everything: the class lists are emptied once at its end, not
     // an id at a time (each removal moves the rest of its list).
     bool ClearingAll = false;

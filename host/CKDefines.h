@@ -97,7 +97,8 @@ enum CK_VISIBILITY_MODE {
 enum : CKDWORD { ENTITY_FLAG_PORTAL = 0x80000 };
 
 // Class ids. The numbers the module relies on are 19, 22, 33, 36, 37, 41, 42, 43 and 18; the
-// others are this host's own. CKIsChildClassOf follows the hierarchy in CKClassIds.cpp.
+// others are this host's own. CKIsChildClassOf follows the hierarchy in the class table in
+// CKObject.cpp.
 enum CK_CLASS {
     CKCID_OBJECT = 1,
     CKCID_PARAMETERIN = 2,

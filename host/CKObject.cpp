@@ -2,11 +2,19 @@
 #include "host/CKObject.h"
 
 #include "host/CKContext.h"
+#include "host/internal/CKContextInternals.h"
 
 #include <array>
 #include <cstring>
 
-void* CKObject::operator new(std::size_t size, CKContext* context) { return context->Pool.Allocate(size); }
+void* CKObject::operator new(std::size_t size, CKContext* context)
+{
+    return CKContextInternals::Pool(*context).Allocate(size);
+}
+void CKObject::operator delete(void* block) { CKObjectPool::Free(block); }
+void CKObject::operator delete(void* block, std::align_val_t) { CKObjectPool::Free(block); }
+void CKObject::operator delete(void* block, CKContext*) { CKObjectPool::Free(block); }
+void CKObject::operator delete(void* block, std::align_val_t, CKContext*) { CKObjectPool::Free(block); }
 
 CKObject::CKObject(CKContext* context, const char* name) : Context(context), Name(name ? name : "") {}
 

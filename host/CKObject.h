@@ -2,7 +2,6 @@
 #pragma once
 
 #include "host/CKDefines.h"
-#include "host/CKObjectPool.h"
 
 #include <cstddef>
 #include <new>
@@ -21,10 +20,10 @@ public:
     CKObject(const CKObject&) = delete;
     CKObject& operator=(const CKObject&) = delete;
 
-    // Objects live in their context's pool (CKObjectPool.h); the context makes them and gives
-    // their memory back when it destroys them.
-    static void operator delete(void* block) { CKObjectPool::Free(block); }
-    static void operator delete(void* block, std::align_val_t) { CKObjectPool::Free(block); }
+    // Objects live in their context's pool; the context makes them and gives their memory back
+    // when it destroys them.
+    static void operator delete(void* block);
+    static void operator delete(void* block, std::align_val_t);
 
     CK_ID GetID() const { return ID; }
     // Never null: an unnamed object answers "".
@@ -52,8 +51,8 @@ private:
     static void* operator new(std::size_t size, CKContext* context);
     static void* operator new(std::size_t size, std::align_val_t, CKContext* context) { return operator new(size, context); }
     // Given back if a constructor throws.
-    static void operator delete(void* block, CKContext*) { CKObjectPool::Free(block); }
-    static void operator delete(void* block, std::align_val_t, CKContext*) { CKObjectPool::Free(block); }
+    static void operator delete(void* block, CKContext*);
+    static void operator delete(void* block, std::align_val_t, CKContext*);
 
     CKContext* Context = nullptr;
     CK_ID ID = 0;

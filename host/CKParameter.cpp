@@ -3,6 +3,8 @@
 
 #include "host/CKBehavior.h"
 #include "host/CKContext.h"
+#include "host/internal/CKContextInternals.h"
+#include "host/internal/CKValueBlock.h"
 
 #include <cstring>
 
@@ -92,7 +94,7 @@ CKParameter::~CKParameter()
     if (Type && Type->Kind == CKPARAMETERKIND_OWNED)
         ReleaseValue();
     if (StorageOwner)
-        StorageOwner->ForgetParameter(this);
+        CKValueBlock::ForgetParameter(*StorageOwner, this);
 }
 
 void CKParameter::PreDelete()
@@ -171,7 +173,7 @@ CKERROR CKParameter::SetGUID(CKGUID guid)
     // In a behaviour's block the value has the room of its old type: the block is laid out again
     // for the new one (which also tells the behaviour what it now reads there).
     if (StorageOwner)
-        StorageOwner->LayOutValues();
+        CKValueBlock::LayOutAgain(*StorageOwner);
     InitialiseValue();
     return CK_OK;
 }
@@ -270,6 +272,21 @@ bool CKParameter::SetStringValue(const char* text)
     return true;
 }
 
+CKERROR CKLoadValue(CKContext* context, const CKParameterTypeDesc* type, unsigned char* data,
+                    const CKLoadedValue& value)
+{
+    if (value.Text)
+        return CKParseValue(context, type, data, value.Text) ? CK_OK : CKERR_INVALIDPARAMETER;
+    return CKWriteValue(context, type, data, value.Buffer, value.Size);
+}
+
+CKERROR CKParameter::LoadValue(const CKLoadedValue& value)
+{
+    if (value.Text)
+        return SetStringValue(value.Text) ? CK_OK : CKERR_INVALIDPARAMETER;
+    return SetValue(value.Buffer, value.Size);
+}
+
 std::string CKParameter::GetStringValue() const
 {
     std::string text;
@@ -292,7 +309,7 @@ CKParameterIn::CKParameterIn(CKContext* context, const char* name, CKGUID type) 
 void CKParameterIn::PreDelete()
 {
     if (CKBehavior* owner = GetOwner())
-        owner->ForgetInput(this);
+        CKValueBlock::ForgetInput(*owner, this);
     if (OwnSource) {
         CKParameterLocal* source = OwnSource;
         OwnSource = nullptr;
@@ -315,10 +332,10 @@ CKERROR CKParameterIn::SetGUID(CKGUID guid, CKBOOL updateSource, const char* new
     Type = type;
     // A behaviour's callback retyping its own input reshapes what the behaviour reads there.
     if (CKBehavior* owner = GetOwner(); owner && owner->IsInCallback())
-        owner->SetInputReadType(this);
+        CKValueBlock::SetInputReadType(*owner, this);
     if (updateSource && OwnSource && DirectSource == OwnSource->GetID() && OwnSource->GetTypeDesc() != type)
         OwnSource->SetGUID(guid);
-    ++GetCKContext()->SourceEpoch; // what the owner reads from its block may have changed
+    CKContextInternals::Epochs(*GetCKContext()).SourceChanged(); // what the owner reads from its block may have changed
     if (newName)
         SetName(newName);
     return CK_OK;
@@ -334,7 +351,7 @@ CKERROR CKParameterIn::SetDirectSource(CKParameter* source)
 {
     DirectSource = source ? source->GetID() : 0;
     SharedSource = 0;
-    ++GetCKContext()->SourceEpoch;
+    CKContextInternals::Epochs(*GetCKContext()).SourceChanged();
     return CK_OK;
 }
 
@@ -353,13 +370,13 @@ CKERROR CKParameterIn::ShareSourceWith(CKParameterIn* other)
     SharedSource = other ? other->GetID() : 0;
     if (other)
         DirectSource = 0;
-    ++GetCKContext()->SourceEpoch;
+    CKContextInternals::Epochs(*GetCKContext()).SourceChanged();
     return CK_OK;
 }
 
 CKParameter* CKParameterIn::GetRealSource() const
 {
-    uint64_t epoch = GetCKContext()->SourceEpoch;
+    uint64_t epoch = GetCKContext()->GetChangeEpochs().Source();
     if (CachedEpoch != epoch) {
         CachedSource = ResolveSource();
         CachedEpoch = epoch;
@@ -443,7 +460,7 @@ CKParameterLocal* CKParameterIn::EnsureOwnSource()
         OwnSource->SetOwner(this);
         // The new source's value joins the owner's block.
         if (CKBehavior* owner = GetOwner())
-            owner->LayOutValues();
+            CKValueBlock::LayOutAgain(*owner);
     } else if (OwnSource->GetTypeDesc() != Type) {
         OwnSource->SetGUID(Type->Guid);
     }

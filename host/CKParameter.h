@@ -17,6 +17,16 @@
 
 class CKBehavior;
 
+// A value as a loader (a scene file's) hands it over: text in the type's syntax
+// (CKParameterTypes.h) when Text is not null, otherwise the bytes of a value of the type at
+// Buffer, Size of them (0: the type's size; an owned type's is a pointer to a value object, which
+// is copied).
+struct CKLoadedValue {
+    const char* Text = nullptr;
+    const void* Buffer = nullptr;
+    int Size = 0;
+};
+
 class CKParameter : public CKObject {
 public:
     static constexpr CK_CLASSID ClassId = CKCID_PARAMETER;
@@ -52,8 +62,11 @@ public:
     // The object an object-typed value names, if it still exists and is of the type's class.
     CKObject* GetValueObject(CKBOOL update = TRUE) const;
 
-    // Text syntax of the type (CKParameterManager.h). false leaves the value unchanged.
+    // Text syntax of the type (CKParameterTypes.h). false leaves the value unchanged.
     bool SetStringValue(const char* text);
+    // A value as a loader reads it: SetStringValue for a text, SetValue for bytes. A text the
+    // syntax refuses answers CKERR_INVALIDPARAMETER.
+    CKERROR LoadValue(const CKLoadedValue& value);
     std::string GetStringValue() const;
 
     // The object this parameter belongs to (a behaviour, or the input it is the source of).
@@ -69,7 +82,11 @@ public:
 
 protected:
     friend class CKContext;
-    friend class CKBehavior; // places the value in its block; resets the write count of defaults
+    // A behaviour, its handles and its block place the value in the block, take it out, and
+    // reset the write count of defaults.
+    friend class CKBehavior;
+    friend class CKBehaviorHandles;
+    friend class CKValueBlock;
     CKParameter(CKContext* context, const char* name, CKGUID type);
     void PreDelete() override;
 
@@ -129,13 +146,6 @@ private:
     bool Setting = false;
 };
 
-// A value of `type` kept at `data` (`room` bytes) with no parameter object around it, as a
-// behaviour keeps those whose handles are not made yet: the same initial value, writes and text
-// syntax as CKParameter gives them (InitialiseValue, SetValue, SetStringValue).
-void CKInitialiseValue(CKContext* context, const CKParameterTypeDesc* type, unsigned char* data, int room);
-CKERROR CKWriteValue(CKContext* context, const CKParameterTypeDesc* type, unsigned char* data, const void* buffer,
-                     int size);
-bool CKParseValue(CKContext* context, const CKParameterTypeDesc* type, unsigned char* data, const char* text);
 
 // Whether GetValueAs hands a value of type `value` to a reader of type `reader` whole: the
 // same type, or plain values and object ids no larger than the reader's.
@@ -198,6 +208,8 @@ public:
 protected:
     friend class CKContext;
     friend class CKBehavior;
+    friend class CKBehaviorHandles;
+    friend class CKValueBlock;
     friend class CKParameter; // an own source deleted on its own is forgotten
     CKParameterIn(CKContext* context, const char* name, CKGUID type);
     void PreDelete() override;
@@ -210,7 +222,7 @@ private:
 
     CK_ID DirectSource = 0;
     CK_ID SharedSource = 0;
-    // The real source as last resolved, valid while the context's SourceEpoch is unchanged
+    // The real source as last resolved, valid while the context's Source epoch is unchanged
     // (no source set anywhere and no object deleted since): reads skip the id lookups.
     mutable CKParameter* CachedSource = nullptr;
     mutable uint64_t CachedEpoch = 0;

@@ -25,7 +25,7 @@
 //               a ';', a 2D curve of several points, does not read back) -> CK_IDs of members
 //
 // A new type is one row in CKBuiltInParameterTypes (CKParameterTypes.cpp), and, for the scene
-// files and the trace, one row in the player's table (player/ParameterValues.cpp).
+// files and the trace, one row in the player's table (player/scene/ParameterValues.cpp).
 #pragma once
 
 #include "host/CKDefines.h"

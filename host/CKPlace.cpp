@@ -2,6 +2,7 @@
 #include "host/CKPlace.h"
 
 #include "host/CKContext.h"
+#include "host/internal/CKContextInternals.h"
 
 #include <algorithm>
 
@@ -12,7 +13,7 @@ void CKPlace::AddLink(CKPlace* other, CK3dEntity* portal)
         if (link.Place == place && link.Portal == entity)
             return;
     Links.push_back({place, entity});
-    ++GetCKContext()->PortalLinkEpoch;
+    CKContextInternals::Epochs(*GetCKContext()).PortalLinksChanged();
 }
 
 CKERROR CKPlace::LinkPortal(CKPlace* other, CK3dEntity* portal, CKBOOL bothWays)
@@ -30,7 +31,7 @@ CKERROR CKPlace::LinkPortal(CKPlace* other, CK3dEntity* portal, CKBOOL bothWays)
 
 void CKPlace::RemoveLinks(CK_ID place, CK_ID portal, bool anyPortal)
 {
-    ++GetCKContext()->PortalLinkEpoch;
+    CKContextInternals::Epochs(*GetCKContext()).PortalLinksChanged();
     Links.erase(std::remove_if(Links.begin(), Links.end(),
                                [&](const Link& link) {
                                    return link.Place == place && (anyPortal || link.Portal == portal);
@@ -51,9 +52,9 @@ CKERROR CKPlace::UnLinkPortal(CKPlace* other, CK3dEntity* portal)
 void CKPlace::Compact() const
 {
     CKContext* context = GetCKContext();
-    if (CheckedDeletions == context->DeletionEpoch)
+    if (CheckedDeletions == context->GetDeletionEpoch())
         return;
-    CheckedDeletions = context->DeletionEpoch;
+    CheckedDeletions = context->GetDeletionEpoch();
     auto gone = [context](CK_ID id) {
         CKObject* object = context->GetObject(id);
         return !object || object->IsToBeDeleted();

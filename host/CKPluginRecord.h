@@ -4,7 +4,7 @@
 
 #include "host/CKDefines.h"
 #include "host/XArray.h"
-#include "math/XString.h"
+#include "host/XString.h"
 
 class CKContext;
 

@@ -124,7 +124,7 @@ bool CKRenderContext::IsSphereOutOfView(const MkVector& centre, float radius) co
 const XObjectArray& CKRenderContext::GetRootEntities() const
 {
     CKContext* context = GetCKContext();
-    if (RootsEpoch == context->HierarchyEpoch)
+    if (RootsEpoch == context->GetChangeEpochs().Hierarchy())
         return Roots;
     Roots.Clear();
     const CKScene* scene = context->GetCurrentScene();
@@ -133,6 +133,6 @@ const XObjectArray& CKRenderContext::GetRootEntities() const
         if (entity && !entity->GetParent() && scene->IsObjectHere(entity))
             Roots.PushBack(id);
     }
-    RootsEpoch = context->HierarchyEpoch;
+    RootsEpoch = context->GetChangeEpochs().Hierarchy();
     return Roots;
 }

@@ -14,17 +14,11 @@
 class CK3dEntity;
 class CKCamera;
 
-// What a line a manager adds while a render is worked out shows (CKRenderContext::AddDebugLine).
-enum CK_DEBUG_LINE_KIND : CKDWORD {
-    DEBUG_LINE_OCCLUDER_HULL = 1,       // an edge of the shape an occluder stands for
-    DEBUG_LINE_OCCLUDER_SILHOUETTE = 2, // an edge of that shape's outline as the eye sees it:
-                                        // what lies beyond it, seen through it, is hidden
-    DEBUG_LINE_OCCLUDED = 3,            // from an occluder to an object it hid in this render
-                                        // (Object: the object hidden, Cause: the occluder)
-};
-
+// A line a manager adds while a render is worked out (CKRenderContext::AddDebugLine).
 struct CKDebugLine {
     MkVector A, B; // world coordinates
+    // What the line shows: a number the manager that added it gives its meaning to (the Portals
+    // Manager's kinds are in portals/DebugLineKinds.h); the host only keeps it.
     CKDWORD Kind = 0;
     CK_ID Object = 0; // the object the line is about (an occluder), or 0
     CK_ID Cause = 0;  // what the line says did something to Object, or 0
@@ -72,7 +66,8 @@ public:
     const XObjectArray& GetRootEntities() const;
 
     // --- Lines that explain a render ----------------------------------------------------------
-    // While enabled, managers may add world lines as they work a render out (CK_DEBUG_LINE_KIND);
+    // While enabled, managers may add world lines as they work a render out, each of a kind of
+    // their own;
     // they are kept until the next render begins. Disabled (the default), adding does nothing,
     // so that renders nobody looks at pay nothing.
     void EnableDebugLines(CKBOOL enable) { DebugLinesEnabled = enable != 0; }
@@ -99,7 +94,7 @@ private:
     mutable CK_ID Viewpoint = 0;
     MkFrustum Frustum;
     mutable XObjectArray Roots;
-    mutable uint64_t RootsEpoch = 0; // the context's HierarchyEpoch when Roots was made
+    mutable uint64_t RootsEpoch = 0; // the context's Hierarchy epoch when Roots was made
     bool DebugLinesEnabled = false;
     std::vector<CKDebugLine> DebugLines;
 };

@@ -2,6 +2,7 @@
 #include "host/CKScene.h"
 
 #include "host/CKContext.h"
+#include "host/internal/CKContextInternals.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ CKERROR CKScene::AddObjectToScene(CKSceneObject* object, CKBOOL)
     if (!object)
         return CKERR_INVALIDPARAMETER;
     if (Join(Objects, Here, object->GetID()))
-        ++GetCKContext()->HierarchyEpoch;
+        CKContextInternals::Epochs(*GetCKContext()).HierarchyChanged();
     return CK_OK;
 }
 
@@ -42,7 +43,7 @@ CKERROR CKScene::RemoveObjectFromScene(CKSceneObject* object, CKBOOL)
 {
     if (!object || !Leave(Objects, Here, object->GetID()))
         return CKERR_INVALIDPARAMETER;
-    ++GetCKContext()->HierarchyEpoch;
+    CKContextInternals::Epochs(*GetCKContext()).HierarchyChanged();
     return CK_OK;
 }
 

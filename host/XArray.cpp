@@ -27,10 +27,10 @@ void XObjectArray::CheckAfterDeletions(CKContext* context, uint64_t& checkedEpoc
 {
     // The context's source epoch moves with every deletion (and with source changes, which
     // only cost a needless check).
-    if (checkedEpoch == context->SourceEpoch)
+    if (checkedEpoch == context->GetChangeEpochs().Source())
         return;
     Check(context);
-    checkedEpoch = context->SourceEpoch;
+    checkedEpoch = context->GetChangeEpochs().Source();
 }
 
 bool XObjectPointerArray::Check()

@@ -1,5 +1,5 @@
 // Host containers: XArray<T> (a growable array), XObjectArray (object ids) and
-// XObjectPointerArray (object pointers).
+// XObjectPointerArray (object pointers). The host's text string is beside it (XString.h).
 #pragma once
 
 #include "host/CKDefines.h"

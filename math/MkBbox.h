@@ -55,6 +55,15 @@ struct MkBbox {
     }
 };
 
+// Whether the point lies in the box, both bounds included (what MkBbox::VectorIn answers). An
+// empty box holds no point, a box of one point holds that point, and a point with a NaN
+// coordinate lies in no box.
+inline bool PointInBox(const MkBbox& box, const MkVector& point)
+{
+    return box.Min.x <= point.x && point.x <= box.Max.x && box.Min.y <= point.y && point.y <= box.Max.y &&
+           box.Min.z <= point.z && point.z <= box.Max.z;
+}
+
 namespace MkIntersect {
 // Non-zero when the two boxes overlap or touch; empty boxes overlap nothing.
 inline int AABBAABB(const MkBbox& a, const MkBbox& b)

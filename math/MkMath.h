@@ -8,4 +8,3 @@
 #include "math/MkQuaternion.h"
 #include "math/MkRect.h"
 #include "math/MkVector.h"
-#include "math/XString.h"

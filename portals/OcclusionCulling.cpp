@@ -7,6 +7,7 @@
 #include "host/CKCamera.h"
 #include "host/CKContext.h"
 #include "host/CKRenderContext.h"
+#include "portals/DebugLineKinds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,40 +51,6 @@ MkBbox OwnWorldBox(const CK3dEntity* entity)
 }
 
 } // namespace
-
-float PlaneBoxSide(const MkPlane& plane, const MkBbox& box)
-{
-    MkVector nearCorner, farCorner;
-    for (int i = 0; i < 3; ++i) {
-        bool rising = plane.Normal[i] >= 0.0f;
-        nearCorner[i] = rising ? box.Min[i] : box.Max[i];
-        farCorner[i] = rising ? box.Max[i] : box.Min[i];
-    }
-    float nearDistance = plane.Classify(nearCorner);
-    if (nearDistance > 0.0f)
-        return nearDistance;
-    float farDistance = plane.Classify(farCorner);
-    if (farDistance < 0.0f)
-        return farDistance;
-    return 0.0f;
-}
-
-float PlaneOrientedBoxSide(const MkPlane& plane, const MkBbox& localBox, const MkMatrix& world)
-{
-    MkVector half = (localBox.Max - localBox.Min) * 0.5f;
-    MkVector centre;
-    Mk3DMultiplyMatrixVector(centre, world, (localBox.Max + localBox.Min) * 0.5f);
-    // The box's axes are the world matrix's rows, scaled by the half sizes.
-    float extent = std::fabs(DotProduct(plane.Normal, world.GetRow(0) * half.x)) +
-                   std::fabs(DotProduct(plane.Normal, world.GetRow(1) * half.y)) +
-                   std::fabs(DotProduct(plane.Normal, world.GetRow(2) * half.z));
-    float distance = plane.Classify(centre);
-    if (extent < distance)
-        return distance - extent;
-    if (extent < -distance)
-        return distance + extent;
-    return 0.0f;
-}
 
 // --- One occluder's volume ------------------------------------------------------------------------
 
@@ -233,12 +200,12 @@ bool PortalsManager::IsOwnBoxBehindPlanes(CK3dEntity* entity) const
     return true;
 }
 
-bool PortalsManager::IsBoxOccluded(CK3dEntity* entity)
+bool PortalsManager::IsBoxOccluded(CK3dEntity* entity) const
 {
     return IsWorldBoxBehindPlanes(entity->GetHierarchyBox(FALSE));
 }
 
-bool PortalsManager::IsObjectOccluded(CK3dEntity* entity)
+bool PortalsManager::IsObjectOccluded(CK3dEntity* entity) const
 {
     return IsBehindPlanes(entity, entity->GetCentre(), entity->GetBoundingRadius());
 }

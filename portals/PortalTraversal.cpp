@@ -86,32 +86,6 @@ template <class Stamps> uint32_t NextStamp(uint32_t& stamp, Stamps& stamps)
 
 } // namespace
 
-void RectUnion(MkRect& target, const MkRect& other)
-{
-    target.left = other.left < target.left ? other.left : target.left;
-    target.top = other.top < target.top ? other.top : target.top;
-    target.right = other.right > target.right ? other.right : target.right;
-    target.bottom = other.bottom > target.bottom ? other.bottom : target.bottom;
-}
-
-bool RectIntersect(MkRect& target, const MkRect& other)
-{
-    if (other.right <= target.left || other.left > target.right || other.bottom <= target.top ||
-        other.top > target.bottom)
-        return false;
-    target.left = other.left > target.left ? other.left : target.left;
-    target.top = other.top > target.top ? other.top : target.top;
-    target.right = other.right < target.right ? other.right : target.right;
-    target.bottom = other.bottom < target.bottom ? other.bottom : target.bottom;
-    return true;
-}
-
-bool PointInBox(const MkBbox& box, const MkVector& point)
-{
-    return box.Min.x <= point.x && point.x <= box.Max.x && box.Min.y <= point.y && point.y <= box.Max.y &&
-           box.Min.z <= point.z && point.z <= box.Max.z;
-}
-
 // --- The pass ---------------------------------------------------------------------------------
 
 void PortalsManager::RunPortalPass()
@@ -120,14 +94,14 @@ void PortalsManager::RunPortalPass()
         return;
     RenderedPlaces = RenderedTransPlace = nullptr;
     TransPlaceGroup = nullptr;
-    if (ControllingBehavior) {
-        if (XObjectArray* current = OutputArray(ControllingBehavior, OUTPUT_CURRENT_PLACES, true))
+    if (Settings.ControllingBehavior) {
+        if (XObjectArray* current = OutputArray(Settings.ControllingBehavior, OUTPUT_CURRENT_PLACES, true))
             current->Clear();
-        if ((RenderedPlaces = OutputArray(ControllingBehavior, OUTPUT_RENDERED_PLACES, false)))
+        if ((RenderedPlaces = OutputArray(Settings.ControllingBehavior, OUTPUT_RENDERED_PLACES, false)))
             RenderedPlaces->Clear();
-        if ((RenderedTransPlace = OutputArray(ControllingBehavior, OUTPUT_RENDERED_TRANSPLACE, false)))
+        if ((RenderedTransPlace = OutputArray(Settings.ControllingBehavior, OUTPUT_RENDERED_TRANSPLACE, false)))
             RenderedTransPlace->Clear();
-        CKObject* group = ControllingBehavior->GetInputParameterObject(INPUT_TRANSPLACE_OBJECTS);
+        CKObject* group = Settings.ControllingBehavior->GetInputParameterObject(INPUT_TRANSPLACE_OBJECTS);
         TransPlaceGroup = CKIsChildClassOf(group, CKCID_GROUP) ? static_cast<CKGroup*>(group) : nullptr;
         for (int i = 0; TransPlaceGroup && i < TransPlaceGroup->GetObjectCount(); ++i)
             if (!CKIsChildClassOf(TransPlaceGroup->GetObjectA(i), CKCID_3DENTITY)) {
@@ -152,10 +126,10 @@ void PortalsManager::RunPortalPass()
     PlacePath.clear();
     InOrder = RenderedPlaces || RenderedTransPlace || TransPlaceGroup;
 
-    if (DebugCameras) {
+    if (Settings.DebugCameras) {
         // Members that are not cameras have no view to traverse from.
-        for (int i = 0; i < DebugCameras->GetObjectCount(); ++i)
-            if (CKObject* member = DebugCameras->GetObjectA(i); CKIsChildClassOf(member, CKCID_CAMERA))
+        for (int i = 0; i < Settings.DebugCameras->GetObjectCount(); ++i)
+            if (CKObject* member = Settings.DebugCameras->GetObjectA(i); CKIsChildClassOf(member, CKCID_CAMERA))
                 TraverseFromCamera(static_cast<CKCamera*>(member));
         return;
     }
@@ -250,7 +224,7 @@ void PortalsManager::BuildPlaceGraph()
     }
     // Room for what a pass usually fills, so that a camera walking into a part of the scene it
     // has not seen yet does not make the arrays grow (they only ever grow, once, past this).
-    size_t cameras = DebugCameras ? static_cast<size_t>(DebugCameras->GetObjectCount()) : 1;
+    size_t cameras = Settings.DebugCameras ? static_cast<size_t>(Settings.DebugCameras->GetObjectCount()) : 1;
     Reach.reserve(2 * (Places.size() + Links.size()));
     Stack.reserve(Places.size());
     PlacePath.reserve(Places.size());
@@ -259,8 +233,8 @@ void PortalsManager::BuildPlaceGraph()
         RenderedPlaces->Reserve(static_cast<int>(Places.size() * cameras));
     if (RenderedTransPlace)
         RenderedTransPlace->Reserve(static_cast<int>(Trans.size() * cameras));
-    if (ControllingBehavior)
-        if (XObjectArray* current = OutputArray(ControllingBehavior, OUTPUT_CURRENT_PLACES, false))
+    if (Settings.ControllingBehavior)
+        if (XObjectArray* current = OutputArray(Settings.ControllingBehavior, OUTPUT_CURRENT_PLACES, false))
             current->Reserve(static_cast<int>(Places.size() * cameras));
 }
 
@@ -321,8 +295,9 @@ void PortalsManager::TraverseFromCamera(CKCamera* camera)
     camera->GetProjection(projection);
     Mk3DMultiplyMatrix4(ViewProjection, projection, camera->GetInverseWorldMatrix());
 
-    XObjectArray* current =
-        ControllingBehavior ? OutputArray(ControllingBehavior, OUTPUT_CURRENT_PLACES, true) : nullptr;
+    XObjectArray* current = Settings.ControllingBehavior
+                                ? OutputArray(Settings.ControllingBehavior, OUTPUT_CURRENT_PLACES, true)
+                                : nullptr;
     for (PlaceNode& node : Places)
         node.Reachable = false;
     for (TransNode& node : Trans)
@@ -359,10 +334,10 @@ void PortalsManager::TraverseFromCamera(CKCamera* camera)
                 ShowPlace(static_cast<int>(i));
     }
 
-    if (ControllingBehavior) {
-        if (CKParameterOut* output = ControllingBehavior->GetOutputParameter(OUTPUT_CURRENT_PLACES))
+    if (Settings.ControllingBehavior) {
+        if (CKParameterOut* output = Settings.ControllingBehavior->GetOutputParameter(OUTPUT_CURRENT_PLACES))
             output->DataChanged();
-        if (CKParameterOut* output = ControllingBehavior->GetOutputParameter(OUTPUT_RENDERED_PLACES))
+        if (CKParameterOut* output = Settings.ControllingBehavior->GetOutputParameter(OUTPUT_RENDERED_PLACES))
             output->DataChanged();
     }
 }
@@ -416,7 +391,7 @@ bool PortalsManager::Explore(bool avoidPath, bool stopAtNew)
             return true;
         if (!stopAtNew) {
             node.Reachable = true;
-            if (!DebugCameras) {
+            if (!Settings.DebugCameras) {
                 MkRect& clip = node.Place->GetClipRect();
                 if (!node.ClipSet)
                     clip = state.Rect;

@@ -67,9 +67,7 @@ int PortalsManager::HandleReset()
     if (Active)
         HandlePause();
     Active = 0;
-    TraversalDepth = 0;
-    DebugCameras = nullptr;
-    ControllingBehavior = nullptr;
+    Settings = PortalSettings();
     TransPlaceGroup = nullptr;
     RestoreOccluded();
     return 0;
@@ -103,12 +101,12 @@ int PortalsManager::HandleObjectsDeleting(CK_ID* ids, int count)
     for (int i = 0; ids && i < count; ++i) {
         if (CKObject* object = CKGetObject(ids[i]); CKIsChildClassOf(object, CKCID_MESH))
             HullCache.erase(static_cast<const CKMesh*>(object));
-        if (ControllingBehavior && ControllingBehavior->GetID() == ids[i]) {
-            ControllingBehavior = nullptr;
+        if (Settings.ControllingBehavior && Settings.ControllingBehavior->GetID() == ids[i]) {
+            Settings.ControllingBehavior = nullptr;
             RenderedPlaces = RenderedTransPlace = nullptr;
         }
-        if (DebugCameras && DebugCameras->GetID() == ids[i])
-            DebugCameras = nullptr;
+        if (Settings.DebugCameras && Settings.DebugCameras->GetID() == ids[i])
+            Settings.DebugCameras = nullptr;
         if (TransPlaceGroup && TransPlaceGroup->GetID() == ids[i])
             TransPlaceGroup = nullptr;
     }
@@ -155,6 +153,8 @@ void PortalsManager::SetActive(int flag)
             place->SetVisibility(VISIBILITY_SHOW);
     }
 }
+
+void PortalsManager::Configure(const PortalSettings& settings) { Settings = settings; }
 
 void PortalsManager::RestoreOccluded()
 {

@@ -46,21 +46,18 @@ class CK3dEntity;
 constexpr CKGUID PORTALS_MANAGER_GUID(0x2AF20FE2, 0x3C0570A7);
 constexpr CKGUID OCCLUDER_STRUCT_GUID(0x91BD2165, 0xB29BBE5A);
 
-// Screen rectangles, as the pass narrows and gathers them. RectIntersect clips `target` to
-// `other` and answers whether they overlap; a rectangle touching `target` only on its left or
-// top edge counts as disjoint (and leaves `target` as it was), one touching its right or bottom
-// edge does not.
-void RectUnion(MkRect& target, const MkRect& other);
-bool RectIntersect(MkRect& target, const MkRect& other);
-// Both bounds included.
-bool PointInBox(const MkBbox& box, const MkVector& point);
-
-// Where a box lies with respect to a plane: the signed distance of its corner nearest the plane
-// when it lies wholly on one side (positive on the normal's side), 0 when it touches or crosses
-// the plane. The box is a world box, or for the second a box of a local frame with that frame's
-// world matrix.
-float PlaneBoxSide(const MkPlane& plane, const MkBbox& box);
-float PlaneOrientedBoxSide(const MkPlane& plane, const MkBbox& localBox, const MkMatrix& world);
+// What "Portal Management" hands the manager on every run; the pass reads them at each render.
+struct PortalSettings {
+    // Cameras to traverse from instead of the player render context's, or null. Members that
+    // are not cameras are passed over. Not owned.
+    CKGroup* DebugCameras = nullptr;
+    // The "Portal Management" behaviour that ran last, or null: the pass takes its "TransPlace
+    // Objects" and fills its three outputs. Not owned.
+    CKBehavior* ControllingBehavior = nullptr;
+    // How many places deep the pass goes: 1 shows only the places holding the camera point, 2
+    // their neighbours too; 0 (or less) sets no limit.
+    int TraversalDepth = 0;
+};
 
 class PortalsManager : public CKBaseManager {
 public:
@@ -84,6 +81,18 @@ public:
 
     // 1 switches portal visibility on; 0 switches it off and shows every place with portals.
     void SetActive(int flag);
+    // Takes the settings the next renders' passes use, in place of the last ones. A reset
+    // forgets them, and a deleted group or behaviour is forgotten as it goes.
+    void Configure(const PortalSettings& settings);
+
+    int IsActive() const { return Active; }
+    const PortalSettings& GetSettings() const { return Settings; }
+    // The "Occluder" attribute's type, registered at engine start (-1 before).
+    int GetOccluderAttribute() const { return OccluderAttribute; }
+
+private:
+    friend class PortalsManagerProbe;
+
     // Shows every object occlusion hid in the last render, and forgets them.
     void RestoreOccluded();
 
@@ -108,20 +117,18 @@ public:
     // hangs below it), with the planes ComputeOccluderVolume left.
     void HideOccluded(CKRenderContext* renderContext, CK3dEntity* entity, CK3dEntity* occluder);
     // Whether the entity's hierarchy box, or the entity alone, lies inside every plane.
-    bool IsBoxOccluded(CK3dEntity* entity);
-    bool IsObjectOccluded(CK3dEntity* entity);
+    bool IsBoxOccluded(CK3dEntity* entity) const;
+    bool IsObjectOccluded(CK3dEntity* entity) const;
 
     int Active = 0;
-    int TraversalDepth = 0;                   // 0 (or less): no limit
-    CKGroup* DebugCameras = nullptr;          // not owned
-    CKBehavior* ControllingBehavior = nullptr; // the "Portal Management" that ran last; not owned
+    PortalSettings Settings;
     int OccluderAttribute = -1;
     XObjectPointerArray OccludedObjects;       // hidden by occlusion in the current render
     std::vector<CKPlace*> PlacePath;           // the places of the route being walked
     MkMatrix ViewProjection;                   // of the camera being traversed from
-    XObjectArray* RenderedPlaces = nullptr;    // "Rendered Places" of ControllingBehavior, or null
+    XObjectArray* RenderedPlaces = nullptr;    // "Rendered Places" of the controlling behaviour, or null
     XObjectArray* RenderedTransPlace = nullptr; // "Rendered TransPlace Objects", or null
-    CKGroup* TransPlaceGroup = nullptr;        // not owned
+    CKGroup* TransPlaceGroup = nullptr;        // its "TransPlace Objects", as the pass took it; not owned
 
     // Hulls by mesh. Keyed by the mesh's address, as long as the mesh lives: a deleted mesh's
     // hull goes with it, so that a mesh made later at the same address gets its own.
@@ -135,7 +142,6 @@ public:
     std::vector<MkVector> SilhouettePoints;
     std::vector<MkPlane> OccluderPlanes;
 
-private:
     // --- What the culling of one render walks (OcclusionCulling.cpp) -------------------------
     // The entities reached from the render context's roots, depth first, with what the walks
     // read of each, in arrays kept from render to render. Made when the first occluder of a
@@ -237,7 +243,10 @@ private:
     int PlaceIndex(CKPlace* place);
     bool LinkStep(LinkNode& link, const MkRect& rect, MkRect& next);
     TransNode& TransInView(int t);
-    bool CanExpand(int depth) const { return TraversalDepth <= 0 || depth < TraversalDepth - 1; }
+    bool CanExpand(int depth) const
+    {
+        return Settings.TraversalDepth <= 0 || depth < Settings.TraversalDepth - 1;
+    }
     // Walks every place reachable from the states already in Reach (all places reachable,
     // ignoring places on the path when `avoidPath`), keeping at each place only rectangles not
     // held by one already kept there at no greater depth. With `stopAtNew` it stops, answering
@@ -270,4 +279,38 @@ private:
     uint32_t CameraStamp = 0;
     int TargetsLeft = 0;          // reachable places and objects not shown yet
     bool InOrder = false;         // the outputs want the order of first visits
+};
+
+// What the manager works out along the way, for its tests and benchmarks, which check the steps
+// of the culling and the pass one by one. The module reaches the manager through the callbacks,
+// SetActive, Configure and AutoCreatePortals alone.
+class PortalsManagerProbe {
+public:
+    explicit PortalsManagerProbe(PortalsManager& manager) : Manager(manager) {}
+
+    // What occlusion hid in the current render, in the order it hid them.
+    const XObjectPointerArray& OccludedObjects() const { return Manager.OccludedObjects; }
+    // The TransPlace group the last pass took from its behaviour, or null.
+    const CKGroup* TransPlaceGroup() const { return Manager.TransPlaceGroup; }
+    // The meshes the hull cache holds (a mesh whose hull could not be made counts too).
+    size_t CachedHullCount() const { return Manager.HullCache.size(); }
+
+    // The hull an occluder stands for, built and cached as a render would.
+    const OccluderHull* Hull(CK3dEntity* occluder) { return Manager.GetOccluderHull(occluder); }
+    // Works out one occluder's volume as the culling does, the eye at the frustum's origin, and
+    // gives its planes: empty when the occluder hides nothing from there.
+    const std::vector<MkPlane>& ComputeOccluderVolume(CK3dEntity* occluder, const MkFrustum& frustum)
+    {
+        Manager.ComputeOccluderVolume(occluder, frustum);
+        return Manager.OccluderPlanes;
+    }
+    // The last volume worked out, by a render or above, and the outline it was made from.
+    const std::vector<MkPlane>& OccluderPlanes() const { return Manager.OccluderPlanes; }
+    const std::vector<MkVector>& SilhouettePoints() const { return Manager.SilhouettePoints; }
+    // Whether an entity's hierarchy box, or the entity alone, lies in that volume.
+    bool IsBoxOccluded(CK3dEntity* entity) const { return Manager.IsBoxOccluded(entity); }
+    bool IsObjectOccluded(CK3dEntity* entity) const { return Manager.IsObjectOccluded(entity); }
+
+private:
+    PortalsManager& Manager;
 };

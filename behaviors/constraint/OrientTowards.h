@@ -39,8 +39,6 @@ constexpr float UP_HINT_UNUSABLE_X = 4.0f;
 // wantedLength is wantedDir's length when the caller has not made it unit: the blend is then
 // worked out scaled by that length, which turns the same way without first dividing by it.
 //
-// The vectors are taken by reference: passed by value, a vector the caller has just written a
-// part at a time is read back whole to fill the argument registers, and that read waits for
-// the writes to reach the cache.
+// The vectors are taken by reference, for the reason CK3dEntity::TurnRoot gives.
 MkVector OrientTowards(CK3dEntity* entity, const MkVector& wantedDir, int axis, float roll, const MkVector& upHint,
                        float speed, CKBOOL keepChildren, CKBOOL ignoreScale, float wantedLength = 1.0f);

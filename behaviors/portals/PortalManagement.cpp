@@ -49,13 +49,13 @@ int RunPortalManagement(const CKBehaviorContext& behContext)
     if (!manager)
         return BEHAVIOR_GENERIC_ERROR;
 
-    // Refreshed on every run: a change of the inputs shows at the next render.
+    // Handed over on every run: a change of the inputs shows at the next render.
+    PortalSettings settings;
     CKObject* cameras = beh->GetInputParameterObject(PARAM_DEBUG_CAMERAS);
-    manager->DebugCameras = CKIsChildClassOf(cameras, CKCID_GROUP) ? static_cast<CKGroup*>(cameras) : nullptr;
-    manager->ControllingBehavior = beh;
-    int depth = 0;
-    beh->GetInputParameterValue(PARAM_TRAVERSAL_DEPTH, &depth);
-    manager->TraversalDepth = depth;
+    settings.DebugCameras = CKIsChildClassOf(cameras, CKCID_GROUP) ? static_cast<CKGroup*>(cameras) : nullptr;
+    settings.ControllingBehavior = beh;
+    beh->GetInputParameterValue(PARAM_TRAVERSAL_DEPTH, &settings.TraversalDepth); // unreadable: no limit
+    manager->Configure(settings);
 
     if (beh->IsInputActive(INPUT_ON)) {
         beh->ActivateInput(INPUT_ON, FALSE);

@@ -4,7 +4,7 @@
 #include "host/CKBehaviorPrototype.h"
 #include "host/CKContext.h"
 #include "host/CKPluginRecord.h"
-#include "player/ModuleLoader.h"
+#include "player/app/ModuleLoader.h"
 #include "tests/support/FailPrototypeCreations.h"
 #include "tests/support/TestPaths.h"
 

@@ -12,6 +12,10 @@
 
 namespace {
 
+// Values as the scene loader hands them over.
+CKLoadedValue Text(const char* text) { return {text, nullptr, 0}; }
+CKLoadedValue Bytes(const void* buffer) { return {nullptr, buffer, 0}; }
+
 enum { PARAM_POSITION, PARAM_REFERENTIAL, PARAM_SPEED, PARAM_COUNT };
 enum { LOCAL_STEPS, SETTING_TIME_BASED, LOCAL_COUNT };
 
@@ -101,13 +105,13 @@ TEST_F(BehaviorHandlesTest, AnswersWithoutHandlesWhatTheHandlesAnswer)
     EXPECT_EQ(timeBased, 1);
     CK3dEntity* entity = context.CreateObjectOfClass<CK3dEntity>("target");
     CK_ID entityId = entity->GetID();
-    EXPECT_EQ(beh->SetInputOwnSourceValue(PARAM_REFERENTIAL, &entityId), CK_OK);
+    EXPECT_EQ(beh->LoadInputParameterValue(PARAM_REFERENTIAL, Bytes(&entityId)), CK_OK);
     EXPECT_EQ(beh->GetInputParameterObject(PARAM_REFERENTIAL), entity);
-    EXPECT_TRUE(beh->SetInputOwnSourceString(PARAM_SPEED, "25"));
-    EXPECT_FALSE(beh->SetInputOwnSourceString(PARAM_SPEED, "fast")) << "a bad text changes nothing";
+    EXPECT_EQ(beh->LoadInputParameterValue(PARAM_SPEED, Text("25")), CK_OK);
+    EXPECT_NE(beh->LoadInputParameterValue(PARAM_SPEED, Text("fast")), CK_OK) << "a bad text changes nothing";
     int written = 12;
     EXPECT_EQ(beh->SetLocalParameterValue(LOCAL_STEPS, &written), CK_OK);
-    EXPECT_TRUE(beh->SetLocalParameterString(SETTING_TIME_BASED, "FALSE"));
+    EXPECT_EQ(beh->LoadLocalParameterValue(SETTING_TIME_BASED, Text("FALSE")), CK_OK);
     EXPECT_STREQ(beh->GetInputParameterName(PARAM_SPEED), "Speed");
     EXPECT_EQ(beh->GetInputParameterType(PARAM_SPEED)->Guid, CKPGUID_PERCENTAGE);
     EXPECT_FALSE(beh->IsLocalParameterSetting(LOCAL_STEPS));
@@ -146,7 +150,7 @@ TEST_F(BehaviorHandlesTest, AnswersWithoutHandlesWhatTheHandlesAnswer)
 
 TEST_F(BehaviorHandlesTest, ReshapingMakesEveryHandleAndKeepsEveryValue)
 {
-    EXPECT_TRUE(beh->SetInputOwnSourceString(PARAM_SPEED, "25"));
+    EXPECT_EQ(beh->LoadInputParameterValue(PARAM_SPEED, Text("25")), CK_OK);
     int steps = 11;
     beh->SetLocalParameterValue(LOCAL_STEPS, &steps);
     // Retyping the setting lays the block out again around the values of handles never asked for.
@@ -164,7 +168,7 @@ TEST_F(BehaviorHandlesTest, ReshapingMakesEveryHandleAndKeepsEveryValue)
 
     // Removing an input from a behaviour whose handles were never asked for keeps the others'.
     CKBehavior* other = context.CreateBehavior(&prototype, "other");
-    other->SetInputOwnSourceString(PARAM_SPEED, "75");
+    other->LoadInputParameterValue(PARAM_SPEED, Text("75"));
     CKParameterIn* removed = other->RemoveInputParameter(PARAM_POSITION);
     ASSERT_NE(removed, nullptr);
     MkVector kept;

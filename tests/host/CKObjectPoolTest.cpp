@@ -4,7 +4,7 @@
 #include "host/CKBehavior.h"
 #include "host/CKBehaviorPrototype.h"
 #include "host/CKContext.h"
-#include "host/CKObjectPool.h"
+#include "host/internal/CKObjectPool.h"
 #include "host/CKParameterManager.h"
 
 #include <gtest/gtest.h>

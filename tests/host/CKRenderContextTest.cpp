@@ -199,14 +199,16 @@ TEST(RenderView, RootEntitiesAreTheSceneEntitiesWithoutAParentAndFollowChanges)
 
 TEST(RenderView, DebugLinesAreKeptOnlyWhenAskedForAndOnlyUntilTheNextRender)
 {
+    // Kinds are the managers' own numbers: the host keeps whichever it is given.
+    constexpr CKDWORD SOME_KIND = 1, ANOTHER_KIND = 0x70000002;
     CKContext context;
     auto* view = context.CreateObjectOfClass<CKRenderContext>("view");
-    view->AddDebugLine(DEBUG_LINE_OCCLUDER_HULL, MkVector(0, 0, 0), MkVector(1, 0, 0));
+    view->AddDebugLine(SOME_KIND, MkVector(0, 0, 0), MkVector(1, 0, 0));
     EXPECT_TRUE(view->GetDebugLines().empty());
     view->EnableDebugLines(TRUE);
-    view->AddDebugLine(DEBUG_LINE_OCCLUDER_SILHOUETTE, MkVector(0, 0, 0), MkVector(1, 0, 0));
+    view->AddDebugLine(ANOTHER_KIND, MkVector(0, 0, 0), MkVector(1, 0, 0));
     ASSERT_EQ(view->GetDebugLines().size(), 1u);
-    EXPECT_EQ(view->GetDebugLines()[0].Kind, DEBUG_LINE_OCCLUDER_SILHOUETTE);
+    EXPECT_EQ(view->GetDebugLines()[0].Kind, ANOTHER_KIND);
     context.NotifyBeforeRender(view);
     EXPECT_TRUE(view->GetDebugLines().empty());
 }

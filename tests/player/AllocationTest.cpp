@@ -6,11 +6,12 @@
 #include "host/CKContext.h"
 #include "host/CKParameter.h"
 #include "math/MkVector.h"
-#include "player/FramePlayer.h"
-#include "player/PlayerHost.h"
-#include "player/SceneJson.h"
-#include "player/SceneLoader.h"
-#include "player/TraceWriter.h"
+#include "player/app/FramePlayer.h"
+#include "player/app/PlayerHost.h"
+#include "player/outputs/TraceWriter.h"
+#include "player/scene/SceneJson.h"
+#include "player/scene/SceneLoader.h"
+#include "player/view/SceneView.h"
 #include "tests/support/Scenario.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +108,8 @@ void ExpectFramesAllocateNothing(const char* text)
     for (bool traced : {false, true}) {
         SCOPED_TRACE(traced ? "trace on" : "trace off");
         FramePlayer player(host.GetContext(), scene, FRAMES);
-        TraceWriter trace(host.GetContext(), scene, player, sink, nullptr, nullptr);
+        SceneView view(host.GetContext(), scene.RenderContext);
+        TraceWriter trace(host.GetContext(), scene, player, view, sink, nullptr, nullptr);
         // Warm-up: the host's scratch arrays and the trace buffer reach their sizes.
         for (int f = 0; f < 5; ++f) {
             player.PlayFrame();

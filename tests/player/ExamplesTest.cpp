@@ -1,7 +1,7 @@
 // The example scenes of the reference (scenes/examples/<family>/): each plays without an error
 // and ends showing what its description says, its picture is its last frame as the build draws
 // it, and the reference links every example and every picture.
-#include "player/Play.h"
+#include "player/app/Play.h"
 #include "tests/support/MathExpect.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/ReadText.h"

@@ -1,6 +1,6 @@
 // The frame loop: activations, running order, outputs, link delays, delay-0 reruns and
 // behaviours that ask to run again.
-#include "player/FramePlayer.h"
+#include "player/app/FramePlayer.h"
 #include "tests/player/ProbeBehavior.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // Hostile model files and scenes too large to write inline: each is generated here, and each
 // must end by itself, refused with its reason or played, with no sanitizer report.
+#include "host/CK3dEntity.h"
 #include "host/CKContext.h"
 #include "host/CKMesh.h"
-#include "host/CK3dEntity.h"
-#include "player/MeshLoader.h"
-#include "player/PlayerHost.h"
-#include "player/SceneJson.h"
-#include "player/SceneLoader.h"
+#include "player/app/PlayerHost.h"
+#include "player/scene/MeshLoader.h"
+#include "player/scene/SceneJson.h"
+#include "player/scene/SceneLoader.h"
 #include "tests/support/MathExpect.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/Scenario.h"

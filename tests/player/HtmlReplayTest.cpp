@@ -3,11 +3,12 @@
 // page; a missing or damaged three.js, an unwritable path or an oversized record leave no page.
 #include "host/CK3dEntity.h"
 #include "host/CKContext.h"
-#include "player/FramePlayer.h"
-#include "player/HtmlReplay.h"
-#include "player/PlayerHost.h"
-#include "player/SceneJson.h"
-#include "player/SceneLoader.h"
+#include "player/app/FramePlayer.h"
+#include "player/app/PlayerHost.h"
+#include "player/outputs/replay/HtmlReplay.h"
+#include "player/scene/SceneJson.h"
+#include "player/scene/SceneLoader.h"
+#include "player/view/SceneView.h"
 #include "tests/support/ReadText.h"
 #include "tests/support/ReplayPage.h"
 #include "tests/support/Scenario.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -227,6 +230,35 @@ TEST(HtmlReplay, PageHoldsEveryFrameOfTheTrace)
     }
 }
 
+// The page draws with the player's colours and reads the state track's codes from its data,
+// both from the definitions the pictures and ReplayPage use: its script keeps none of its own.
+TEST(HtmlReplay, CarriesThePlayersColoursAndStateCodes)
+{
+    auto hex = [](Rgb color) {
+        char text[8];
+        std::snprintf(text, sizeof text, "#%02x%02x%02x", color.R, color.G, color.B);
+        return std::string(text);
+    };
+    ReplayRun run = PlayWithPage(EDGE_SCENE, "edge.json");
+    ASSERT_EQ(run.Result.ExitCode, 0) << run.Result.Error;
+    ReplayPage page(run.Html);
+    ASSERT_TRUE(page.Ok);
+    ASSERT_EQ(page.Scene["palette"].size(), std::size(PAGE_COLORS));
+    for (const NamedColor& color : PAGE_COLORS)
+        EXPECT_EQ(page.Scene["palette"][color.Name], hex(color.Color)) << color.Name;
+    ASSERT_EQ(page.Scene["states"].size(), std::size(ENTITY_STATES));
+    for (const NamedState& state : ENTITY_STATES)
+        EXPECT_EQ(page.Scene["states"][state.Name], state.Code) << state.Name;
+    // Objects take the palette in the order they joined, as in the pictures.
+    for (size_t i = 0; i < page.Scene["objects"].size(); ++i)
+        EXPECT_EQ(page.Scene["objects"][i]["color"], hex(PaletteColor(static_cast<int>(i)))) << i;
+
+    std::string pageTemplate = ReadText(fs::path(TestSourcePath()) / "player/outputs/replay/ReplayPage.html");
+    for (const NamedColor& color : PAGE_COLORS)
+        EXPECT_EQ(pageTemplate.find("0x" + hex(color.Color).substr(1)), std::string::npos) << color.Name;
+    EXPECT_EQ(pageTemplate.find("STATE_ABSENT = 0"), std::string::npos);
+}
+
 TEST(HtmlReplay, NamesWhatHidesAnObjectAndTheCurveAsItGrows)
 {
     ReplayRun run = PlayWithPage(EDGE_SCENE, "edge.json");
@@ -341,7 +373,8 @@ TEST(HtmlReplay, RecordsTheHostsWorldMatricesAndObjectsComingAndGoing)
     ASSERT_TRUE(LoadScene(context, host.GetModule(), document, "edge.json", scene, error)) << error;
     const int frames = 6, doomedAt = 3;
     FramePlayer player(context, scene, frames);
-    HtmlReplay replay(context, scene, player, "edge.json");
+    SceneView view(context, scene.RenderContext);
+    HtmlReplay replay(context, scene, player, view, "edge.json");
     CK_ID doomed = context.GetObjectByName("Ghost", CKCID_3DENTITY)->GetID();
     CK_ID newcomer = 0;
     std::vector<std::map<std::string, MkMatrix>> worlds(frames);
@@ -395,7 +428,8 @@ TEST(HtmlReplay, ARecordPastItsBoundWritesNoPage)
     ASSERT_TRUE(ParseSceneText(EDGE_SCENE, "edge.json", document, error)) << error;
     ASSERT_TRUE(LoadScene(host.GetContext(), host.GetModule(), document, "edge.json", scene, error)) << error;
     FramePlayer player(host.GetContext(), scene, 40);
-    HtmlReplay replay(host.GetContext(), scene, player, "edge.json", 4096);
+    SceneView view(host.GetContext(), scene.RenderContext);
+    HtmlReplay replay(host.GetContext(), scene, player, view, "edge.json", 4096);
     for (int frame = 0; frame < 40; ++frame) {
         player.PlayFrame();
         replay.RecordFrame();

@@ -3,7 +3,7 @@
 // a mesh.
 #include "host/CKContext.h"
 #include "host/CKMesh.h"
-#include "player/MeshLoader.h"
+#include "player/scene/MeshLoader.h"
 #include "tests/support/MathExpect.h"
 #include "tests/support/TestPaths.h"
 

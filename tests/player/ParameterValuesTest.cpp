@@ -6,7 +6,7 @@
 #include "host/CKParameter.h"
 #include "math/MkMatrix.h"
 #include "math/MkQuaternion.h"
-#include "player/ParameterValues.h"
+#include "player/scene/ParameterValues.h"
 #include "tests/support/TurnedFrames.h"
 
 #include <gtest/gtest.h>

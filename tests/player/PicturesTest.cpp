@@ -1,5 +1,5 @@
 // The rasterizer and the snapshot: coverage, depth, hidden objects, and the camera's view.
-#include "player/Raster.h"
+#include "player/outputs/pictures/Raster.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/Scenario.h"
 

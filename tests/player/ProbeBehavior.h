@@ -6,7 +6,7 @@
 #include "host/CKBehavior.h"
 #include "host/CKContext.h"
 #include "host/CKParameter.h"
-#include "player/Scene.h"
+#include "player/scene/Scene.h"
 
 #include <memory>
 #include <string>

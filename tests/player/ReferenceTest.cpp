@@ -1,7 +1,7 @@
 // The reference's texts checked against what the module declares: the texts in the build agree
 // with it, and each way a text can disagree is found and named.
-#include "player/Reference.h"
-#include "player/PlayerHost.h"
+#include "player/app/PlayerHost.h"
+#include "player/reference/Reference.h"
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // tests/player/scenes/<name>.expected.json (frame count and last trace record, compared with a
 // tolerance). After a deliberate change, KINEMORA_UPDATE_EXPECTED=1 rewrites the expected files;
 // review their diff before committing it.
-#include "player/DemoScene.h"
+#include "player/app/DemoScene.h"
 #include "tests/support/JsonExpect.h"
 #include "tests/support/ReadText.h"
 #include "tests/support/Scenario.h"

@@ -2,8 +2,10 @@
 #include "host/CK2dCurve.h"
 #include "host/CK3dEntity.h"
 #include "host/CKFlatEntity.h"
-#include "player/FramePlayer.h"
-#include "player/TraceWriter.h"
+#include "player/app/FramePlayer.h"
+#include "player/json/JsonText.h"
+#include "player/outputs/TraceWriter.h"
+#include "player/view/SceneView.h"
 #include "tests/player/ProbeBehavior.h"
 #include "tests/support/Scenario.h"
 
@@ -107,7 +109,8 @@ protected:
     {
         FramePlayer player(Context, TheScene, 1);
         std::string memory;
-        TraceWriter trace(Context, TheScene, player, nullptr, &memory, objects);
+        SceneView view(Context, TheScene.RenderContext);
+        TraceWriter trace(Context, TheScene, player, view, nullptr, &memory, objects);
         player.PlayFrame();
         trace.WriteFrame();
         EXPECT_EQ(memory.back(), '\n');

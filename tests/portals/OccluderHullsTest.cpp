@@ -211,50 +211,52 @@ TEST(OccluderHulls, QhullFailingOnEveryJoggleLeavesTheHullEmpty)
 TEST(OccluderHullCache, OccludersSharingAMeshShareItsHull)
 {
     OcclusionWorld world;
+    PortalsManagerProbe probe(*world.Manager);
     CK3dObject* left = world.AddOccluder("left", world.Quad, Placement(MkVector(-3, 0, 5)));
     CK3dObject* right = world.AddOccluder("right", world.Quad, Placement(MkVector(3, 0, 5), MkVector(2, 1, 1)));
-    OccluderHull* hull = world.Manager->GetOccluderHull(left);
+    const OccluderHull* hull = probe.Hull(left);
     ASSERT_NE(hull, nullptr);
-    EXPECT_EQ(world.Manager->GetOccluderHull(right), hull);
-    EXPECT_EQ(world.Manager->HullCache.size(), 1u);
+    EXPECT_EQ(probe.Hull(right), hull);
+    EXPECT_EQ(probe.CachedHullCount(), 1u);
 
     // The attribute may name another mesh: the occluder then stands for that one.
     world.SetOccluderValue(right, "box;TRUE");
-    OccluderHull* boxHull = world.Manager->GetOccluderHull(right);
+    const OccluderHull* boxHull = probe.Hull(right);
     ASSERT_NE(boxHull, nullptr);
     EXPECT_NE(boxHull, hull);
     EXPECT_EQ(boxHull->Flat, 0);
 
     // Inactive: no hull, and the one cached for its mesh stays.
     world.SetOccluderValue(left, "0;FALSE");
-    EXPECT_EQ(world.Manager->GetOccluderHull(left), nullptr);
-    EXPECT_EQ(world.Manager->HullCache.size(), 2u);
+    EXPECT_EQ(probe.Hull(left), nullptr);
+    EXPECT_EQ(probe.CachedHullCount(), 2u);
 
     // Without a mesh of its own or named, an occluder stands for nothing.
     auto* marker = world.Context.CreateObjectOfClass<CK3dEntity>("marker");
-    marker->SetAttribute(world.Manager->OccluderAttribute);
-    EXPECT_EQ(world.Manager->GetOccluderHull(marker), nullptr);
+    marker->SetAttribute(world.Manager->GetOccluderAttribute());
+    EXPECT_EQ(probe.Hull(marker), nullptr);
 }
 
 TEST(OccluderHullCache, HullsAreBuiltWhenALoadIsDoneAndGoWithTheirMeshOrAtEngineStart)
 {
     OcclusionWorld world;
+    PortalsManagerProbe probe(*world.Manager);
     CK3dObject* wall = world.AddOccluder("wall", world.Quad, Placement(MkVector(0, 0, 5)));
     world.AddOccluder("pillar", world.Box, Placement(MkVector(3, 0, 5)));
     world.Manager->HandleLoadDone();
-    EXPECT_EQ(world.Manager->HullCache.size(), 2u);
+    EXPECT_EQ(probe.CachedHullCount(), 2u);
 
     // The hull is kept as built while the mesh lives, even if its vertices change.
-    OccluderHull* hull = world.Manager->GetOccluderHull(wall);
+    const OccluderHull* hull = probe.Hull(wall);
     world.Quad->SetVertexPosition(0, MkVector(-5, -5, 0));
-    EXPECT_EQ(world.Manager->GetOccluderHull(wall), hull);
+    EXPECT_EQ(probe.Hull(wall), hull);
     ExpectNear(hull->Vertices[0], MkVector(-1, -1, 0));
 
     world.Context.DestroyObject(world.Quad);
-    EXPECT_EQ(world.Manager->HullCache.size(), 1u) << "a deleted mesh takes its hull along";
-    EXPECT_EQ(world.Manager->GetOccluderHull(wall), nullptr);
+    EXPECT_EQ(probe.CachedHullCount(), 1u) << "a deleted mesh takes its hull along";
+    EXPECT_EQ(probe.Hull(wall), nullptr);
     world.Manager->HandleEngineStart();
-    EXPECT_TRUE(world.Manager->HullCache.empty());
+    EXPECT_EQ(probe.CachedHullCount(), 0u);
 }
 
 } // namespace

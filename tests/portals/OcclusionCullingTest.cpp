@@ -1,7 +1,9 @@
 // Occlusion culling on host scenes: what a wall hides and what it does not, hierarchies, the
 // occluder's own children, inactive and hidden occluders and objects, occluders in sheared
-// frames and far from the origin, and the cases where an occluder bounds no volume.
+// frames and far from the origin, and the cases where an occluder bounds no volume. (Where a box
+// lies with respect to a plane is tested with the planes, in tests/math.)
 #include "host/CK3dObject.h"
+#include "portals/DebugLineKinds.h"
 #include "tests/portals/OcclusionScene.h"
 #include "tests/support/MathExpect.h"
 
@@ -10,54 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-struct BoxSideCase {
-    const char* name;
-    MkPlane plane;
-    MkBbox box;
-    float side;
-};
-
-// The plane x = 1, its positive side toward +x (and its reverse).
-const BoxSideCase BOX_SIDE_CASES[] = {
-    {"wholly on the positive side: its nearest corner's distance", MkPlane(MkVector(1, 0, 0), -1),
-     MkBbox(MkVector(3, -1, -1), MkVector(5, 1, 1)), 2},
-    {"wholly on the negative side: its nearest corner's distance", MkPlane(MkVector(1, 0, 0), -1),
-     MkBbox(MkVector(-4, -1, -1), MkVector(-2, 1, 1)), -3},
-    {"across the plane", MkPlane(MkVector(1, 0, 0), -1), MkBbox(MkVector(0, 0, 0), MkVector(2, 1, 1)), 0},
-    {"touching it", MkPlane(MkVector(1, 0, 0), -1), MkBbox(MkVector(1, 0, 0), MkVector(2, 1, 1)), 0},
-    {"the reversed plane", MkPlane(MkVector(-1, 0, 0), 1), MkBbox(MkVector(3, -1, -1), MkVector(5, 1, 1)), -2},
-};
-
-TEST(OcclusionPlanes, ABoxLiesOnOneSideOrAcross)
-{
-    for (const BoxSideCase& c : BOX_SIDE_CASES) {
-        SCOPED_TRACE(c.name);
-        EXPECT_FLOAT_EQ(PlaneBoxSide(c.plane, c.box), c.side);
-        // The same box in a local frame that is turned a quarter round z and halved in size
-        // along its own axes, placed so that its world box is the box of the case.
-        MkVector half = c.box.GetSize() * 0.5f;
-        MkBbox local(MkVector(-half.y * 2, -half.x * 2, -half.z * 2), MkVector(half.y * 2, half.x * 2, half.z * 2));
-        MkMatrix world = MkMatrix::Identity();
-        world.SetRow(0, MkVector(0, 0.5f, 0));
-        world.SetRow(1, MkVector(-0.5f, 0, 0));
-        world.SetRow(2, MkVector(0, 0, 0.5f));
-        world.SetRow(3, c.box.GetCenter());
-        EXPECT_NEAR(PlaneOrientedBoxSide(c.plane, local, world), c.side, 1e-5f);
-    }
-}
-
-TEST(OcclusionPlanes, ATurnedBoxIsMeasuredAlongItsOwnAxes)
-{
-    // A box 4 long along its x, turned 45 degrees about z, centred 3 from the plane x = 0: its
-    // reach toward the plane is 2 cos 45 + 0.5 sin 45.
-    MkMatrix world = MkMatrix::Identity();
-    world.SetRow(0, MkVector(0.7071068f, 0.7071068f, 0));
-    world.SetRow(1, MkVector(-0.7071068f, 0.7071068f, 0));
-    world.SetRow(3, MkVector(3, 0, 0));
-    MkBbox local(MkVector(-2, -0.5f, -0.5f), MkVector(2, 0.5f, 0.5f));
-    EXPECT_NEAR(PlaneOrientedBoxSide(MkPlane(MkVector(1, 0, 0), 0), local, world), 3 - 2.5f * 0.7071068f, 1e-5f);
-}
 
 // A wall 4 wide and 4 high (the quad scaled by 2), 5 ahead of the eye, facing it: behind it,
 // at a depth z, it hides what lies within |x|, |y| < 0.4 z.
@@ -72,7 +26,7 @@ protected:
     }
     std::vector<CKObject*> Occluded() const
     {
-        const XObjectPointerArray& list = World.Manager->OccludedObjects;
+        const XObjectPointerArray& list = PortalsManagerProbe(*World.Manager).OccludedObjects();
         return std::vector<CKObject*>(list.begin(), list.end());
     }
 };
@@ -353,16 +307,18 @@ TEST(Occlusion, AConvexOccluderHidesWhatIsBehindItsOutline)
     EXPECT_TRUE(above->IsVisible());
     EXPECT_TRUE(pillar->IsVisible());
     // Every edge of the hull is clean after the computation.
-    for (const HullEdge& e : world.Manager->GetOccluderHull(pillar)->Edges)
+    PortalsManagerProbe probe(*world.Manager);
+    for (const HullEdge& e : probe.Hull(pillar)->Edges)
         EXPECT_EQ(e.FrontCount, 0);
     // The volume: a side plane per outline edge and the back plane, each through the eye or the
     // outline, and the box behind inside every one.
-    ASSERT_GE(world.Manager->OccluderPlanes.size(), 5u);
-    EXPECT_EQ(world.Manager->SilhouettePoints.size(), 2 * (world.Manager->OccluderPlanes.size() - 1));
-    for (size_t i = 0; i + 1 < world.Manager->OccluderPlanes.size(); ++i)
-        EXPECT_NEAR(world.Manager->OccluderPlanes[i].Classify(MkVector(0, 0, 0)), 0.0f, 1e-4f);
-    EXPECT_TRUE(world.Manager->IsObjectOccluded(hidden));
-    EXPECT_FALSE(world.Manager->IsObjectOccluded(beside));
+    const std::vector<MkPlane>& planes = probe.OccluderPlanes();
+    ASSERT_GE(planes.size(), 5u);
+    EXPECT_EQ(probe.SilhouettePoints().size(), 2 * (planes.size() - 1));
+    for (size_t i = 0; i + 1 < planes.size(); ++i)
+        EXPECT_NEAR(planes[i].Classify(MkVector(0, 0, 0)), 0.0f, 1e-4f);
+    EXPECT_TRUE(probe.IsObjectOccluded(hidden));
+    EXPECT_FALSE(probe.IsObjectOccluded(beside));
 }
 
 } // namespace

@@ -14,15 +14,23 @@
 
 namespace {
 
-// The walk as first written: recursive, every entity asked through the host each time.
+// The walk as first written: recursive, every entity asked through the host each time. It stands
+// in for the Portals Manager in its context (registering the "Occluder" attribute as the manager
+// does) and works out each occluder's planes with the manager's own step; what it hides, it
+// lists in Hidden and shows again at the next render.
 class ReferenceCulling : public PortalsManager {
 public:
     using PortalsManager::PortalsManager;
 
+    XObjectPointerArray Hidden;
+
     int HandleBeforeRender(CKRenderContext* renderContext) override
     {
-        RestoreOccluded();
-        const XObjectPointerArray& occluders = Context->GetAttributeManager()->GetAttributeListPtr(OccluderAttribute);
+        for (CKObject* object : Hidden)
+            static_cast<CK3dEntity*>(object)->SetVisibility(VISIBILITY_SHOW);
+        Hidden.Clear();
+        const XObjectPointerArray& occluders =
+            Context->GetAttributeManager()->GetAttributeListPtr(GetOccluderAttribute());
         CKCamera* camera = renderContext->GetViewCamera();
         if (occluders.IsEmpty() || !camera)
             return 0;
@@ -34,8 +42,7 @@ public:
             auto* occluder = static_cast<CK3dEntity*>(object);
             if (!occluder || occluder->IsOutOfView() || !occluder->IsVisible())
                 continue;
-            ComputeOccluderVolume(occluder, frustum);
-            if (OccluderPlanes.empty())
+            if (Probe.ComputeOccluderVolume(occluder, frustum).empty())
                 continue;
             const XObjectArray& roots = renderContext->GetRootEntities();
             for (int i = 0; i < roots.Size(); ++i)
@@ -46,14 +53,16 @@ public:
     }
 
 private:
+    PortalsManagerProbe Probe{*this};
+
     void Hide(CK3dEntity* entity, CK3dEntity* occluder)
     {
         if (entity == occluder)
             return;
         if (entity->GetChildCount() > 0) {
-            if (entity->IsVisible() && IsBoxOccluded(entity)) {
+            if (entity->IsVisible() && Probe.IsBoxOccluded(entity)) {
                 entity->SetVisibility(VISIBILITY_HIDE_HIERARCHY);
-                OccludedObjects.AddIfNotHere(entity);
+                Hidden.AddIfNotHere(entity);
                 return;
             }
             for (int i = 0; i < entity->GetChildCount(); ++i)
@@ -61,13 +70,17 @@ private:
                     Hide(child, occluder);
         }
         if (!entity->IsOutOfView() && entity->GetClassId() == CKCID_3DOBJECT && entity->IsVisible() &&
-            IsObjectOccluded(entity))
+            Probe.IsObjectOccluded(entity))
         {
             entity->SetVisibility(VISIBILITY_HIDE);
-            OccludedObjects.AddIfNotHere(entity);
+            Hidden.AddIfNotHere(entity);
         }
     }
 };
+
+// What each side hid in the last render, in the order it hid them.
+const XObjectPointerArray& HiddenBy(PortalsManager& manager) { return PortalsManagerProbe(manager).OccludedObjects(); }
+const XObjectPointerArray& HiddenBy(ReferenceCulling& reference) { return reference.Hidden; }
 
 // One random scene, built alike in a context run by the Portals Manager and in one run by the
 // reference.
@@ -111,7 +124,7 @@ template <class Manager> struct RandomScene {
             if (chance(0.1f))
                 entity->SetVisibility(chance(0.5f) ? VISIBILITY_HIDE : VISIBILITY_HIDE_HIERARCHY);
             if (object && entity->GetActiveMesh() && chance(0.15f))
-                entity->SetAttribute(Culling->OccluderAttribute);
+                entity->SetAttribute(Culling->GetOccluderAttribute());
             scene->AddObjectToScene(entity);
             Entities.push_back(entity);
         }
@@ -138,7 +151,7 @@ template <class Manager> struct RandomScene {
     std::vector<int> Occluded() const
     {
         std::vector<int> indices;
-        for (CKObject* object : Culling->OccludedObjects)
+        for (CKObject* object : HiddenBy(*Culling))
             indices.push_back(static_cast<int>(std::find(Entities.begin(), Entities.end(), object) - Entities.begin()));
         return indices;
     }

@@ -103,13 +103,13 @@ public:
                             CK3dEntity* parent = nullptr)
     {
         CK3dObject* occluder = AddObject(name, mesh, placement, parent);
-        occluder->SetAttribute(Manager->OccluderAttribute);
+        occluder->SetAttribute(Manager->GetOccluderAttribute());
         return occluder;
     }
     // Sets the occluder's attribute, in the text syntax: "mesh;active".
     void SetOccluderValue(CK3dEntity* occluder, const char* text)
     {
-        occluder->GetAttributeParameter(Manager->OccluderAttribute)->SetStringValue(text);
+        occluder->GetAttributeParameter(Manager->GetOccluderAttribute())->SetStringValue(text);
     }
 
     // One render of the view, as the host makes it.

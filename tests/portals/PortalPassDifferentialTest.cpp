@@ -138,13 +138,13 @@ private:
         }
 
         W.View->AttachViewCamera(Chance(0.95f) ? RandomCamera("Eye") : nullptr);
-        W.Manager->DebugCameras = nullptr;
+        PortalSettings settings;
         if (Chance(0.25f)) {
             auto* group = static_cast<CKGroup*>(W.Context.CreateObject(CKCID_GROUP, "debug"));
             for (int i = Int(0, 3); i > 0; --i)
                 group->AddObject(Chance(0.9f) ? static_cast<CK3dEntity*>(RandomCamera("Debug" + std::to_string(i)))
                                               : W.AddPortal("NotACamera", RandomFrame(0.5f, 1)));
-            W.Manager->DebugCameras = group;
+            settings.DebugCameras = group;
         }
         if (Chance(0.5f)) {
             auto* group = static_cast<CKGroup*>(W.Context.CreateObject(CKCID_GROUP, "trans"));
@@ -163,8 +163,9 @@ private:
             W.SetInputObject(2, group);
         }
         const int DEPTHS[] = {0, 0, 0, -1, 1, 2, 3, 4};
-        W.Manager->TraversalDepth = DEPTHS[Int(0, 7)];
-        W.Manager->ControllingBehavior = Chance(0.85f) ? W.Management : nullptr;
+        settings.TraversalDepth = DEPTHS[Int(0, 7)];
+        settings.ControllingBehavior = Chance(0.85f) ? W.Management : nullptr;
+        W.Manager->Configure(settings);
         // Some entities start hidden: the pass must leave those it does not manage alone.
         for (CK_ID id : W.Context.GetObjectsListByClassID(CKCID_3DENTITY))
             if (Chance(0.1f))
@@ -216,7 +217,9 @@ void BuildRandomGrid(PortalWorld& world, unsigned seed)
                            MkVector(0, 1, 0));
     camera->SetFieldOfView(uniform(0.5f, 2.0f));
     const int DEPTHS[] = {0, 0, 0, 3, 6};
-    world.Manager->TraversalDepth = DEPTHS[std::uniform_int_distribution<int>(0, 4)(rng)];
+    PortalSettings settings = world.Manager->GetSettings();
+    settings.TraversalDepth = DEPTHS[std::uniform_int_distribution<int>(0, 4)(rng)];
+    world.Manager->Configure(settings);
 }
 
 void ExpectSamePass(const PassResult& expected, const PassResult& actual)
@@ -276,7 +279,7 @@ std::vector<PassResult> ExpectPassesMatchWalk(PortalWorld& world, const std::vec
             SCOPED_TRACE("pass " + std::to_string(pass));
             if (pass > 0)
                 turn(turns[pass - 1]);
-            world.Manager->RunPortalPass();
+            world.Manager->HandleBeforeRender(world.View); // no occluders: the pass alone
             PassResult actual = Capture(world);
             ExpectSamePass(expected[pass], actual);
             for (const auto& [id, mode] : actual.Visibility)

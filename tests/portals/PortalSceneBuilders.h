@@ -46,8 +46,8 @@ public:
         Prototype.reset(prototype);
         Management = Context.CreateBehavior(prototype, "management");
         Context.SetPlayerRenderContext(View);
-        Manager->Active = 1;
-        Manager->ControllingBehavior = Management;
+        Manager->Configure({.ControllingBehavior = Management});
+        Manager->SetActive(1);
     }
     ~PortalWorld() { delete Manager; }
     PortalWorld(const PortalWorld&) = delete;

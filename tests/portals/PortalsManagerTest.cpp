@@ -1,56 +1,15 @@
-// The Portals Manager's own operations on host scenes: rectangles, registration at engine start
-// and end, switching on and off, pause and reset, deletions, automatic portals, and the two
-// behaviours where the player cannot reach (no manager, inputs changed between frames).
+// The Portals Manager's own operations on host scenes: registration at engine start and end,
+// switching on and off, pause and reset, deletions, automatic portals, and the two behaviours
+// where the player cannot reach (no manager, inputs changed between frames).
 #include "host/CKAttributeManager.h"
 #include "host/CKScene.h"
+#include "tests/portals/OcclusionScene.h"
 #include "tests/portals/PortalSceneBuilders.h"
 #include "tests/support/TestScene.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct RectCase {
-    const char* name;
-    MkRect target, other;
-    bool overlap;
-    MkRect result; // target afterwards
-};
-
-const RectCase INTERSECT_CASES[] = {
-    {"overlap clips to the common part", {0, 0, 1, 1}, {0.5f, 0.25f, 2, 0.75f}, true, {0.5f, 0.25f, 1, 0.75f}},
-    {"inside keeps the inner one", {0, 0, 1, 1}, {0.2f, 0.2f, 0.4f, 0.4f}, true, {0.2f, 0.2f, 0.4f, 0.4f}},
-    {"apart on x", {0, 0, 1, 1}, {1.5f, 0, 2, 1}, false, {0, 0, 1, 1}},
-    // Touching the target's left or top edge counts as disjoint...
-    {"touching on the left", {0.5f, 0, 1, 1}, {0, 0, 0.5f, 1}, false, {0.5f, 0, 1, 1}},
-    {"touching on the top", {0, 0.5f, 1, 1}, {0, 0, 1, 0.5f}, false, {0, 0.5f, 1, 1}},
-    // ...touching its right or bottom edge does not: a zero-width strip remains.
-    {"touching on the right", {0, 0, 0.5f, 1}, {0.5f, 0, 1, 1}, true, {0.5f, 0, 0.5f, 1}},
-    {"touching on the bottom", {0, 0, 1, 0.5f}, {0, 0.5f, 1, 1}, true, {0, 0.5f, 1, 0.5f}},
-    {"a point on the right edge", {0, 0, 1, 1}, {1, 0.5f, 1, 0.5f}, true, {1, 0.5f, 1, 0.5f}},
-    {"a point on the left edge", {0, 0, 1, 1}, {0, 0.5f, 0, 0.5f}, false, {0, 0, 1, 1}},
-};
-
-TEST(PortalRects, IntersectFollowsItsEdgeRules)
-{
-    for (const RectCase& c : INTERSECT_CASES) {
-        SCOPED_TRACE(c.name);
-        MkRect target = c.target;
-        EXPECT_EQ(RectIntersect(target, c.other), c.overlap);
-        EXPECT_TRUE(target == c.result);
-    }
-}
-
-TEST(PortalRects, UnionAndPointInBox)
-{
-    MkRect r(0.2f, 0.3f, 0.4f, 0.5f);
-    RectUnion(r, MkRect(0.1f, 0.6f, 0.3f, 0.9f));
-    EXPECT_TRUE(r == MkRect(0.1f, 0.3f, 0.4f, 0.9f));
-    MkBbox box(MkVector(-1, 0, 2), MkVector(1, 3, 4));
-    EXPECT_TRUE(PointInBox(box, MkVector(0, 1, 3)));
-    EXPECT_TRUE(PointInBox(box, MkVector(1, 3, 2))) << "both bounds are inside";
-    EXPECT_FALSE(PointInBox(box, MkVector(1.001f, 1, 3)));
-}
 
 TEST(PortalsManager, EngineStartRegistersTheOccluderAttributeAndEndRemovesIt)
 {
@@ -64,7 +23,7 @@ TEST(PortalsManager, EngineStartRegistersTheOccluderAttributeAndEndRemovesIt)
     CKAttributeManager* attributes = context.GetAttributeManager();
     int occluder = attributes->GetAttributeTypeByName("Occluder");
     ASSERT_GE(occluder, 0);
-    EXPECT_EQ(occluder, manager.OccluderAttribute);
+    EXPECT_EQ(occluder, manager.GetOccluderAttribute());
     EXPECT_STREQ(attributes->GetAttributeDefaultValue(occluder), "0;TRUE");
     EXPECT_STREQ(attributes->GetAttributeCategory(occluder), "Optimizations");
     EXPECT_EQ(attributes->GetAttributeCompatibleClassId(occluder), CKCID_3DENTITY);
@@ -123,6 +82,24 @@ protected:
         ASSERT_FALSE(Lamp->IsVisible());
         ASSERT_FALSE(Rooms[0]->GetClipRect().IsNull());
     }
+
+    // A crate behind a wall (an occluder) in the first room, hidden by the occlusion of one more
+    // render: an object the manager has to show again.
+    CK3dObject* HideACrateBehindAWall()
+    {
+        CK3dObject* wall = World.Context.CreateObjectOfClass<CK3dObject>("Wall");
+        wall->SetMesh(QuadMesh(World.Context));
+        wall->SetWorldMatrix(Placement(MkVector(0, 1, 2.5f), MkVector(1.5f, 1.5f, 1)));
+        wall->SetAttribute(World.Manager->GetOccluderAttribute());
+        CK3dObject* crate = World.Context.CreateObjectOfClass<CK3dObject>("Crate");
+        crate->SetMesh(BoxMesh(World.Context));
+        crate->SetWorldMatrix(Placement(MkVector(0, 1, 3.5f), MkVector(0.3f, 0.3f, 0.3f)));
+        World.Context.GetCurrentScene()->AddObjectToScene(wall);
+        World.Context.GetCurrentScene()->AddObjectToScene(crate);
+        World.Manager->HandleBeforeRender(World.View);
+        EXPECT_EQ(crate->GetVisibility(), VISIBILITY_HIDE);
+        return crate;
+    }
 };
 
 TEST_F(ManagedRooms, SwitchingOffShowsThePlacesButNotTheTransPlaceObjects)
@@ -138,33 +115,36 @@ TEST_F(ManagedRooms, SwitchingOffShowsThePlacesButNotTheTransPlaceObjects)
 
 TEST_F(ManagedRooms, PauseShowsEverythingOnlyWhileActive)
 {
-    auto* occluded = World.Context.CreateObjectOfClass<CK3dEntity>("Hidden");
-    occluded->SetVisibility(VISIBILITY_HIDE);
-    World.Manager->OccludedObjects.PushBack(occluded);
+    CK3dObject* occluded = HideACrateBehindAWall();
 
-    World.Manager->Active = 0;
+    // Switched off (which shows the places), and the far room hidden again by the scene since.
+    World.Manager->SetActive(0);
+    Rooms[1]->SetVisibility(VISIBILITY_HIDE_HIERARCHY);
     World.Manager->HandlePause();
     EXPECT_FALSE(Rooms[1]->IsVisible());
     EXPECT_FALSE(occluded->IsVisible()) << "switched off, a pause changes nothing";
 
-    World.Manager->Active = 1;
+    World.Manager->SetActive(1);
     World.Manager->HandlePause();
     EXPECT_TRUE(Rooms[1]->IsVisible());
     EXPECT_TRUE(Lamp->IsVisible());
     EXPECT_TRUE(Rooms[0]->GetClipRect().IsNull());
     EXPECT_TRUE(occluded->IsVisible());
-    EXPECT_EQ(World.Manager->OccludedObjects.Size(), 0);
+    EXPECT_EQ(PortalsManagerProbe(*World.Manager).OccludedObjects().Size(), 0);
 }
 
 TEST_F(ManagedRooms, ResetPausesThenForgetsTheBehaviourAndItsSettings)
 {
-    World.Manager->TraversalDepth = 3;
+    auto* cameras = static_cast<CKGroup*>(World.Context.CreateObject(CKCID_GROUP, "Cameras"));
+    cameras->AddObject(World.View->GetViewCamera());
+    World.Manager->Configure({.DebugCameras = cameras, .ControllingBehavior = World.Management, .TraversalDepth = 3});
     World.Manager->HandleReset();
     EXPECT_TRUE(Rooms[1]->IsVisible());
-    EXPECT_EQ(World.Manager->Active, 0);
-    EXPECT_EQ(World.Manager->TraversalDepth, 0);
-    EXPECT_EQ(World.Manager->ControllingBehavior, nullptr);
-    EXPECT_EQ(World.Manager->TransPlaceGroup, nullptr);
+    EXPECT_EQ(World.Manager->IsActive(), 0);
+    EXPECT_EQ(World.Manager->GetSettings().TraversalDepth, 0);
+    EXPECT_EQ(World.Manager->GetSettings().DebugCameras, nullptr);
+    EXPECT_EQ(World.Manager->GetSettings().ControllingBehavior, nullptr);
+    EXPECT_EQ(PortalsManagerProbe(*World.Manager).TransPlaceGroup(), nullptr);
 }
 
 TEST_F(ManagedRooms, ThePassSeesLinksMadeAndUndoneBetweenPasses)
@@ -179,14 +159,24 @@ TEST_F(ManagedRooms, ThePassSeesLinksMadeAndUndoneBetweenPasses)
 
 TEST_F(ManagedRooms, DeletedObjectsAreForgotten)
 {
-    auto* occluded = World.Context.CreateObjectOfClass<CK3dEntity>("Hidden");
-    World.Manager->OccludedObjects.PushBack(occluded);
+    PortalsManagerProbe probe(*World.Manager);
+    CK3dObject* occluded = HideACrateBehindAWall();
+    ASSERT_EQ(probe.OccludedObjects().Size(), 1);
     World.Context.DestroyObject(occluded);
-    EXPECT_EQ(World.Manager->OccludedObjects.Size(), 0);
+    EXPECT_EQ(probe.OccludedObjects().Size(), 0);
+
+    // The debug cameras' group goes: the settings keep the rest.
+    auto* cameras = static_cast<CKGroup*>(World.Context.CreateObject(CKCID_GROUP, "Cameras"));
+    World.Manager->Configure({.DebugCameras = cameras, .ControllingBehavior = World.Management, .TraversalDepth = 2});
+    World.Context.DestroyObject(cameras);
+    EXPECT_EQ(World.Manager->GetSettings().DebugCameras, nullptr);
+    EXPECT_EQ(World.Manager->GetSettings().ControllingBehavior, World.Management);
+    EXPECT_EQ(World.Manager->GetSettings().TraversalDepth, 2);
+    World.Manager->Configure({.ControllingBehavior = World.Management});
 
     // The behaviour the pass reads and writes goes: the pass runs on without it.
     World.Context.DestroyObject(World.Management);
-    EXPECT_EQ(World.Manager->ControllingBehavior, nullptr);
+    EXPECT_EQ(World.Manager->GetSettings().ControllingBehavior, nullptr);
     World.Manager->HandleBeforeRender(World.View);
     EXPECT_TRUE(Rooms[0]->IsVisible());
     EXPECT_FALSE(Rooms[1]->IsVisible());
@@ -246,8 +236,8 @@ TEST(PortalBehaviors, PortalManagementHandsItsInputsOverOnEveryRun)
     PortalWorld world;
     std::vector<CKPlace*> rooms = BuildCorridor(world, 4);
     CKBehavior* beh = world.Management;
-    world.Manager->Active = 0;
-    world.Manager->ControllingBehavior = nullptr;
+    world.Manager->SetActive(0);
+    world.Manager->Configure(PortalSettings());
     auto run = [&](int input) {
         beh->ActivateInput(input, TRUE);
         int result = beh->Execute(16.0f);
@@ -255,19 +245,19 @@ TEST(PortalBehaviors, PortalManagementHandsItsInputsOverOnEveryRun)
         return result;
     };
     EXPECT_EQ(run(0), BEHAVIOR_RUN_NEXT_FRAME);
-    EXPECT_EQ(world.Manager->ControllingBehavior, beh);
+    EXPECT_EQ(world.Manager->GetSettings().ControllingBehavior, beh);
     EXPECT_EQ(world.Output(1).Size(), 4);
 
     int depth = 2;
     beh->GetInputParameter(1)->EnsureOwnSource()->SetValue(&depth);
     EXPECT_EQ(beh->Execute(16.0f), BEHAVIOR_RUN_NEXT_FRAME);
-    EXPECT_EQ(world.Manager->TraversalDepth, 2);
+    EXPECT_EQ(world.Manager->GetSettings().TraversalDepth, 2);
     world.Manager->HandleBeforeRender(world.View);
     EXPECT_EQ(world.Output(1).Size(), 2) << "the next render uses the new depth";
     EXPECT_FALSE(rooms[2]->IsVisible());
 
     EXPECT_EQ(run(1), BEHAVIOR_OK);
-    EXPECT_EQ(world.Manager->Active, 0);
+    EXPECT_EQ(world.Manager->IsActive(), 0);
     EXPECT_TRUE(rooms[3]->IsVisible());
 }
 

@@ -1,7 +1,7 @@
 // The portal pass as a walk over every route of places, step by step: the reference the
 // manager's pass is compared with. Its cost grows with the number of simple paths of the place
-// graph, so it is only for small graphs. It reads the manager's settings (Active, depth, debug
-// cameras, controlling behaviour) and writes what the manager's pass writes.
+// graph, so it is only for small graphs. It reads whether the manager is active and its settings
+// (depth, debug cameras, controlling behaviour) and writes what the manager's pass writes.
 //
 // Its rules, where the walk alone does not settle them:
 // - A clip rectangle is the union of the rectangles through which the place was reached in this
@@ -37,18 +37,18 @@ public:
     void Run()
     {
         Visits = 0;
-        if (!M.Active || !Context.IsPlaying())
+        if (!M.IsActive() || !Context.IsPlaying())
             return;
         Rendered = RenderedTrans = nullptr;
         Trans = nullptr;
         Reached.clear();
-        if (M.ControllingBehavior) {
+        if (Settings().ControllingBehavior) {
             Array(0, true)->Clear();
             if ((Rendered = Array(1, false)))
                 Rendered->Clear();
             if ((RenderedTrans = Array(2, false)))
                 RenderedTrans->Clear();
-            CKObject* group = M.ControllingBehavior->GetInputParameterObject(2);
+            CKObject* group = Settings().ControllingBehavior->GetInputParameterObject(2);
             Trans = CKIsChildClassOf(group, CKCID_GROUP) ? static_cast<CKGroup*>(group) : nullptr;
             for (int i = 0; Trans && i < Trans->GetObjectCount(); ++i)
                 if (!CKIsChildClassOf(Trans->GetObjectA(i), CKCID_3DENTITY)) {
@@ -67,10 +67,10 @@ public:
         for (int i = 0; Trans && i < Trans->GetObjectCount(); ++i)
             static_cast<CK3dEntity*>(Trans->GetObjectA(i))->SetVisibility(VISIBILITY_HIDE_HIERARCHY);
         Path.clear();
-        if (M.DebugCameras) {
-            for (int i = 0; i < M.DebugCameras->GetObjectCount(); ++i)
-                if (CKIsChildClassOf(M.DebugCameras->GetObjectA(i), CKCID_CAMERA))
-                    TraverseFromCamera(static_cast<CKCamera*>(M.DebugCameras->GetObjectA(i)));
+        if (CKGroup* cameras = Settings().DebugCameras) {
+            for (int i = 0; i < cameras->GetObjectCount(); ++i)
+                if (CKIsChildClassOf(cameras->GetObjectA(i), CKCID_CAMERA))
+                    TraverseFromCamera(static_cast<CKCamera*>(cameras->GetObjectA(i)));
             return;
         }
         CKRenderContext* player = Context.GetPlayerRenderContext();
@@ -79,9 +79,11 @@ public:
     }
 
 private:
+    const PortalSettings& Settings() const { return M.GetSettings(); }
+
     XObjectArray* Array(int index, bool write)
     {
-        CKBehavior* beh = M.ControllingBehavior;
+        CKBehavior* beh = Settings().ControllingBehavior;
         if (!beh->GetOutputParameter(index))
             return nullptr;
         void* data = write ? beh->GetOutputParameterWriteDataPtr(index) : beh->GetOutputParameter(index)->GetDataPointer();
@@ -112,7 +114,7 @@ private:
         MkMatrix projection;
         camera->GetProjection(projection);
         Mk3DMultiplyMatrix4(ViewProjection, projection, camera->GetInverseWorldMatrix());
-        XObjectArray* current = M.ControllingBehavior ? Array(0, true) : nullptr;
+        XObjectArray* current = Settings().ControllingBehavior ? Array(0, true) : nullptr;
         bool found = false;
         for (CKPlace* place : PlacesWithPortals())
             if (PointInBox(place->GetHierarchyBox(FALSE), eye)) {
@@ -142,7 +144,7 @@ private:
         ++Visits;
         CKPlace* previous = Path.empty() ? nullptr : Path.back();
         Path.push_back(q);
-        if (!M.DebugCameras) {
+        if (!Settings().DebugCameras) {
             auto [reached, first] = Reached.emplace(q, r);
             if (!first)
                 RectUnion(reached->second, r);
@@ -168,7 +170,7 @@ private:
                     RenderedTrans->PushBack(t->GetID());
             }
         }
-        if (M.TraversalDepth != 0 && depth == M.TraversalDepth - 1) {
+        if (Settings().TraversalDepth != 0 && depth == Settings().TraversalDepth - 1) {
             Path.pop_back();
             return;
         }

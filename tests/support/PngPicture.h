@@ -1,7 +1,7 @@
 // PNG pictures as tests read them back: width, height and 8-bit RGB pixels, read with libpng.
 #pragma once
 
-#include "player/Raster.h"
+#include "player/outputs/pictures/Raster.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

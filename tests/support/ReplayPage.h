@@ -1,7 +1,9 @@
-// Reading a replay page back as its script reads it (player/ReplayPage.html): the scene part,
-// the column table, the base64 columns, and a track's value for an item at a frame. Tests
-// compare what the page holds with the trace of the same run.
+// Reading a replay page back as its script reads it (player/outputs/replay/ReplayPage.html):
+// the scene part, the column table, the base64 columns, and a track's value for an item at a
+// frame. Tests compare what the page holds with the trace of the same run.
 #pragma once
+
+#include "player/view/SceneView.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,7 +17,9 @@
 
 class ReplayPage {
 public:
-    enum { STATE_ABSENT = 0, STATE_DRAWN = 1, STATE_HIDDEN = 2, STATE_OCCLUDED = 3 };
+    // The "state" track's codes, as the player defines them (and writes them into the page).
+    static constexpr int STATE_ABSENT = ::STATE_ABSENT, STATE_DRAWN = ::STATE_DRAWN, STATE_HIDDEN = ::STATE_HIDDEN,
+                         STATE_OCCLUDED = ::STATE_OCCLUDED;
 
     explicit ReplayPage(const std::string& html) : Html(html)
     {

@@ -10,7 +10,7 @@
 
 #include "host/CKDefines.h" // the result codes ResultCode gives
 #include "math/MkVector.h"
-#include "player/Play.h"
+#include "player/app/Play.h"
 #include "tests/support/TestPaths.h"
 
 #include <nlohmann/json.hpp>

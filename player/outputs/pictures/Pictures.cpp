@@ -1,0 +1,106 @@
+// Drawing shared by the snapshot and the map: what the pictures draw and the scene's extent.
+#include "host/CKFlatEntity.h"
+#include "player/outputs/pictures/Pictures.h"
+
+#include "host/CK3dEntity.h"
+#include "host/CKCurve.h"
+#include "host/CKCurvePoint.h"
+#include "host/CKMesh.h"
+#include "math/MkMatrix.h"
+#include "player/outputs/pictures/PictureDrawing.h"
+#include "player/view/SceneView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Light for flat shading, from above and a little to the side (world frame, toward the light).
+const MkVector LIGHT_DIRECTION = Normalize(MkVector(0.35f, 0.85f, -0.4f));
+
+} // namespace
+
+std::vector<Drawable> GatherDrawables(const SceneView& view)
+{
+    std::vector<Drawable> drawables;
+    for (const ViewEntity& entity : view.GetEntities())
+        if (entity.Entity && entity.Entity->IsDrawn())
+            drawables.push_back({entity.Entity, entity.Color});
+    return drawables;
+}
+
+std::vector<const CKCurve*> GatherCurves(const std::vector<Drawable>& drawables)
+{
+    std::vector<const CKCurve*> curves;
+    for (const Drawable& d : drawables)
+        if (CKIsChildClassOf(d.Entity, CKCID_CURVE))
+            curves.push_back(static_cast<const CKCurve*>(d.Entity));
+    return curves;
+}
+
+bool IsCurvePoint(const CK3dEntity* entity)
+{
+    return CKIsChildClassOf(entity, CKCID_CURVEPOINT);
+}
+
+void EntityTriangles(const CK3dEntity* entity, std::vector<MkVector>& corners)
+{
+    corners.clear();
+    if (CKIsChildClassOf(entity, CKCID_FLATENTITY)) {
+        MkVector2 size = static_cast<const CKFlatEntity*>(entity)->GetSize();
+        float w = size.x * 0.5f, h = size.y * 0.5f;
+        MkVector a(-w, -h, 0.0f), b(w, -h, 0.0f), c(w, h, 0.0f), d(-w, h, 0.0f);
+        corners.insert(corners.end(), {a, b, c, a, c, d});
+    } else if (const CKMesh* mesh = entity->GetActiveMesh()) {
+        const std::vector<MkVector>& positions = mesh->GetPositions();
+        for (int index : mesh->GetFaceIndices())
+            corners.push_back(positions[index]); // the mesh keeps every index in range
+    }
+}
+
+MkVector ToWorld(const CK3dEntity* entity, const MkVector& local)
+{
+    MkVector world;
+    Mk3DMultiplyMatrixVector(world, entity->GetWorldMatrix(), local);
+    return world;
+}
+
+Rgb FlatShade(Rgb color, const MkVector& a, const MkVector& b, const MkVector& c)
+{
+    MkVector normal = Normalize(CrossProduct(b - a, c - a));
+    Rgb soft = Mix(color, SURFACE_SOFT, 0.45f);
+    return Shade(soft, 0.4f + 0.6f * std::fabs(DotProduct(normal, LIGHT_DIRECTION)));
+}
+
+float GridStep(float extent, float lines)
+{
+    float raw = std::max(extent / lines, 1e-3f);
+    float power = std::pow(10.0f, std::floor(std::log10(raw)));
+    for (float m : {1.0f, 2.0f, 5.0f, 10.0f})
+        if (raw <= m * power)
+            return m * power;
+    return 10.0f * power;
+}
+
+MkBbox SceneBounds(const std::vector<Drawable>& drawables)
+{
+    MkBbox box;
+    std::vector<MkVector> corners;
+    for (const Drawable& d : drawables) {
+        MkVector position;
+        d.Entity->GetPosition(&position);
+        box.Merge(position);
+        EntityTriangles(d.Entity, corners);
+        for (const MkVector& corner : corners)
+            box.Merge(ToWorld(d.Entity, corner));
+    }
+    for (const CKCurve* curve : GatherCurves(drawables)) {
+        SampleCurve(*curve, false, corners);
+        for (const MkVector& p : corners)
+            box.Merge(p);
+    }
+    if (!box.IsValid())
+        box = MkBbox(MkVector(-1.0f, -1.0f, -1.0f), MkVector(1.0f, 1.0f, 1.0f));
+    return box;
+}
