@@ -247,6 +247,86 @@ void BM_CurveFollowBehavior(benchmark::State& state)
     state.counters["ratio_to_catmull_rom"] = measured / catmullRom;
 }
 
+// A long curve changed every frame, then asked for a position (which measures what changed):
+//   BM_CurveOnePointMoved    one point of a curve of N points moved each frame, beside building
+//                            the same curve's measure from nothing (a property changed);
+//   BM_CurveGrownByOnePoint  a curve grown from nothing to N points, one point per frame: the
+//                            cost per frame, which must not grow with the curve.
+struct LongCurve {
+    CKContext Context;
+    CKCurve* Curve = Context.CreateObjectOfClass<CKCurve>("curve");
+    std::mt19937 Random{99};
+    std::vector<CKCurvePoint*> Points;
+
+    LongCurve()
+    {
+        Curve->Rotate(MkVector(0, 1, 0), 0.5f);
+        Curve->SetScale(MkVector(1.5f, 1.0f, 0.75f));
+    }
+    void Add(int i)
+    {
+        auto* point = Context.CreateObjectOfClass<CKCurvePoint>("point");
+        point->SetPosition(MkVector(static_cast<float>(i), std::sin(i * 0.3f), std::cos(i * 0.7f)), Curve, FALSE);
+        Curve->AddControlPoint(point);
+        Points.push_back(point);
+    }
+    MkVector Ask()
+    {
+        MkVector position;
+        Curve->GetPositionAt(0.37f, &position);
+        return position;
+    }
+};
+
+void BM_CurveOnePointMoved(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    LongCurve curve;
+    for (int i = 0; i < count; ++i)
+        curve.Add(i);
+    curve.Ask();
+    std::uniform_int_distribution<int> which(0, count - 1);
+    double moved = 0.0, whole = 0.0;
+    int frame = 0;
+    for (auto _ : state) {
+        CKCurvePoint* point = curve.Points[static_cast<size_t>(which(curve.Random))];
+        double t0 = Now();
+        point->SetPosition(MkVector(0.0f, static_cast<float>(frame++ % 7), 0.0f), curve.Curve, FALSE);
+        benchmark::DoNotOptimize(curve.Ask());
+        double t1 = Now();
+        curve.Curve->SetFittingCoef(frame % 2 ? 0.25f : 0.0f); // the whole measure again
+        benchmark::DoNotOptimize(curve.Ask());
+        double t2 = Now();
+        moved += t1 - t0;
+        whole += t2 - t1;
+        state.SetIterationTime(t1 - t0);
+    }
+    double frames = static_cast<double>(state.iterations());
+    state.counters["us_per_frame"] = moved * 1e6 / frames;
+    state.counters["whole_measure_us"] = whole * 1e6 / frames;
+}
+
+void BM_CurveGrownByOnePoint(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    double grown = 0.0;
+    for (auto _ : state) {
+        LongCurve curve;
+        double t0 = Now();
+        for (int i = 0; i < count; ++i) {
+            curve.Add(i);
+            benchmark::DoNotOptimize(curve.Ask());
+        }
+        double t1 = Now();
+        grown += t1 - t0;
+        state.SetIterationTime(t1 - t0);
+    }
+    state.counters["us_per_frame"] = grown * 1e6 / (static_cast<double>(count) * static_cast<double>(state.iterations()));
+}
+
+BENCHMARK(BM_CurveOnePointMoved)->Arg(100)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CurveGrownByOnePoint)->Arg(1000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
 BENCHMARK_TEMPLATE(BM_CurvePositionAt, false)->Name("BM_CurveLocalPositionAt")->UseManualTime();
 BENCHMARK_TEMPLATE(BM_CurvePositionAt, true)->Name("BM_CurveWorldPositionAt")->UseManualTime();
 BENCHMARK(BM_CurveFollowBehavior)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -18,10 +18,10 @@
 //
 // Steps: each segment is measured along `steps` straight pieces (1 to MAX_CURVE_STEPS, 100 for
 // a new curve); the length approaches the true length from below as steps grow. Progressions
-// are spread by length through a table of curve parameters at evenly spaced lengths, four per
-// piece, interpolated between its entries.
-// At most MAX_CURVE_SAMPLES pieces are used for the whole curve: a curve with very many points
-// uses fewer per segment.
+// are spread by length: the segment holding a length is found through the segments' starts,
+// and the parameter within it through the segment's own table of parameters at evenly spaced
+// lengths, four per piece, interpolated between its entries. At most MAX_CURVE_SAMPLES pieces
+// are used for the whole curve: a curve with very many points uses fewer per segment.
 //
 // Extreme shapes: a segment whose tension, continuity or bias would take it out of the usable
 // range of placements (the sizes of its cubic's coefficients adding up to 1e19 or more, see
@@ -32,10 +32,14 @@
 // value set is kept as given): 0 (a new curve) is the plain spline, 1 gives straight segments
 // from point to point, values in between pull the curve toward those lines.
 //
-// Cost: the curve keeps the segments' coefficients and a table of progressions by length, built
-// when first asked after a point is added, removed, moved or reshaped, after a property
-// changes, or after the curve's world matrix changes its lengths (a move or a turn does not);
-// otherwise a position costs a table lookup and one cubic.
+// Cost: the curve keeps each segment's coefficients, length and table, and the lengths at which
+// the segments start. A point moved or reshaped re-makes only the four segments it shapes, a
+// point added or taken out the segments around it, and the starts are summed again from the
+// first segment changed: a change costs the segments it touches plus one pass over the
+// segments' starts, never a measure of the whole curve. A property of the curve, its number
+// of segments crossing a step of the pieces they get, or its world matrix changing its lengths
+// (a move or a turn does not) measures it all again. All of it is done when first asked after
+// the change; a position then costs two lookups and one cubic.
 #pragma once
 
 #include "host/CK3dEntity.h"
@@ -118,12 +122,12 @@ class CKCurve : public CK3dEntity
     // Whether every position on the segment stays in the usable range of placements.
     static bool IsUsableSegment(const Segment& s);
 
-    // Positions are asked for once per follower per frame: the usual case (the table is
-    // current, a progression within the curve) is inline, the rest out of line.
+    // Positions are asked for once per follower per frame: the usual case (the curve measured,
+    // a progression within it) is inline, the rest out of line.
     [[gnu::always_inline]] CKERROR PositionAt(float progression, MkVector* position, MkVector* direction,
                                               bool world) const
     {
-        if (!ShapeValid || GetWorldStamp() != MeasuredStamp)
+        if (!Measured || GetWorldStamp() != MeasuredStamp)
             Prepare();
         if (SegmentCount == 0)
             return GetPositionOfFewPoints(position, direction);
@@ -133,15 +137,8 @@ class CKCurve : public CK3dEntity
             p = OpenCurve ? 1.0f : WrapProgression(p);
         if (progression < 0.0f && !OpenCurve)
             p = WrapProgression(progression);
-        float x = p * static_cast<float>(TableLast);
-        int k = static_cast<int>(x);
-        k = k < TableLast ? k : TableLast - 1;
-        const float* table = ParameterByLength.data();
-        float u = table[k] + (x - static_cast<float>(k)) * (table[k + 1] - table[k]);
-        int segment = static_cast<int>(u);
-        segment = segment < SegmentCount ? segment : SegmentCount - 1;
-        float t = u - static_cast<float>(segment);
-        const Segment& s = Segments[segment];
+        float t;
+        const Segment& s = Segments[Locate(p, t)];
         const MkMatrix* frame = world ? &GetWorldMatrix() : nullptr;
         if (position) {
             MkVector local = s.At(t);
@@ -154,6 +151,39 @@ class CKCurve : public CK3dEntity
             DirectionAt(s, t, frame, direction);
         return CK_OK;
     }
+    // The segment at progression p (0..1) of the length, and the parameter t within it: the
+    // last segment starting at or before that length, so that segments of no length are
+    // stepped over and a progression never stalls. It is found through the buckets once the
+    // curve has been asked often enough since its last change to pay for them, by a binary
+    // search of the starts until then; both give the same segment.
+    [[gnu::always_inline]] int Locate(float p, float& t) const
+    {
+        double target = static_cast<double>(p) * TotalLength;
+        const double* starts = SegmentStarts.data();
+        int segment;
+        if (BucketLast >= 0) {
+            int bucket = static_cast<int>(target * InverseBucketWidth);
+            segment = SegmentByBucket[bucket < BucketLast ? bucket : BucketLast];
+            while (segment + 1 < SegmentCount && starts[segment + 1] <= target)
+                ++segment;
+            while (segment > 0 && starts[segment] > target)
+                --segment;
+        } else {
+            segment = SearchStarts(target);
+        }
+        float scale = TableScales[segment];
+        t = 0.0f;
+        if (scale > 0.0f) {
+            float x = static_cast<float>(target - starts[segment]) * scale;
+            int k = static_cast<int>(x);
+            k = k < 0 ? 0 : k < TableEntries ? k : TableEntries - 1;
+            const float* table = &ParameterTables[static_cast<size_t>(segment) * (TableEntries + 1)];
+            t = table[k] + (x - static_cast<float>(k)) * (table[k + 1] - table[k]);
+            t = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
+        }
+        return segment;
+    }
+    [[gnu::noinline]] int SearchStarts(double target) const;
     // A progression wrapped into 0..1 on a closed curve; one that is infinite is the start.
     static float WrapProgression(float p)
     {
@@ -164,30 +194,62 @@ class CKCurve : public CK3dEntity
     // A curve of no segment: none at all, or one point.
     CKERROR GetPositionOfFewPoints(MkVector* position, MkVector* direction) const;
 
-    void ShapeChanged() { ShapeValid = false; }
+    // What a change leaves to do: everything (a property, the points' order), or the segments
+    // around the points marked.
+    void ShapeChanged() const { ShapeValid = false, Measured = false; }
+    void PointChanged(const CKCurvePoint* point);
     void ForgetPoint(const CKCurvePoint* point);
-    // Rebuilds the segments and the table when the shape or the curve's lengths changed.
+    int IndexOf(const CKCurvePoint* point) const;
+    // Brings the measure up to date: all of it, or the segments marked.
     [[gnu::noinline]] void Prepare() const;
     void Rebuild() const;
+    void Update() const;
     bool SameMetric(const MkMatrix& world) const;
+    int PiecesFor(int segmentCount) const;
+    // Point i in the curve's frame.
+    MkVector PointPosition(int i) const;
+    // Segment i's coefficients from the points around it (PointPositions), then its length and
+    // table through the world matrix.
+    void MakeSegment(int i) const;
+    void MeasureSegment(int i, const MkMatrix& world) const;
+    // The segments' starts from segment `from` on, and the total length.
+    void SumStarts(int from) const;
+    // A segment's slot (its coefficients, length and table) made or dropped at index i, with
+    // the point slots, when a point is added or taken out; the segments are then re-made.
+    void InsertSlots(int pointIndex) const;
+    void EraseSlots(int pointIndex) const;
+    void MarkPoint(int i) const;
 
     std::vector<CK_ID> Points;
     bool OpenCurve = true;
     int Steps = 100;
     float Fitting = 0.0f;
 
-    mutable bool ShapeValid = false;
+    mutable bool ShapeValid = false;    // false: everything is measured again
+    mutable bool Measured = false;      // false: something is left to do before a position
     mutable uint64_t MeasuredStamp = 0; // the curve's world stamp when its metric was last compared
     mutable float Metric[6] = {};       // the world matrix's axes' dot products, which fix lengths
+    mutable std::vector<MkVector> PointPositions; // in the curve's frame, one per point
+    mutable std::vector<unsigned char> PointMarked; // moved or reshaped since the last measure
+    mutable std::vector<int> MarkedPoints;          // their indices, in the order marked
     mutable std::vector<Segment> Segments;
     mutable int SegmentCount = 0;
-    // The curve parameter (segment index + t) at lengths m * Length / (size - 1).
-    mutable std::vector<float> ParameterByLength;
-    mutable int TableLast = 0; // its size - 1
-    mutable std::vector<float> LengthAtPoint; // one per control point
+    mutable int Pieces = 1;       // measured pieces per segment
+    mutable int TableEntries = 4; // per segment: TABLE_PER_PIECE per piece
+    mutable std::vector<float> SegmentLengths;
+    mutable std::vector<float> TableScales; // TableEntries / length, 0 for a segment of no length
+    // Per segment, TableEntries + 1 parameters t at lengths k * length / TableEntries.
+    mutable std::vector<float> ParameterTables;
+    mutable std::vector<double> SegmentStarts; // SegmentCount + 1 lengths from the first point
+    mutable double TotalLength = 0.0;
+    // The last segment starting at or before length b / InverseBucketWidth, for each bucket b
+    // (one per segment); empty until made, after QueriesBeforeBuckets more searches.
+    mutable std::vector<int> SegmentByBucket;
+    mutable double InverseBucketWidth = 0.0;
+    mutable int BucketLast = -1; // the last bucket's index; -1 while there are none
+    mutable int QueriesBeforeBuckets = 0;
     mutable float Length = 0.0f;
     mutable MkVector SinglePoint; // the whole curve when it has one point
-    // Kept between rebuilds so that a curve reshaped every frame allocates nothing once warm.
-    mutable std::vector<MkVector> PositionScratch;
-    mutable std::vector<float> LengthScratch;
+    mutable std::vector<float> PieceScratch;
+    mutable std::vector<int> SegmentScratch;
 };

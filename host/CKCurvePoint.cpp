@@ -15,7 +15,7 @@ CKCurve* CKCurvePoint::GetCurve() const
 void CKCurvePoint::ShapeChanged() const
 {
     if (CKCurve* curve = GetCurve())
-        curve->ShapeChanged();
+        curve->PointChanged(this);
 }
 
 void CKCurvePoint::SetTension(float tension)

@@ -51,4 +51,5 @@ class CKCurvePoint : public CK3dEntity
     float Bias = 0.0f;
     bool Linear = false;
     CK_ID Curve = 0;
+    int IndexHint = -1; // where the point stands in its curve's list, kept by the curve
 };

@@ -7,6 +7,7 @@
 #include "tests/support/MathExpect.h"
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace {
@@ -169,6 +170,7 @@ TEST_F(CurveTest, StraightPiecesStayOnTheirLines)
 TEST_F(CurveTest, ContinuityMakesACornerAndTensionFlattensTheTangent)
 {
     AddPoints({{0, 0, 0}, {2, 0, 0}, {2, 0, 2}});
+    float smooth = curve->GetLength();
     float corner = curve->GetControlPoint(1)->GetLengthFromStart() / curve->GetLength();
     auto directionJump = [&] {
         MkVector before, after;
@@ -180,10 +182,12 @@ TEST_F(CurveTest, ContinuityMakesACornerAndTensionFlattensTheTangent)
     curve->GetControlPoint(1)->SetContinuity(-1.0f);
     corner = curve->GetControlPoint(1)->GetLengthFromStart() / curve->GetLength();
     EXPECT_LT(directionJump(), 0.8f) << "continuity -1: a corner";
-    float bent = curve->GetLength();
+    // Tension 1 stops the curve at the point: two straight sides, 2 long each, where the smooth
+    // spline rounds the corner off.
     curve->GetControlPoint(1)->SetContinuity(0.0f);
     curve->GetControlPoint(1)->SetTension(1.0f);
-    EXPECT_NE(curve->GetLength(), bent);
+    EXPECT_NEAR(curve->GetLength(), 4.0f, 1e-4f);
+    EXPECT_GT(std::fabs(smooth - 4.0f), 0.01f);
     curve->GetControlPoint(1)->SetTension(NAN);
     EXPECT_EQ(curve->GetControlPoint(1)->GetTension(), 1.0f) << "a value that is not finite is refused";
 }
@@ -345,6 +349,113 @@ TEST_F(CurveTest, ExtremeShapesRunStraightBetweenTheirPoints)
         EXPECT_NEAR(curve->GetLength(), 8.0f, 1e-4f);
         ExpectNear(At(0.25f), MkVector(2, 0, 0), 1e-4f);
         ExpectNear(At(0.75f), MkVector(4, 0, 2), 1e-4f);
+    }
+}
+
+// A curve changed point by point re-makes only the segments a change touches: after every kind
+// of change, in any order, it measures and places exactly as a curve built afresh from the
+// same points does. Both stand in a turned, unevenly scaled frame.
+TEST(CurveChanges, MeasureExactlyAsAFreshCurveWould)
+{
+    CKContext context;
+    std::mt19937 random(2024);
+    std::uniform_real_distribution<float> coordinate(-5.0f, 5.0f), shape(-0.8f, 0.8f);
+    auto frame = [](CKCurve* c) {
+        c->Rotate(MkVector(1, 2, 0.5f), 0.6f);
+        c->SetScale(MkVector(2, 0.5f, 1.3f));
+    };
+    auto* curve = context.CreateObjectOfClass<CKCurve>("curve");
+    frame(curve);
+    auto addPoint = [&](CKCurvePoint* prior) {
+        auto* point = context.CreateObjectOfClass<CKCurvePoint>("point");
+        EXPECT_EQ(curve->InsertControlPoint(prior, point), CK_OK);
+        point->SetPosition(MkVector(coordinate(random), coordinate(random), coordinate(random)), curve, FALSE);
+        return point;
+    };
+    for (int i = 0; i < 12; ++i)
+        addPoint(nullptr);
+
+    // The same curve, built from nothing.
+    auto compare = [&](const char* change) {
+        SCOPED_TRACE(change);
+        auto* fresh = context.CreateObjectOfClass<CKCurve>("fresh");
+        frame(fresh);
+        curve->IsOpen() ? fresh->Open() : fresh->Close();
+        fresh->SetNumberOfSteps(curve->GetNumberOfSteps());
+        fresh->SetFittingCoef(curve->GetFittingCoef());
+        for (int i = 0; i < curve->GetControlPointCount(); ++i) {
+            const CKCurvePoint* from = curve->GetControlPoint(i);
+            auto* point = context.CreateObjectOfClass<CKCurvePoint>("copy");
+            ASSERT_EQ(fresh->AddControlPoint(point), CK_OK);
+            point->SetLocalMatrix(from->GetLocalMatrix());
+            point->SetTension(from->GetTension());
+            point->SetContinuity(from->GetContinuity());
+            point->SetBias(from->GetBias());
+            point->SetLinear(from->IsLinear());
+        }
+        ASSERT_EQ(curve->GetLength(), fresh->GetLength());
+        for (int i = 0; i < curve->GetControlPointCount(); ++i)
+            ASSERT_EQ(curve->GetLengthAtPoint(i), fresh->GetLengthAtPoint(i)) << "point " << i;
+        for (int k = 0; k <= 64; ++k) {
+            MkVector a, b, da, db;
+            float p = k / 64.0f;
+            ASSERT_EQ(curve->GetPositionAt(p, &a, &da), fresh->GetPositionAt(p, &b, &db));
+            ASSERT_EQ(a, b) << "at " << p;
+            ASSERT_EQ(da, db) << "at " << p;
+        }
+        context.DestroyObject(fresh); // its points stay behind as plain entities
+    };
+    compare("as built");
+    auto any = [&] {
+        return curve->GetControlPoint(std::uniform_int_distribution<int>(0, curve->GetControlPointCount() - 1)(random));
+    };
+    for (int step = 0; step < 300 && !::testing::Test::HasFatalFailure(); ++step) {
+        switch (std::uniform_int_distribution<int>(0, 9)(random)) {
+        case 0:
+        case 1:
+            any()->SetPosition(MkVector(coordinate(random), coordinate(random), coordinate(random)), curve, FALSE);
+            compare("a point moved");
+            break;
+        case 2:
+            any()->SetTension(shape(random));
+            any()->SetBias(shape(random));
+            compare("points reshaped");
+            break;
+        case 3:
+            any()->SetLinear(!any()->IsLinear());
+            compare("a point made linear or not");
+            break;
+        case 4:
+            addPoint(nullptr);
+            compare("a point added at the end");
+            break;
+        case 5:
+            addPoint(any());
+            compare("a point inserted");
+            break;
+        case 6:
+            if (curve->GetControlPointCount() > 3) {
+                curve->RemoveControlPoint(any(), TRUE);
+                compare("a point taken out");
+            }
+            break;
+        case 7:
+            curve->IsOpen() ? curve->Close() : curve->Open();
+            compare("opened or closed");
+            break;
+        case 8: {
+            // Two points moved, then one taken out, before the curve is asked again.
+            any()->SetPosition(MkVector(coordinate(random), 0, 1), curve, FALSE);
+            CKCurvePoint* point = addPoint(nullptr);
+            any()->SetContinuity(shape(random));
+            curve->RemoveControlPoint(point, TRUE);
+            compare("several changes at once");
+            break;
+        }
+        default:
+            curve->SetNumberOfSteps(std::uniform_int_distribution<int>(1, 40)(random));
+            compare("new steps");
+        }
     }
 }
 
