@@ -278,6 +278,8 @@ struct LongCurve {
     }
 };
 
+// A fixed number of frames: each also measures the whole curve again, the baseline, which
+// costs tens of milliseconds on the long curve.
 void BM_CurveOnePointMoved(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
@@ -324,7 +326,7 @@ void BM_CurveGrownByOnePoint(benchmark::State& state)
     state.counters["us_per_frame"] = grown * 1e6 / (static_cast<double>(count) * static_cast<double>(state.iterations()));
 }
 
-BENCHMARK(BM_CurveOnePointMoved)->Arg(100)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CurveOnePointMoved)->Arg(100)->Arg(10000)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CurveGrownByOnePoint)->Arg(1000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_TEMPLATE(BM_CurvePositionAt, false)->Name("BM_CurveLocalPositionAt")->UseManualTime();
