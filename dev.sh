@@ -12,7 +12,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
           nlohmann-json3-dev libpng-dev libstb-dev libassimp-dev libqhull-dev clang libfuzzer-14-dev
-          libjs-three chromium)
+          libjs-three chromium pkgconf)
 
 install_missing() {
     local missing=() package

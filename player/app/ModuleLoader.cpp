@@ -70,5 +70,12 @@ std::string DefaultModulePath()
         return "libkinemora.so";
     std::string exe(buffer, static_cast<size_t>(length));
     size_t slash = exe.rfind('/');
-    return (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "/libkinemora.so";
+    std::string folder = slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+    // In a build the module sits beside the command; in an installed tree (bin/ and lib/ under
+    // one prefix, wherever it was moved) it is in lib/kinemora/.
+    std::string beside = folder + "/libkinemora.so";
+    std::string installed = folder + "/../lib/kinemora/libkinemora.so";
+    if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0)
+        return installed;
+    return beside;
 }

@@ -34,5 +34,5 @@ private:
     XObjectDeclarationArray Declarations;   // owned: the host deletes what the module declared
 };
 
-// libkinemora.so beside the running executable.
+// libkinemora.so beside the running executable, or in ../lib/kinemora/ from it when installed.
 std::string DefaultModulePath();
