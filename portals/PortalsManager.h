@@ -238,10 +238,23 @@ private:
         MkRect Rect;
         int NextLink; // the link to try next
     };
+    // A rectangle in cell indices (see PortalCells.cpp): the cells and edge points a route can
+    // still pass, per axis a run [X0, X1] and [Y0, Y1]; empty when a first index passes a last.
+    struct CellBox {
+        int X0 = 0, X1 = -1, Y0 = 0, Y1 = -1;
+        bool IsEmpty() const { return X0 > X1 || Y0 > Y1; }
+    };
+    // A rectangle by the indices of its edges among the sorted edge values of each axis.
+    struct CellEdges {
+        int Left = -1, Top = -1, Right = -1, Bottom = -1; // -1: lets nothing through
+    };
 
     void BuildPlaceGraph();
     int PlaceIndex(CKPlace* place);
     bool LinkStep(LinkNode& link, const MkRect& rect, MkRect& next);
+    // Works out, once per camera, whether the link's portal is open and the rectangle it is seen
+    // through; false when it lets nothing through.
+    bool LinkInView(LinkNode& link);
     TransNode& TransInView(int t);
     bool CanExpand(int depth) const
     {
@@ -250,9 +263,30 @@ private:
     // Walks every place reachable from the states already in Reach (all places reachable,
     // ignoring places on the path when `avoidPath`), keeping at each place only rectangles not
     // held by one already kept there at no greater depth. With `stopAtNew` it stops, answering
-    // true, at the first place or TransPlace object not yet shown.
+    // true, at the first place or TransPlace object not yet shown. When a place comes to hold
+    // more than StateBudget rectangles it gives up, with ReachOverflow set: the cell search
+    // answers instead.
     bool Explore(bool avoidPath, bool stopAtNew);
     void SeedReach(int place, int depth, const MkRect& rect);
+
+    // --- The cell search (PortalCells.cpp) ---------------------------------------------------
+    // What Explore answers, worked out over the cells the portals' edges cut the screen into,
+    // with a cost bounded by cells x (places + links) whatever the number of routes.
+    void BuildCellSpace();
+    CellEdges CellEdgesOf(const MkRect& rect) const;
+    // The cells a route still passes after going through a link with these edges.
+    static CellBox CellStep(const CellBox& box, const CellEdges& edges);
+    CellBox ScreenCells() const;
+    // The cells of the route the in-order walk stands on, gone on through `link`.
+    CellBox RouteCells(int link) const;
+    // From `seeds` (all at `depth`, seen through `box`), as Explore: with `stopAtNew` whether a
+    // place or TransPlace object not shown yet is reached (avoiding the route's places when
+    // `avoidPath`); without, marks what is reached and writes the clip rectangles.
+    bool CellSearch(const int* seeds, int seedCount, int depth, const CellBox& box, bool avoidPath, bool stopAtNew);
+    int CellSlot(int place);
+    // What the cells that arrived at a place in one band show: true when stopping at something new.
+    bool CellArrive(int place, int band, bool stopAtNew);
+    void CellExpand(int place, int band, bool avoidPath);
     bool IsNewPlace(const PlaceNode& node) const;
     bool IsNewTrans(int t) const;
     void VisitInOrder(int root);
@@ -279,6 +313,27 @@ private:
     uint32_t CameraStamp = 0;
     int TargetsLeft = 0;          // reachable places and objects not shown yet
     bool InOrder = false;         // the outputs want the order of first visits
+    int StateBudget = 24;         // rectangles one place may hold before the cell search takes over
+    bool ReachOverflow = false;   // Explore gave up
+    bool UseCells = false;        // this camera's searches go to the cells
+    std::vector<int> ReachCount;  // per place: the rectangles kept there
+
+    // The cells of the current camera: the sorted distinct edge values of each axis (the
+    // screen's, the open portals' and the TransPlace objects' in view), the edges of every
+    // link and TransPlace object among them, and the bit sets of the search.
+    uint32_t CellCameraStamp = 0;
+    std::vector<float> CellXs, CellYs;
+    std::vector<CellEdges> LinkCells, TransCells;
+    int CellWords = 0;            // 64-bit words of one row of cells
+    int WordLo = 0, WordHi = -1;  // the words the current search can touch
+    std::vector<uint64_t> CellRMask; // the bits of the points just right of an edge value
+    std::vector<uint64_t> CellBits;  // per slot: reached, arriving, arriving next; three rows each
+    std::vector<uint64_t> CellOut;   // three rows: what passes one link
+    std::vector<int> SlotOfPlace;
+    std::vector<int> SlotPlaces;
+    std::vector<int> CellLayer, CellNextLayer;
+    std::vector<uint8_t> CellInNext;
+    std::vector<int> CellMinX, CellMaxX, CellMinY, CellMaxY; // cells reaching each place
 };
 
 // What the manager works out along the way, for its tests and benchmarks, which check the steps
@@ -310,6 +365,10 @@ public:
     // Whether an entity's hierarchy box, or the entity alone, lies in that volume.
     bool IsBoxOccluded(CK3dEntity* entity) const { return Manager.IsBoxOccluded(entity); }
     bool IsObjectOccluded(CK3dEntity* entity) const { return Manager.IsObjectOccluded(entity); }
+    // How many rectangles the pass's search keeps at one place before it hands the search to
+    // the cells: 0 sends every search to the cells. Both give the same results.
+    void SetStateBudget(int budget) { Manager.StateBudget = budget; }
+    int StateBudget() const { return Manager.StateBudget; }
 
 private:
     PortalsManager& Manager;
