@@ -444,3 +444,64 @@ TEST_F(HostileInput, ScenesAtTheEdgesOfTheRangePlayAsWritten)
         }
     }
 }
+
+// Four stages of 23 strip doors each, every stage narrowing one edge of the view by a
+// different amount per door, the narrowest first: 23^4 routes from the camera's place to the
+// last, each seen through a rectangle of its own. The pass ends at once and shows every place,
+// the last one through the widest rectangle its routes give.
+TEST_F(HostileInput, StagesOfStripDoorsWhoseRectanglesMultiplyPlayAtOnce)
+{
+    const int PER_STAGE = 23;
+    const float PLANES[] = {2, 3, 4, 5};
+    std::ostringstream scene;
+    scene << R"({"kinemora_scene": 1, "frames": 3, "render": {"camera": "Eye"}, "objects": [
+        {"name": "Eye", "class": "Camera", "fov": 1.2, "near": 0.1, "far": 1000},
+        {"name": "S0", "class": "Place", "mesh": "box", "position": [0, 0, 0.5], "scale": [50, 50, 1.5]})";
+    for (int s = 0; s < 4; ++s) {
+        float end = s < 3 ? PLANES[s + 1] : PLANES[s] + 4;
+        scene << R"(, {"name": "S)" << s + 1 << R"(", "class": "Place", "mesh": "box", "position": [0, 0, )"
+              << (PLANES[s] + end) * 0.5f << R"(], "scale": [50, 50, )" << (end - PLANES[s]) * 0.5f << "]}";
+        float far = 0.7f * PLANES[s] * 2;
+        for (int i = 0; i < PER_STAGE; ++i) {
+            // Across the view, a little less up and down (the view is wider than high).
+            float share = 0.1f + 0.8f * static_cast<float>(i) / PER_STAGE;
+            float reach = 0.7f * PLANES[s] * share, reachUp = 0.5f * PLANES[s] * share;
+            // Left, bottom, right, top of the door in its plane.
+            float edges[4][4] = {{-reach, -far, far, far}, {-far, -far, far, reachUp}, {-far, -far, reach, far},
+                                 {-far, -reachUp, far, far}};
+            const float* e = edges[s];
+            scene << R"(, {"name": "D)" << s << "_" << i << R"(", "position": [)" << (e[0] + e[2]) * 0.5f << ", "
+                  << (e[1] + e[3]) * 0.5f << ", " << PLANES[s] << R"(], "scale": [)" << (e[2] - e[0]) * 0.5f << ", "
+                  << (e[3] - e[1]) * 0.5f << ", 0.001]}";
+        }
+    }
+    scene << R"(], "portals": [)";
+    for (int s = 0; s < 4; ++s)
+        for (int i = 0; i < PER_STAGE; ++i)
+            scene << (s + i ? ", " : "") << R"({"from": "S)" << s << R"(", "to": "S)" << s + 1 << R"(", "entity": "D)"
+                  << s << "_" << i << R"("})";
+    scene << R"(], "behaviors": [{"name": "portals", "behavior": "Portal Management", "start": ["On"]}]})";
+
+    auto start = std::chrono::steady_clock::now();
+    Scenario s(scene.str());
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(s.Played()) << s.Error();
+    // The walk over every route took minutes here; the pass takes milliseconds, sanitized or not.
+    EXPECT_LT(seconds, 20.0);
+    const nlohmann::json& places = s.Record(2)["places"];
+    for (int i = 0; i <= 4; ++i) {
+        SCOPED_TRACE("S" + std::to_string(i));
+        ASSERT_TRUE(places.contains("S" + std::to_string(i))) << places.dump();
+        EXPECT_TRUE(places["S" + std::to_string(i)]["visible"].get<bool>());
+    }
+    // The widest door of each stage leaves 0.1 of the half view on its side: the last place is
+    // seen through a rectangle short of the screen on all four sides.
+    std::vector<float> clip = places["S4"]["clip"].get<std::vector<float>>();
+    ASSERT_EQ(clip.size(), 4u);
+    EXPECT_GT(clip[0], 0.0f);
+    EXPECT_GT(clip[1], 0.0f);
+    EXPECT_LT(clip[2], 1.0f);
+    EXPECT_LT(clip[3], 1.0f);
+    EXPECT_LT(clip[0], 0.5f);
+    EXPECT_GT(clip[2], 0.5f);
+}
