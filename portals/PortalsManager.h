@@ -76,8 +76,11 @@ public:
     CKDWORD GetCallbackMask() override;
 
     // Creates a portal entity between every two places whose boxes touch and that are not
-    // linked yet, named "Portal <first>-<second>" after their order in the host's list.
+    // linked yet, named "Portal <first>-<second>" after their order in the host's list. One run
+    // makes at most AUTO_PORTAL_LIMIT portals: past it, it stops with a line on the console and
+    // keeps what it made.
     virtual void AutoCreatePortals();
+    static constexpr int AUTO_PORTAL_LIMIT = 100000;
 
     // 1 switches portal visibility on; 0 switches it off and shows every place with portals.
     void SetActive(int flag);
