@@ -505,3 +505,37 @@ TEST_F(HostileInput, StagesOfStripDoorsWhoseRectanglesMultiplyPlayAtOnce)
     EXPECT_LT(clip[0], 0.5f);
     EXPECT_GT(clip[2], 0.5f);
 }
+
+// 3,000 places overlapping as one, and "Portal Management" asked to make the automatic portals:
+// every pair touches, 4.5 million portals asked for. Trying every pair of places against every
+// other took minutes and gigabytes here; the run stops at its limit at once, with one line.
+TEST_F(HostileInput, AutomaticPortalsBetweenThousandsOfOverlappingPlacesStopAtTheirLimit)
+{
+    std::ostringstream scene;
+    scene << R"({"kinemora_scene": 1, "frames": 2, "objects": [)";
+    for (int i = 0; i < 3000; ++i)
+        scene << (i ? ", " : "") << R"({"name": "P)" << i << R"(", "class": "Place", "mesh": "box", "position": [)"
+              << 0.001f * i << R"(, 0, 0], "scale": [5, 5, 5]})";
+    scene << R"(], "behaviors": [{"name": "portals", "behavior": "Portal Management", "start": ["On"],
+        "settings": {"Automatically Create Portals": true}}]})";
+    PlayRequest request;
+    request.SceneText = scene.str();
+    request.SceneName = "overlapping.json";
+    request.ModulePath = Scenario::ModulePath();
+    request.Trace = TraceTarget::Memory;
+    request.NarrowTrace = true; // the places' visibility is enough: 100,000 portals would follow
+    auto start = std::chrono::steady_clock::now();
+    PlayResult result = PlayScene(request);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    EXPECT_LT(seconds, 20.0);
+    std::istringstream lines(result.Trace);
+    std::string first;
+    ASSERT_TRUE(std::getline(lines, first));
+    nlohmann::json record = nlohmann::json::parse(first);
+    EXPECT_EQ(record["console"], nlohmann::json::array({"Automatically Create Portals stopped after 100000 portals: "
+                                                         "more places touch than that, and the rest are left without "
+                                                         "portals"}));
+    // P0 is given a portal to every other place first: each place has one, and is traced.
+    EXPECT_EQ(record["places"].size(), 3000u);
+}
