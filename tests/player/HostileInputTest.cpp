@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -538,4 +539,32 @@ TEST_F(HostileInput, AutomaticPortalsBetweenThousandsOfOverlappingPlacesStopAtTh
                                                          "portals"}));
     // P0 is given a portal to every other place first: each place has one, and is traced.
     EXPECT_EQ(record["places"].size(), 3000u);
+}
+
+// An occluder whose mesh has 100,000 vertices on a sphere, each a corner of its hull. qhull's
+// verification of the hull, which checks every point against every face, took minutes at load;
+// past the verified size the hull is built without it, in seconds.
+TEST_F(HostileInput, AnOccluderOfAHundredThousandVerticesLoadsInSeconds)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
+    std::ostringstream scene;
+    scene << R"({"kinemora_scene": 1, "frames": 2, "render": {"camera": "Eye"}, "objects": [
+        {"name": "Eye", "class": "Camera", "position": [0, 0, -10]},
+        {"name": "Ball", "class": "3dObject", "attributes": {"Occluder": {}}, "mesh": {"positions": [)";
+    for (int i = 0; i < 100000;) {
+        MkVector p(coordinate(random), coordinate(random), coordinate(random));
+        float length = p.Magnitude();
+        if (length > 1.0f || length < 0.1f)
+            continue;
+        p *= 1.0f / length;
+        scene << (i++ ? "," : "") << "[" << p.x << "," << p.y << "," << p.z << "]";
+    }
+    scene << R"(], "faces": [[0, 1, 2]]}}]})";
+    auto start = std::chrono::steady_clock::now();
+    Scenario s(scene.str());
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(s.Played()) << s.Error();
+    EXPECT_LT(seconds, 20.0);
+    EXPECT_EQ(s.FrameCount(), 2);
 }
