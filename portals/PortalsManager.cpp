@@ -174,7 +174,7 @@ int PortalsManager::HandleEngineStart()
         attributes->RegisterNewAttributeType("Occluder", OCCLUDER_STRUCT_GUID, CKCID_3DENTITY, OCCLUDER_ATTRIBUTE_FLAGS);
     attributes->SetAttributeDefaultValue(OccluderAttribute, "0;TRUE");
     attributes->SetAttributeCategory(OccluderAttribute, "Optimizations");
-    OccludedObjects.Clear();
+    ForgetOccluded();
     FlatOccluders.clear();
     ReleaseHulls();
     return 0;
@@ -224,10 +224,19 @@ int PortalsManager::HandlePause()
 
 int PortalsManager::HandleObjectsDeleting(CK_ID* ids, int count)
 {
-    OccludedObjects.Check();
+    if (!ids)
+        CompactOccluded(); // no ids to go by: what is being deleted is dropped all the same
     // The behaviour and groups the pass reads are borrowed: forget any that is going. A mesh
-    // takes its hull with it, so that one made later at its address is not taken for it.
+    // takes its hull with it, so that one made later at its address is not taken for it. An
+    // object occlusion hid leaves its place empty.
     for (int i = 0; ids && i < count; ++i) {
+        if (ids[i] < OccludedSlot.size() && OccludedSlot[ids[i]].Round == OccludedRound &&
+            OccludedSlot[ids[i]].Index >= 0) {
+            OccludedObjects[OccludedSlot[ids[i]].Index] = nullptr;
+            OccludedSlot[ids[i]].Index = -1;
+            if (++OccludedHoles * 2 > OccludedObjects.Size())
+                CompactOccluded();
+        }
         if (CKObject* object = CKGetObject(ids[i]); CKIsChildClassOf(object, CKCID_MESH))
             HullCache.erase(static_cast<const CKMesh*>(object));
         if (Settings.ControllingBehavior && Settings.ControllingBehavior->GetID() == ids[i]) {
@@ -288,9 +297,42 @@ void PortalsManager::Configure(const PortalSettings& settings) { Settings = sett
 void PortalsManager::RestoreOccluded()
 {
     for (CKObject* object : OccludedObjects)
-        if (CKIsChildClassOf(object, CKCID_3DENTITY))
+        if (CKIsChildClassOf(object, CKCID_3DENTITY)) // null: deleted since
             static_cast<CK3dEntity*>(object)->SetVisibility(VISIBILITY_SHOW);
+    ForgetOccluded();
+}
+
+void PortalsManager::AddOccluded(CK3dEntity* entity)
+{
+    CK_ID id = entity->GetID();
+    if (id >= OccludedSlot.size())
+        OccludedSlot.resize(id + 1);
+    OccludedSlot[id] = {OccludedRound, OccludedObjects.Size()};
+    OccludedObjects.PushBack(entity);
+}
+
+// Empties the array without reading what it holds: the slots of this round go stale at once.
+void PortalsManager::ForgetOccluded()
+{
     OccludedObjects.Clear();
+    OccludedHoles = 0;
+    if (++OccludedRound == 0) {
+        for (OccludedSlotEntry& slot : OccludedSlot)
+            slot = OccludedSlotEntry();
+        OccludedRound = 1;
+    }
+}
+
+// Sweeps out the nulls and the objects being deleted, keeping the order, and indexes the rest.
+void PortalsManager::CompactOccluded()
+{
+    for (CKObject* object : OccludedObjects)
+        if (object)
+            OccludedSlot[object->GetID()].Index = -1;
+    OccludedObjects.Check();
+    for (int i = 0; i < OccludedObjects.Size(); ++i)
+        OccludedSlot[OccludedObjects[i]->GetID()].Index = i;
+    OccludedHoles = 0;
 }
 
 // Every place is taken in the host's order, and for each the places whose boxes touch its own,

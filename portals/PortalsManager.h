@@ -98,6 +98,13 @@ private:
 
     // Shows every object occlusion hid in the last render, and forgets them.
     void RestoreOccluded();
+    // OccludedObjects as the render fills it and as deletions empty it. A deleted object leaves
+    // a null in its place, found through OccludedSlot, so that a deletion costs the same however
+    // many objects are hidden; the nulls are swept out (keeping the order) once they are half
+    // the array, and before the probe reads it.
+    void AddOccluded(CK3dEntity* entity);
+    void ForgetOccluded();
+    void CompactOccluded();
 
     // The portal pass: nothing unless active and playing.
     void RunPortalPass();
@@ -127,6 +134,14 @@ private:
     PortalSettings Settings;
     int OccluderAttribute = -1;
     XObjectPointerArray OccludedObjects;       // hidden by occlusion in the current render
+    // By object id: its index in OccludedObjects, or -1; valid where the round is this render's.
+    struct OccludedSlotEntry {
+        uint32_t Round = 0;
+        int Index = -1;
+    };
+    std::vector<OccludedSlotEntry> OccludedSlot;
+    uint32_t OccludedRound = 1;
+    int OccludedHoles = 0; // nulls left in OccludedObjects by deletions
     std::vector<CKPlace*> PlacePath;           // the places of the route being walked
     MkMatrix ViewProjection;                   // of the camera being traversed from
     XObjectArray* RenderedPlaces = nullptr;    // "Rendered Places" of the controlling behaviour, or null
@@ -347,7 +362,11 @@ public:
     explicit PortalsManagerProbe(PortalsManager& manager) : Manager(manager) {}
 
     // What occlusion hid in the current render, in the order it hid them.
-    const XObjectPointerArray& OccludedObjects() const { return Manager.OccludedObjects; }
+    const XObjectPointerArray& OccludedObjects() const
+    {
+        Manager.CompactOccluded();
+        return Manager.OccludedObjects;
+    }
     // The TransPlace group the last pass took from its behaviour, or null.
     const CKGroup* TransPlaceGroup() const { return Manager.TransPlaceGroup; }
     // The meshes the hull cache holds (a mesh whose hull could not be made counts too).
