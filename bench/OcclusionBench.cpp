@@ -8,6 +8,7 @@
 //                 scattered in a ball; beside qhull alone on the same points, with the options of
 //                 the builder's first attempt, and its memory released.
 // Each reports its cost per call, the other's, and their ratio, in the thread's CPU time.
+// BM_CloseAfterOcclusion clears a scene of 100,000 boxes, half of them hidden by occlusion.
 // BM_HullBuildOnSphere builds hulls of up to 1,000,000 points on a sphere, beside qhull with
 // its verification on the sizes that finishes.
 #include "bench/HandLoopTiming.h"
@@ -18,6 +19,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -94,6 +96,42 @@ void BM_CullPass(benchmark::State& state)
     state.counters["walls_with_planes"] = static_cast<double>(world.Planes.size());
 }
 BENCHMARK(BM_CullPass)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Closing a scene (the context cleared, as the player does at the end) of `count` boxes of which
+// a wall hides about half, right after a render ("occluded" 1), beside the same scene closed
+// with nothing hidden ("occluded" 0, the objects shown again first): each deletion tells the
+// manager, which drops the object from what it hid, so both should cost alike.
+void BM_CloseAfterOcclusion(benchmark::State& state)
+{
+    int count = static_cast<int>(state.range(0));
+    int hidden = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = std::make_unique<OcclusionWorld>();
+        world->AddOccluder("wall", world->Quad, Placement(MkVector(-12, 0, 20), MkVector(20, 20, 1)));
+        std::mt19937 random(12345);
+        std::uniform_real_distribution<float> x(-40.0f, 40.0f), y(-5.0f, 5.0f), z(22.0f, 60.0f);
+        for (int i = 0; i < count; ++i) {
+            MkVector position{x(random), y(random), z(random)};
+            world->AddObject("box" + std::to_string(i), world->Box, Placement(position, MkVector(0.3f, 0.3f, 0.3f)));
+        }
+        world->Manager->HandleLoadDone();
+        world->Render();
+        hidden = PortalsManagerProbe(*world->Manager).OccludedObjects().Size();
+        if (state.range(1) == 0)
+            world->Manager->HandleBeforeSave(); // shows what occlusion hid, and forgets it
+        state.ResumeTiming();
+        world->Context.ClearAll();
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+    }
+    state.counters["hidden"] = hidden;
+}
+BENCHMARK(BM_CloseAfterOcclusion)
+    ->ArgsProduct({{100000}, {0, 1}})
+    ->ArgNames({"boxes", "occluded"})
+    ->Unit(benchmark::kMillisecond);
 
 // `count` points: the corners of the cube -1..1 for 8, otherwise scattered evenly in the ball of
 // radius 1, or on its sphere (`onSphere`: every point is a corner of the hull).
