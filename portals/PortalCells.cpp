@@ -121,6 +121,9 @@ void PortalsManager::BuildCellSpace()
     for (int i = 1; i < CellWords * 64; i += 3)
         CellRMask[i / 64] |= 1ull << (i % 64);
     CellOut.assign(3 * static_cast<size_t>(CellWords), 0);
+    // The rows are laid out anew: every bit goes, and every slot is clean.
+    std::fill(CellBits.begin(), CellBits.end(), 0);
+    std::fill(CellSlotWords.begin(), CellSlotWords.end(), SlotWords());
     SlotOfPlace.assign(Places.size(), -1);
     SlotPlaces.clear();
     CellInNext.assign(Places.size(), 0);
@@ -170,15 +173,25 @@ PortalsManager::CellBox PortalsManager::RouteCells(int link) const
     return box;
 }
 
+// A slot of bits for the place in this band: clean, its storage cleared of what an earlier
+// band or search left there (only the words written, which the slot keeps track of).
 int PortalsManager::CellSlot(int place)
 {
     if (SlotOfPlace[place] >= 0)
         return SlotOfPlace[place];
     int slot = static_cast<int>(SlotPlaces.size());
-    size_t size = 9 * static_cast<size_t>(CellWords);
-    if (CellBits.size() < (slot + 1) * size)
-        CellBits.resize((slot + 1) * size);
-    std::fill(CellBits.begin() + slot * size, CellBits.begin() + (slot + 1) * size, 0);
+    const size_t words = static_cast<size_t>(CellWords);
+    if (CellBits.size() < (slot + 1) * 9 * words)
+        CellBits.resize((slot + 1) * 9 * words);
+    if (CellSlotWords.size() < static_cast<size_t>(slot + 1))
+        CellSlotWords.resize(slot + 1);
+    SlotWords& used = CellSlotWords[slot];
+    if (!used.Written.IsEmpty())
+        for (int r = 0; r < 9; ++r) {
+            uint64_t* row = &CellBits[(9 * slot + r) * words];
+            std::fill(row + used.Written.Lo, row + used.Written.Hi + 1, 0);
+        }
+    used = SlotWords();
     SlotOfPlace[place] = slot;
     SlotPlaces.push_back(place);
     return slot;
@@ -189,20 +202,22 @@ bool PortalsManager::CellArrive(int place, int band, bool stopAtNew)
     PlaceNode& node = Places[place];
     if (stopAtNew && IsNewPlace(node))
         return true;
-    const uint64_t* arriving = &CellBits[(9 * static_cast<size_t>(SlotOfPlace[place]) + 3) * CellWords];
+    const int slot = SlotOfPlace[place];
+    const WordRange arriving = CellSlotWords[slot].Arriving;
+    const uint64_t* bits = &CellBits[(9 * static_cast<size_t>(slot) + 3) * CellWords];
     if (!stopAtNew) {
         node.Reachable = true;
         for (int r = 0; r < 3; ++r) {
-            const uint64_t* row = arriving + r * CellWords;
+            const uint64_t* row = bits + r * CellWords;
             int lo = INT_MAX, hi = -1;
-            for (int w = WordLo; w <= WordHi; ++w)
+            for (int w = arriving.Lo; w <= arriving.Hi; ++w)
                 if (row[w]) {
                     lo = w * 64 + __builtin_ctzll(row[w]);
                     break;
                 }
             if (lo == INT_MAX)
                 continue;
-            for (int w = WordHi; w >= WordLo; --w)
+            for (int w = arriving.Hi; w >= arriving.Lo; --w)
                 if (row[w]) {
                     hi = w * 64 + 63 - __builtin_clzll(row[w]);
                     break;
@@ -227,8 +242,8 @@ bool PortalsManager::CellArrive(int place, int band, bool stopAtNew)
             int row = 3 * band + r;
             if (row < y0 || row > y1)
                 continue;
-            for (int w = std::max(WordLo, x0 / 64); w <= std::min(WordHi, x1 / 64) && !seen; ++w)
-                seen = (arriving[r * CellWords + w] & RangeMask(w, x0, x1)) != 0;
+            for (int w = std::max(arriving.Lo, x0 / 64); w <= std::min(arriving.Hi, x1 / 64) && !seen; ++w)
+                seen = (bits[r * CellWords + w] & RangeMask(w, x0, x1)) != 0;
         }
         if (!seen)
             continue;
@@ -243,16 +258,22 @@ void PortalsManager::CellExpand(int place, int band, bool avoidPath)
 {
     const PlaceNode& node = Places[place];
     const size_t words = static_cast<size_t>(CellWords);
+    const int slot = SlotOfPlace[place];
     for (int k = node.FirstLink; k < node.FirstLink + node.LinkCount; ++k) {
         const LinkNode& link = Links[k];
         if (link.To < 0 || (avoidPath && Places[link.To].OnPath) || (link.Portal && LinkCells[k].Left < 0))
             continue;
+        const WordRange arriving = CellSlotWords[slot].Arriving;
         int to = link.To;
         int toSlot = CellSlot(to); // before taking pointers: it may grow the bits
-        const uint64_t* in = &CellBits[(9 * static_cast<size_t>(SlotOfPlace[place]) + 3) * words];
+        const uint64_t* in = &CellBits[(9 * static_cast<size_t>(slot) + 3) * words];
         uint64_t* out = CellOut.data();
+        // The words what passes can lie in: those arriving, and for a portal, within its columns
+        // (a point stepping onto the portal's left edge goes one bit lower, into the word below).
+        int lo = arriving.Lo, hi = arriving.Hi;
         if (!link.Portal) {
-            std::copy(in, in + 3 * words, out); // an opening without an entity passes every point
+            for (int r = 0; r < 3; ++r) // an opening without an entity passes every point
+                std::copy(in + r * words + lo, in + r * words + hi + 1, out + r * words + lo);
         } else {
             const CellEdges& e = LinkCells[k];
             // Rows: band's L (the edge value, after the step on it), R (before it), its cell.
@@ -260,10 +281,14 @@ void PortalsManager::CellExpand(int place, int band, bool avoidPath)
                 continue;
             bool keepL = e.Top < band, keepR = band < e.Bottom; // the cell row as the R row
             int x0 = 3 * e.Left + 1, xKept = 3 * e.Right, xTaken = 3 * e.Right + 1;
+            lo = std::max({lo - 1, WordLo, (x0 - 1) / 64});
+            hi = std::min(hi, xTaken / 64);
+            if (lo > hi)
+                continue;
             // One row through the portal's columns: kept where the portal holds the point, and
             // an R point within [v_s, v_e] stepped on, to L (one bit lower).
             auto columns = [&](const uint64_t* row, uint64_t* result, bool add) {
-                for (int w = WordLo; w <= WordHi; ++w) {
+                for (int w = lo; w <= hi; ++w) {
                     uint64_t step = row[w] & CellRMask[w] & RangeMask(w, x0, xTaken);
                     uint64_t stepNext = row[w + 1] & CellRMask[w + 1] & RangeMask(w + 1, x0, xTaken);
                     uint64_t passed = (row[w] & RangeMask(w, x0, xKept)) | (step >> 1) | (stepNext << 63);
@@ -285,22 +310,27 @@ void PortalsManager::CellExpand(int place, int band, bool avoidPath)
                 columns(inR, outR, false);
                 columns(inC, outC, false);
             } else {
-                std::fill(outR + WordLo, outR + WordHi + 1, 0);
-                std::fill(outC + WordLo, outC + WordHi + 1, 0);
+                std::fill(outR + lo, outR + hi + 1, 0);
+                std::fill(outC + lo, outC + hi + 1, 0);
             }
         }
         uint64_t* reach = &CellBits[9 * static_cast<size_t>(toSlot) * words];
         uint64_t* next = reach + 6 * words;
-        bool arrived = false;
+        SlotWords& target = CellSlotWords[toSlot];
+        int freshLo = hi + 1, freshHi = lo - 1; // the words that took new bits
         for (int r = 0; r < 3; ++r)
-            for (int w = WordLo; w <= WordHi; ++w) {
-                uint64_t fresh = out[r * words + w] & ~reach[r * words + w];
-                if (fresh) {
-                    reach[r * words + w] |= fresh;
-                    next[r * words + w] |= fresh;
-                    arrived = true;
+            for (int w = lo; w <= hi; ++w) {
+                uint64_t bits = out[r * words + w] & ~reach[r * words + w];
+                if (bits) {
+                    reach[r * words + w] |= bits;
+                    next[r * words + w] |= bits;
+                    freshLo = std::min(freshLo, w);
+                    freshHi = std::max(freshHi, w);
                 }
             }
+        bool arrived = freshLo <= freshHi;
+        target.Next.Add(freshLo, freshHi);
+        target.Written.Add(freshLo, freshHi);
         if (arrived && !CellInNext[to]) {
             CellInNext[to] = 1;
             CellNextLayer.push_back(to);
@@ -343,6 +373,8 @@ bool PortalsManager::CellSearch(const int* seeds, int seedCount, int depth, cons
                     reach[(3 + r) * words + w] |= bits;
                 }
             }
+            CellSlotWords[slot].Arriving.Add(WordLo, WordHi);
+            CellSlotWords[slot].Written.Add(WordLo, WordHi);
             CellLayer.push_back(seeds[i]);
         }
         for (int d = depth; !CellLayer.empty() && !found; ++d) {
@@ -358,13 +390,25 @@ bool PortalsManager::CellSearch(const int* seeds, int seedCount, int depth, cons
                 for (int place : CellLayer)
                     CellExpand(place, band, avoidPath);
             for (int place : CellLayer) {
-                uint64_t* arriving = &CellBits[(9 * static_cast<size_t>(SlotOfPlace[place]) + 3) * words];
-                std::fill(arriving, arriving + 3 * words, 0);
+                int slot = SlotOfPlace[place];
+                WordRange& used = CellSlotWords[slot].Arriving;
+                uint64_t* arriving = &CellBits[(9 * static_cast<size_t>(slot) + 3) * words];
+                for (int r = 0; !used.IsEmpty() && r < 3; ++r)
+                    std::fill(arriving + r * words + used.Lo, arriving + r * words + used.Hi + 1, 0);
+                used = WordRange();
             }
             for (int place : CellNextLayer) {
-                uint64_t* arriving = &CellBits[(9 * static_cast<size_t>(SlotOfPlace[place]) + 3) * words];
-                std::copy(arriving + 3 * words, arriving + 6 * words, arriving);
-                std::fill(arriving + 3 * words, arriving + 6 * words, 0);
+                int slot = SlotOfPlace[place];
+                SlotWords& used = CellSlotWords[slot];
+                uint64_t* arriving = &CellBits[(9 * static_cast<size_t>(slot) + 3) * words];
+                uint64_t* next = arriving + 3 * words;
+                for (int r = 0; r < 3; ++r) {
+                    std::copy(next + r * words + used.Next.Lo, next + r * words + used.Next.Hi + 1,
+                              arriving + r * words + used.Next.Lo);
+                    std::fill(next + r * words + used.Next.Lo, next + r * words + used.Next.Hi + 1, 0);
+                }
+                used.Arriving = used.Next;
+                used.Next = WordRange();
                 CellInNext[place] = 0;
             }
             CellLayer.swap(CellNextLayer);

@@ -347,6 +347,28 @@ private:
     std::vector<uint64_t> CellRMask; // the bits of the points just right of an edge value
     std::vector<uint64_t> CellBits;  // per slot: reached, arriving, arriving next; three rows each
     std::vector<uint64_t> CellOut;   // three rows: what passes one link
+    // Per slot, the words its rows may hold bits in: a search touches only those, so that its
+    // cost follows the columns the routes still pass rather than the whole screen.
+    struct WordRange {
+        int Lo = 1, Hi = 0; // empty
+        bool IsEmpty() const { return Lo > Hi; }
+        void Add(int lo, int hi)
+        {
+            if (lo > hi)
+                return;
+            if (IsEmpty()) {
+                Lo = lo;
+                Hi = hi;
+            } else {
+                Lo = lo < Lo ? lo : Lo;
+                Hi = hi > Hi ? hi : Hi;
+            }
+        }
+    };
+    struct SlotWords {
+        WordRange Arriving, Next, Written; // Written: every word set since the slot was cleared
+    };
+    std::vector<SlotWords> CellSlotWords;
     std::vector<int> SlotOfPlace;
     std::vector<int> SlotPlaces;
     std::vector<int> CellLayer, CellNextLayer;
