@@ -529,7 +529,7 @@ TEST_F(HostileInput, AutomaticPortalsBetweenThousandsOfOverlappingPlacesStopAtTh
     PlayResult result = PlayScene(request);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_EQ(result.ExitCode, 0) << result.Error;
-    EXPECT_LT(seconds, 20.0);
+    EXPECT_LT(seconds, 60.0); // 0.4 s optimised, 13 s sanitized on a busy machine; minutes before
     std::istringstream lines(result.Trace);
     std::string first;
     ASSERT_TRUE(std::getline(lines, first));
@@ -565,6 +565,6 @@ TEST_F(HostileInput, AnOccluderOfAHundredThousandVerticesLoadsInSeconds)
     Scenario s(scene.str());
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(s.Played()) << s.Error();
-    EXPECT_LT(seconds, 20.0);
+    EXPECT_LT(seconds, 60.0); // 2 s optimised, 14 s sanitized on a busy machine; 227 s before
     EXPECT_EQ(s.FrameCount(), 2);
 }
