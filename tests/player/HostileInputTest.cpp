@@ -487,7 +487,8 @@ TEST_F(HostileInput, StagesOfStripDoorsWhoseRectanglesMultiplyPlayAtOnce)
     Scenario s(scene.str());
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(s.Played()) << s.Error();
-    // The walk over every route took minutes here; the pass takes milliseconds, sanitized or not.
+    // The search over rectangles alone took minutes here; the pass takes milliseconds, sanitized
+    // or not.
     EXPECT_LT(seconds, 20.0);
     const nlohmann::json& places = s.Record(2)["places"];
     for (int i = 0; i <= 4; ++i) {
