@@ -21,10 +21,12 @@ namespace {
 // How far a vertex may lie from the plane of the others for the mesh to count as flat.
 constexpr float FLAT_TOLERANCE = 1.1920929e-6f;
 
-// The first attempt verifies its result (Tv); joggled attempts merge coplanar facets (C-0) on
-// the joggled points. Qs searches every point for the initial simplex, Pp drops precision
-// warnings, W and E set the widths below which qhull takes points as coplanar.
+// The first attempt verifies its result (Tv) on meshes of up to VERIFIED_HULL_VERTICES; joggled
+// attempts merge coplanar facets (C-0) on the joggled points. Qs searches every point for the
+// initial simplex, Pp drops precision warnings, W and E set the widths below which qhull takes
+// points as coplanar.
 constexpr char HULL_COMMAND[] = "qhull Qs Pp C-0 W1e-6 E1.0e-8 Tv";
+constexpr char UNVERIFIED_HULL_COMMAND[] = "qhull Qs Pp C-0 W1e-6 E1.0e-8";
 constexpr char JOGGLED_COMMAND_FORMAT[] = "qhull Qs QJ%G C-0 Pp W1e-6 E1.0e-8";
 
 const MkVector& PointAt(const CKBYTE* positions, CKDWORD stride, int i)
@@ -216,6 +218,8 @@ bool ConvertQhullResult(qhT* qh, OccluderHull& hull)
 
 } // namespace
 
+const char* FirstHullCommand(int count) { return count <= VERIFIED_HULL_VERTICES ? HULL_COMMAND : UNVERIFIED_HULL_COMMAND; }
+
 float NextJoggle(float joggle) { return static_cast<float>((static_cast<double>(joggle) + 1e-12) * 1.2); }
 
 bool IsFlat(const CKBYTE* positions, CKDWORD stride, int count)
@@ -321,7 +325,7 @@ void BuildConvexHull(OccluderHull& hull, const CKBYTE* positions, CKDWORD stride
     QHULL_LIB_CHECK
     qh_zero(qh, stderr);
     char command[sizeof JOGGLED_COMMAND_FORMAT + 32];
-    std::strcpy(command, HULL_COMMAND);
+    std::strcpy(command, FirstHullCommand(count));
     int exitCode = qh_new_qhull(qh, 3, count, points.data(), False, command, nullptr, stderr);
     for (float joggle = FIRST_JOGGLE; exitCode != 0;) {
         joggle = NextJoggle(joggle);

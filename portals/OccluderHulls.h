@@ -61,6 +61,14 @@ void BuildFlatOutline(OccluderHull& hull, const CKMesh* mesh);
 // MAX_JOGGLE. When every attempt fails the hull stays empty; qhull reports why on standard error.
 void BuildConvexHull(OccluderHull& hull, const CKBYTE* positions, CKDWORD stride, int count);
 
+// qhull's verification (its option Tv) checks every input point against every face of the hull
+// it made: it changes nothing in the hull, but its cost grows with the points times the faces,
+// minutes for 100,000 points on a sphere. The first attempt verifies meshes of up to this many
+// vertices and leaves it out above; the joggled attempts never verify.
+constexpr int VERIFIED_HULL_VERTICES = 5000;
+// The options of the first attempt on `count` points.
+const char* FirstHullCommand(int count);
+
 // The joggles tried run from FIRST_JOGGLE through NextJoggle while below MAX_JOGGLE: 2.4e-12,
 // 4.08e-12, 6.096e-12, ..., 119 of them, the largest about 0.0185 (in the points' units).
 constexpr float FIRST_JOGGLE = 1e-12f;

@@ -327,7 +327,7 @@ void PortalsManager::HideCullNode(int node, int mode)
 {
     CullEntities[node]->SetVisibility(mode);
     CullFlags[node] &= ~CULL_VISIBLE;
-    OccludedObjects.PushBack(CullEntities[node]);
+    AddOccluded(CullEntities[node]);
 }
 
 inline void PortalsManager::TryHidingAlone(int node)

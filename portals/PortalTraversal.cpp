@@ -16,10 +16,15 @@
 //   the depth limit. Explore() finds them as a breadth-first search over (place, rectangle,
 //   depth) states, keeping at each place only the states that no kept state holds (a larger or
 //   equal rectangle at no greater depth reaches everything a smaller one does).
+// - That search is quick while routes share their rectangles, as they do through rooms and
+//   corridors, but the rectangles can multiply stage by stage (doors side by side, each stage
+//   narrowing another edge of the view), and the states with them. When a place comes to hold
+//   more than StateBudget of them, the search is done again over the cells that the portals'
+//   edges cut the screen into (PortalCells.cpp), whose cost does not grow with the routes.
 // - The order of first visits is the order of the walk over routes; VisitInOrder() walks it,
 //   but goes down a portal only when the routes beyond it reach a place or TransPlace object
-//   not shown yet. Explore(), kept off the places of the current route, answers that. It stops
-//   as soon as everything the camera reaches has been shown.
+//   not shown yet. Explore() (or the cells), kept off the places of the current route, answers
+//   that. It stops as soon as everything the camera reaches has been shown.
 // Nothing here allocates once the arrays have grown to the scene's size.
 #include "portals/PortalsManager.h"
 
@@ -221,6 +226,7 @@ void PortalsManager::BuildPlaceGraph()
     if (ReachHead.size() < Places.size()) {
         ReachHead.resize(Places.size(), -1);
         ReachStamp.resize(Places.size(), 0);
+        ReachCount.resize(Places.size(), 0);
     }
     // Room for what a pass usually fills, so that a camera walking into a part of the scene it
     // has not seen yet does not make the arrays grow (they only ever grow, once, past this).
@@ -247,6 +253,14 @@ bool PortalsManager::LinkStep(LinkNode& link, const MkRect& rect, MkRect& next)
         next = rect; // an opening without an entity: always open, narrows nothing
         return true;
     }
+    if (!LinkInView(link))
+        return false;
+    next = link.Rect;
+    return RectIntersect(next, rect);
+}
+
+bool PortalsManager::LinkInView(LinkNode& link)
+{
     if (link.CameraStamp != CameraStamp) {
         link.CameraStamp = CameraStamp;
         link.Open = link.Portal->IsActiveInCurrentScene() != 0;
@@ -262,10 +276,7 @@ bool PortalsManager::LinkStep(LinkNode& link, const MkRect& rect, MkRect& next)
                         IsFiniteRect(link.Rect) && HasArea(link.Rect);
         }
     }
-    if (!link.Open)
-        return false;
-    next = link.Rect;
-    return RectIntersect(next, rect);
+    return link.Open;
 }
 
 PortalsManager::TransNode& PortalsManager::TransInView(int t)
@@ -288,6 +299,7 @@ void PortalsManager::TraverseFromCamera(CKCamera* camera)
         for (LinkNode& link : Links)
             link.CameraStamp = 0;
         CameraStamp = 1;
+        CellCameraStamp = 0;
     }
     MkVector eye;
     camera->Transform(&eye, MkVector(0.0f, 0.0f, camera->GetNearDistance()), nullptr);
@@ -319,7 +331,26 @@ void PortalsManager::TraverseFromCamera(CKCamera* camera)
     if (Roots.empty()) {
         ShowUnreachedFallback();
     } else {
-        Explore(false, false);
+        UseCells = StateBudget <= 0;
+        ReachOverflow = false;
+        if (!UseCells)
+            Explore(false, false);
+        if (UseCells || ReachOverflow) {
+            // The rectangles multiply past the budget: what was marked is marked again by the
+            // cells, from the start.
+            UseCells = true;
+            for (PlaceNode& node : Places) {
+                node.Reachable = false;
+                if (!Settings.DebugCameras && node.ClipSet) {
+                    node.ClipSet = false;
+                    node.Place->GetClipRect() = MkRect();
+                }
+            }
+            for (TransNode& node : Trans)
+                node.Reachable = false;
+            BuildCellSpace();
+            CellSearch(Roots.data(), static_cast<int>(Roots.size()), 0, ScreenCells(), false, false);
+        }
         if (InOrder) {
             TargetsLeft = 0;
             for (const PlaceNode& node : Places)
@@ -367,10 +398,17 @@ void PortalsManager::SeedReach(int place, int depth, const MkRect& rect)
     if (ReachStamp[place] != ReachRound) {
         ReachStamp[place] = ReachRound;
         ReachHead[place] = -1;
+        ReachCount[place] = 0;
     }
+    // Without a depth limit a rectangle reaches as far from any depth.
+    bool limited = Settings.TraversalDepth > 0;
     for (int s = ReachHead[place]; s >= 0; s = Reach[s].NextAtPlace)
-        if (Reach[s].Depth <= depth && Holds(Reach[s].Rect, rect))
+        if ((!limited || Reach[s].Depth <= depth) && Holds(Reach[s].Rect, rect))
             return;
+    if (++ReachCount[place] > StateBudget) {
+        ReachOverflow = true;
+        return;
+    }
     Reach.push_back({place, depth, rect, ReachHead[place]});
     ReachHead[place] = static_cast<int>(Reach.size()) - 1;
 }
@@ -418,6 +456,8 @@ bool PortalsManager::Explore(bool avoidPath, bool stopAtNew)
             if (link.To < 0 || (avoidPath && Places[link.To].OnPath) || !LinkStep(link, state.Rect, next))
                 continue;
             SeedReach(link.To, state.Depth + 1, next);
+            if (ReachOverflow)
+                return false;
         }
     }
     return false;
@@ -492,10 +532,21 @@ void PortalsManager::VisitInOrder(int root)
         // Down this portal only if the routes beyond it reach something not shown yet.
         int depth = frame.Depth + 1;
         if (!IsNewPlace(Places[link.To])) {
-            NextStamp(ReachRound, ReachStamp);
-            Reach.clear();
-            SeedReach(link.To, depth, next);
-            if (!Explore(true, true))
+            bool found = false;
+            if (!UseCells) {
+                NextStamp(ReachRound, ReachStamp);
+                Reach.clear();
+                ReachOverflow = false;
+                SeedReach(link.To, depth, next);
+                found = Explore(true, true);
+                UseCells = ReachOverflow;
+            }
+            if (UseCells) {
+                int to = link.To;
+                BuildCellSpace();
+                found = CellSearch(&to, 1, depth, RouteCells(static_cast<int>(&link - Links.data())), true, true);
+            }
+            if (!found)
                 continue;
         }
         enter(link.To, depth, next); // (frame is not used past here: enter may move the stack)

@@ -76,8 +76,11 @@ public:
     CKDWORD GetCallbackMask() override;
 
     // Creates a portal entity between every two places whose boxes touch and that are not
-    // linked yet, named "Portal <first>-<second>" after their order in the host's list.
+    // linked yet, named "Portal <first>-<second>" after their order in the host's list. One run
+    // makes at most AUTO_PORTAL_LIMIT portals: past it, it stops with a line on the console and
+    // keeps what it made.
     virtual void AutoCreatePortals();
+    static constexpr int AUTO_PORTAL_LIMIT = 100000;
 
     // 1 switches portal visibility on; 0 switches it off and shows every place with portals.
     void SetActive(int flag);
@@ -95,6 +98,13 @@ private:
 
     // Shows every object occlusion hid in the last render, and forgets them.
     void RestoreOccluded();
+    // OccludedObjects as the render fills it and as deletions empty it. A deleted object leaves
+    // a null in its place, found through OccludedSlot, so that a deletion costs the same however
+    // many objects are hidden; the nulls are swept out (keeping the order) once they are half
+    // the array, and before the probe reads it.
+    void AddOccluded(CK3dEntity* entity);
+    void ForgetOccluded();
+    void CompactOccluded();
 
     // The portal pass: nothing unless active and playing.
     void RunPortalPass();
@@ -124,6 +134,14 @@ private:
     PortalSettings Settings;
     int OccluderAttribute = -1;
     XObjectPointerArray OccludedObjects;       // hidden by occlusion in the current render
+    // By object id: its index in OccludedObjects, or -1; valid where the round is this render's.
+    struct OccludedSlotEntry {
+        uint32_t Round = 0;
+        int Index = -1;
+    };
+    std::vector<OccludedSlotEntry> OccludedSlot;
+    uint32_t OccludedRound = 1;
+    int OccludedHoles = 0; // nulls left in OccludedObjects by deletions
     std::vector<CKPlace*> PlacePath;           // the places of the route being walked
     MkMatrix ViewProjection;                   // of the camera being traversed from
     XObjectArray* RenderedPlaces = nullptr;    // "Rendered Places" of the controlling behaviour, or null
@@ -238,10 +256,23 @@ private:
         MkRect Rect;
         int NextLink; // the link to try next
     };
+    // A rectangle in cell indices (see PortalCells.cpp): the cells and edge points a route can
+    // still pass, per axis a run [X0, X1] and [Y0, Y1]; empty when a first index passes a last.
+    struct CellBox {
+        int X0 = 0, X1 = -1, Y0 = 0, Y1 = -1;
+        bool IsEmpty() const { return X0 > X1 || Y0 > Y1; }
+    };
+    // A rectangle by the indices of its edges among the sorted edge values of each axis.
+    struct CellEdges {
+        int Left = -1, Top = -1, Right = -1, Bottom = -1; // -1: lets nothing through
+    };
 
     void BuildPlaceGraph();
     int PlaceIndex(CKPlace* place);
     bool LinkStep(LinkNode& link, const MkRect& rect, MkRect& next);
+    // Works out, once per camera, whether the link's portal is open and the rectangle it is seen
+    // through; false when it lets nothing through.
+    bool LinkInView(LinkNode& link);
     TransNode& TransInView(int t);
     bool CanExpand(int depth) const
     {
@@ -250,9 +281,30 @@ private:
     // Walks every place reachable from the states already in Reach (all places reachable,
     // ignoring places on the path when `avoidPath`), keeping at each place only rectangles not
     // held by one already kept there at no greater depth. With `stopAtNew` it stops, answering
-    // true, at the first place or TransPlace object not yet shown.
+    // true, at the first place or TransPlace object not yet shown. When a place comes to hold
+    // more than StateBudget rectangles it gives up, with ReachOverflow set: the cell search
+    // answers instead.
     bool Explore(bool avoidPath, bool stopAtNew);
     void SeedReach(int place, int depth, const MkRect& rect);
+
+    // --- The cell search (PortalCells.cpp) ---------------------------------------------------
+    // What Explore answers, worked out over the cells the portals' edges cut the screen into,
+    // with a cost bounded by cells x (places + links) whatever the number of routes.
+    void BuildCellSpace();
+    CellEdges CellEdgesOf(const MkRect& rect) const;
+    // The cells a route still passes after going through a link with these edges.
+    static CellBox CellStep(const CellBox& box, const CellEdges& edges);
+    CellBox ScreenCells() const;
+    // The cells of the route the in-order walk stands on, gone on through `link`.
+    CellBox RouteCells(int link) const;
+    // From `seeds` (all at `depth`, seen through `box`), as Explore: with `stopAtNew` whether a
+    // place or TransPlace object not shown yet is reached (avoiding the route's places when
+    // `avoidPath`); without, marks what is reached and writes the clip rectangles.
+    bool CellSearch(const int* seeds, int seedCount, int depth, const CellBox& box, bool avoidPath, bool stopAtNew);
+    int CellSlot(int place);
+    // What the cells that arrived at a place in one band show: true when stopping at something new.
+    bool CellArrive(int place, int band, bool stopAtNew);
+    void CellExpand(int place, int band, bool avoidPath);
     bool IsNewPlace(const PlaceNode& node) const;
     bool IsNewTrans(int t) const;
     void VisitInOrder(int root);
@@ -279,6 +331,49 @@ private:
     uint32_t CameraStamp = 0;
     int TargetsLeft = 0;          // reachable places and objects not shown yet
     bool InOrder = false;         // the outputs want the order of first visits
+    int StateBudget = 24;         // rectangles one place may hold before the cell search takes over
+    bool ReachOverflow = false;   // Explore gave up
+    bool UseCells = false;        // this camera's searches go to the cells
+    std::vector<int> ReachCount;  // per place: the rectangles kept there
+
+    // The cells of the current camera: the sorted distinct edge values of each axis (the
+    // screen's, the open portals' and the TransPlace objects' in view), the edges of every
+    // link and TransPlace object among them, and the bit sets of the search.
+    uint32_t CellCameraStamp = 0;
+    std::vector<float> CellXs, CellYs;
+    std::vector<CellEdges> LinkCells, TransCells;
+    int CellWords = 0;            // 64-bit words of one row of cells
+    int WordLo = 0, WordHi = -1;  // the words the current search can touch
+    std::vector<uint64_t> CellRMask; // the bits of the points just right of an edge value
+    std::vector<uint64_t> CellBits;  // per slot: reached, arriving, arriving next; three rows each
+    std::vector<uint64_t> CellOut;   // three rows: what passes one link
+    // Per slot, the words its rows may hold bits in: a search touches only those, so that its
+    // cost follows the columns the routes still pass rather than the whole screen.
+    struct WordRange {
+        int Lo = 1, Hi = 0; // empty
+        bool IsEmpty() const { return Lo > Hi; }
+        void Add(int lo, int hi)
+        {
+            if (lo > hi)
+                return;
+            if (IsEmpty()) {
+                Lo = lo;
+                Hi = hi;
+            } else {
+                Lo = lo < Lo ? lo : Lo;
+                Hi = hi > Hi ? hi : Hi;
+            }
+        }
+    };
+    struct SlotWords {
+        WordRange Arriving, Next, Written; // Written: every word set since the slot was cleared
+    };
+    std::vector<SlotWords> CellSlotWords;
+    std::vector<int> SlotOfPlace;
+    std::vector<int> SlotPlaces;
+    std::vector<int> CellLayer, CellNextLayer;
+    std::vector<uint8_t> CellInNext;
+    std::vector<int> CellMinX, CellMaxX, CellMinY, CellMaxY; // cells reaching each place
 };
 
 // What the manager works out along the way, for its tests and benchmarks, which check the steps
@@ -289,7 +384,11 @@ public:
     explicit PortalsManagerProbe(PortalsManager& manager) : Manager(manager) {}
 
     // What occlusion hid in the current render, in the order it hid them.
-    const XObjectPointerArray& OccludedObjects() const { return Manager.OccludedObjects; }
+    const XObjectPointerArray& OccludedObjects() const
+    {
+        Manager.CompactOccluded();
+        return Manager.OccludedObjects;
+    }
     // The TransPlace group the last pass took from its behaviour, or null.
     const CKGroup* TransPlaceGroup() const { return Manager.TransPlaceGroup; }
     // The meshes the hull cache holds (a mesh whose hull could not be made counts too).
@@ -310,6 +409,10 @@ public:
     // Whether an entity's hierarchy box, or the entity alone, lies in that volume.
     bool IsBoxOccluded(CK3dEntity* entity) const { return Manager.IsBoxOccluded(entity); }
     bool IsObjectOccluded(CK3dEntity* entity) const { return Manager.IsObjectOccluded(entity); }
+    // How many rectangles the pass's search keeps at one place before it hands the search to
+    // the cells: 0 sends every search to the cells. Both give the same results.
+    void SetStateBudget(int budget) { Manager.StateBudget = budget; }
+    int StateBudget() const { return Manager.StateBudget; }
 
 private:
     PortalsManager& Manager;

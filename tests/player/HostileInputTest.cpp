@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -443,4 +444,128 @@ TEST_F(HostileInput, ScenesAtTheEdgesOfTheRangePlayAsWritten)
             ExpectNear(s.Axis(0, name, "dir"), MkVector(0, -1, 0), 1e-5f);
         }
     }
+}
+
+// Four stages of 23 strip doors each, every stage narrowing one edge of the view by a
+// different amount per door, the narrowest first: 23^4 routes from the camera's place to the
+// last, each seen through a rectangle of its own. The pass ends at once and shows every place,
+// the last one through the widest rectangle its routes give.
+TEST_F(HostileInput, StagesOfStripDoorsWhoseRectanglesMultiplyPlayAtOnce)
+{
+    const int PER_STAGE = 23;
+    const float PLANES[] = {2, 3, 4, 5};
+    std::ostringstream scene;
+    scene << R"({"kinemora_scene": 1, "frames": 3, "render": {"camera": "Eye"}, "objects": [
+        {"name": "Eye", "class": "Camera", "fov": 1.2, "near": 0.1, "far": 1000},
+        {"name": "S0", "class": "Place", "mesh": "box", "position": [0, 0, 0.5], "scale": [50, 50, 1.5]})";
+    for (int s = 0; s < 4; ++s) {
+        float end = s < 3 ? PLANES[s + 1] : PLANES[s] + 4;
+        scene << R"(, {"name": "S)" << s + 1 << R"(", "class": "Place", "mesh": "box", "position": [0, 0, )"
+              << (PLANES[s] + end) * 0.5f << R"(], "scale": [50, 50, )" << (end - PLANES[s]) * 0.5f << "]}";
+        float far = 0.7f * PLANES[s] * 2;
+        for (int i = 0; i < PER_STAGE; ++i) {
+            // Across the view, a little less up and down (the view is wider than high).
+            float share = 0.1f + 0.8f * static_cast<float>(i) / PER_STAGE;
+            float reach = 0.7f * PLANES[s] * share, reachUp = 0.5f * PLANES[s] * share;
+            // Left, bottom, right, top of the door in its plane.
+            float edges[4][4] = {{-reach, -far, far, far}, {-far, -far, far, reachUp}, {-far, -far, reach, far},
+                                 {-far, -reachUp, far, far}};
+            const float* e = edges[s];
+            scene << R"(, {"name": "D)" << s << "_" << i << R"(", "position": [)" << (e[0] + e[2]) * 0.5f << ", "
+                  << (e[1] + e[3]) * 0.5f << ", " << PLANES[s] << R"(], "scale": [)" << (e[2] - e[0]) * 0.5f << ", "
+                  << (e[3] - e[1]) * 0.5f << ", 0.001]}";
+        }
+    }
+    scene << R"(], "portals": [)";
+    for (int s = 0; s < 4; ++s)
+        for (int i = 0; i < PER_STAGE; ++i)
+            scene << (s + i ? ", " : "") << R"({"from": "S)" << s << R"(", "to": "S)" << s + 1 << R"(", "entity": "D)"
+                  << s << "_" << i << R"("})";
+    scene << R"(], "behaviors": [{"name": "portals", "behavior": "Portal Management", "start": ["On"]}]})";
+
+    auto start = std::chrono::steady_clock::now();
+    Scenario s(scene.str());
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(s.Played()) << s.Error();
+    // The search over rectangles alone took minutes here; the pass takes milliseconds, sanitized
+    // or not.
+    EXPECT_LT(seconds, 20.0);
+    const nlohmann::json& places = s.Record(2)["places"];
+    for (int i = 0; i <= 4; ++i) {
+        SCOPED_TRACE("S" + std::to_string(i));
+        ASSERT_TRUE(places.contains("S" + std::to_string(i))) << places.dump();
+        EXPECT_TRUE(places["S" + std::to_string(i)]["visible"].get<bool>());
+    }
+    // The widest door of each stage leaves 0.1 of the half view on its side: the last place is
+    // seen through a rectangle short of the screen on all four sides.
+    std::vector<float> clip = places["S4"]["clip"].get<std::vector<float>>();
+    ASSERT_EQ(clip.size(), 4u);
+    EXPECT_GT(clip[0], 0.0f);
+    EXPECT_GT(clip[1], 0.0f);
+    EXPECT_LT(clip[2], 1.0f);
+    EXPECT_LT(clip[3], 1.0f);
+    EXPECT_LT(clip[0], 0.5f);
+    EXPECT_GT(clip[2], 0.5f);
+}
+
+// 3,000 places overlapping as one, and "Portal Management" asked to make the automatic portals:
+// every pair touches, 4.5 million portals asked for. Trying every pair of places against every
+// other took minutes and gigabytes here; the run stops at its limit at once, with one line.
+TEST_F(HostileInput, AutomaticPortalsBetweenThousandsOfOverlappingPlacesStopAtTheirLimit)
+{
+    std::ostringstream scene;
+    scene << R"({"kinemora_scene": 1, "frames": 2, "objects": [)";
+    for (int i = 0; i < 3000; ++i)
+        scene << (i ? ", " : "") << R"({"name": "P)" << i << R"(", "class": "Place", "mesh": "box", "position": [)"
+              << 0.001f * i << R"(, 0, 0], "scale": [5, 5, 5]})";
+    scene << R"(], "behaviors": [{"name": "portals", "behavior": "Portal Management", "start": ["On"],
+        "settings": {"Automatically Create Portals": true}}]})";
+    PlayRequest request;
+    request.SceneText = scene.str();
+    request.SceneName = "overlapping.json";
+    request.ModulePath = Scenario::ModulePath();
+    request.Trace = TraceTarget::Memory;
+    request.NarrowTrace = true; // the places' visibility is enough: 100,000 portals would follow
+    auto start = std::chrono::steady_clock::now();
+    PlayResult result = PlayScene(request);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    EXPECT_LT(seconds, 60.0); // 0.4 s optimised, 13 s sanitized on a busy machine; minutes before
+    std::istringstream lines(result.Trace);
+    std::string first;
+    ASSERT_TRUE(std::getline(lines, first));
+    nlohmann::json record = nlohmann::json::parse(first);
+    EXPECT_EQ(record["console"], nlohmann::json::array({"Automatically Create Portals stopped after 100000 portals: "
+                                                         "more places touch than that, and the rest are left without "
+                                                         "portals"}));
+    // P0 is given a portal to every other place first: each place has one, and is traced.
+    EXPECT_EQ(record["places"].size(), 3000u);
+}
+
+// An occluder whose mesh has 100,000 vertices on a sphere, each a corner of its hull. qhull's
+// verification of the hull, which checks every point against every face, took minutes at load;
+// past the verified size the hull is built without it, in seconds.
+TEST_F(HostileInput, AnOccluderOfAHundredThousandVerticesLoadsInSeconds)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
+    std::ostringstream scene;
+    scene << R"({"kinemora_scene": 1, "frames": 2, "render": {"camera": "Eye"}, "objects": [
+        {"name": "Eye", "class": "Camera", "position": [0, 0, -10]},
+        {"name": "Ball", "class": "3dObject", "attributes": {"Occluder": {}}, "mesh": {"positions": [)";
+    for (int i = 0; i < 100000;) {
+        MkVector p(coordinate(random), coordinate(random), coordinate(random));
+        float length = p.Magnitude();
+        if (length > 1.0f || length < 0.1f)
+            continue;
+        p *= 1.0f / length;
+        scene << (i++ ? "," : "") << "[" << p.x << "," << p.y << "," << p.z << "]";
+    }
+    scene << R"(], "faces": [[0, 1, 2]]}}]})";
+    auto start = std::chrono::steady_clock::now();
+    Scenario s(scene.str());
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(s.Played()) << s.Error();
+    EXPECT_LT(seconds, 60.0); // 2 s optimised, 14 s sanitized on a busy machine; 227 s before
+    EXPECT_EQ(s.FrameCount(), 2);
 }

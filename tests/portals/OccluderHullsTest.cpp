@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <string>
 
 namespace {
@@ -159,6 +160,57 @@ TEST(OccluderHulls, AQuadBentBy2e6GoesThroughQhull)
     ASSERT_EQ(hull.Vertices.size(), 4u);
     EXPECT_GE(hull.Faces.size(), 2u);
     ExpectConsistent(hull);
+}
+
+// Past VERIFIED_HULL_VERTICES qhull no longer checks its own result: the checks it made are made
+// here instead, on points of a sphere (each a corner of the hull, whose faces are about twice
+// the points), turned and scaled unevenly, at the last verified size and just past it. The hull
+// is closed (every edge between two faces, vertices - edges + faces = 2), convex (every vertex
+// on or behind every face) and holds every point of the mesh.
+TEST(OccluderHulls, AHullPastTheVerifiedSizeIsClosedConvexAndHoldsEveryPoint)
+{
+    for (int count : {VERIFIED_HULL_VERTICES, VERIFIED_HULL_VERTICES + 1}) {
+        SCOPED_TRACE(std::to_string(count) + " points");
+        std::mt19937 random(static_cast<unsigned>(count));
+        std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
+        MkMatrix frame;
+        Mk3DMatrixFromEulerAngles(frame, 0.3f, -1.1f, 2.0f);
+        frame.SetRow(0, frame.GetRow(0) * 3.0f);
+        frame.SetRow(2, frame.GetRow(2) * 0.5f);
+        std::vector<MkVector> points;
+        while (static_cast<int>(points.size()) < count) {
+            MkVector p(coordinate(random), coordinate(random), coordinate(random));
+            float length = p.Magnitude();
+            if (length > 1.0f || length < 0.1f)
+                continue;
+            MkVector q;
+            Mk3DMultiplyMatrixVector(q, frame, p * (1.0f / length));
+            points.push_back(q);
+        }
+        CKContext context;
+        OccluderHull hull;
+        BuildOccluderHull(hull, MakeMesh(context, "sphere", points, {0, 1, 2}));
+        ASSERT_EQ(hull.Flat, 0);
+        ASSERT_GT(hull.Faces.size(), static_cast<size_t>(count));
+        ExpectConsistent(hull);
+        std::vector<int> faceUses(hull.Edges.size(), 0);
+        for (const HullFace& face : hull.Faces)
+            for (int e : face.EdgeIndices)
+                ++faceUses[e];
+        EXPECT_EQ(std::count(faceUses.begin(), faceUses.end(), 2), static_cast<long>(faceUses.size()));
+        EXPECT_EQ(static_cast<long>(hull.Vertices.size()) - static_cast<long>(hull.Edges.size()) +
+                      static_cast<long>(hull.Faces.size()),
+                  2);
+        // Each face's plane passes through its first corner; nothing lies in front of it beyond
+        // rounding (the points are about 3 from the centre).
+        int outside = 0;
+        for (const HullFace& face : hull.Faces) {
+            float d = DotProduct(face.Normal, hull.Vertices[face.VertexIndices[0]]);
+            for (const MkVector& p : points)
+                outside += DotProduct(face.Normal, p) - d > 1e-4f;
+        }
+        EXPECT_EQ(outside, 0);
+    }
 }
 
 TEST(OccluderHulls, DegenerateMeshesGiveAnEmptyHull)

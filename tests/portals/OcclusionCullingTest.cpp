@@ -164,6 +164,49 @@ TEST_F(WallTest, AnOccluderHiddenByAnEarlierOneOccludesNothing)
     EXPECT_EQ(hullLines, 4) << "only the front wall's outline was worked out";
 }
 
+// Objects deleted while hidden leave what occlusion hid at once, and the next render shows
+// again only those left (showing a deleted one would touch freed memory, which the sanitized
+// build reports); those left keep their order. Ten boxes in a row behind the wall, one of them
+// with a child (hidden with it as a whole). Three go, then the wall steps aside for a render:
+// the seven left are shown. It comes back, and four of the seven go, the last past half.
+TEST_F(WallTest, ObjectsDeletedWhileHiddenLeaveTheHiddenInOrder)
+{
+    std::vector<CK3dObject*> boxes;
+    for (int i = 0; i < 10; ++i)
+        boxes.push_back(AddBox(("box" + std::to_string(i)).c_str(), MkVector(-1.8f + 0.4f * i, 0, 10), 0.1f));
+    CK3dObject* child = AddBox("child", MkVector(0.2f, 0.3f, 10), 0.05f, boxes[5]);
+    World.Render();
+    ASSERT_EQ(Occluded(), std::vector<CKObject*>(boxes.begin(), boxes.end()));
+    ASSERT_EQ(boxes[5]->GetVisibility(), VISIBILITY_HIDE_HIERARCHY);
+    ASSERT_EQ(child->GetVisibility(), VISIBILITY_SHOW);
+
+    std::vector<CKObject*> left(boxes.begin(), boxes.end());
+    auto destroy = [&](int i) {
+        left.erase(std::find(left.begin(), left.end(), boxes[i]));
+        World.Context.DestroyObject(boxes[i]); // with boxes[5], its child
+    };
+    for (int i : {0, 9, 3})
+        destroy(i);
+    const MkMatrix wall = Wall->GetWorldMatrix();
+    Wall->SetPosition(MkVector(100, 0, 5));
+    World.Render();
+    EXPECT_TRUE(Occluded().empty());
+    for (CKObject* box : left)
+        EXPECT_TRUE(static_cast<CK3dObject*>(box)->IsVisible()) << box->GetName();
+
+    Wall->SetWorldMatrix(wall);
+    World.Render();
+    ASSERT_EQ(Occluded(), left);
+    for (int i : {5, 6, 1, 2})
+        destroy(i);
+    EXPECT_EQ(Occluded(), left);
+    World.Context.DestroyObject(Wall);
+    World.Render();
+    EXPECT_TRUE(Occluded().empty());
+    for (CKObject* box : left)
+        EXPECT_TRUE(static_cast<CK3dObject*>(box)->IsVisible()) << box->GetName();
+}
+
 TEST_F(WallTest, WithoutACameraOrWithTheEyeInsideAnOccluderNothingIsHidden)
 {
     CK3dObject* box = AddBox("box", MkVector(0, 0, 10));

@@ -241,8 +241,9 @@ void ExpectSamePass(const PassResult& expected, const PassResult& actual)
 
 // Runs the walk over every route for one pass and one more per entry of `turns` (every camera
 // turned about the vertical through its position by that many radians first), then the
-// manager's pass from the same start, twice over (the second time on the place graph the first
-// kept), and expects the same after every pass. Nothing is put back between passes: each
+// manager's pass from the same start, three times over (the second time on the place graph the
+// first kept, the third with every search sent to the cells), and expects the same after every
+// pass. Nothing is put back between passes: each
 // starts from what the one before left, as from frame to frame, so that a pass keeping
 // anything of the last one's rectangles would differ. Adds the walk's visits and the objects
 // the first pass left shown to the counts, and gives what the walk left after each pass.
@@ -272,11 +273,14 @@ std::vector<PassResult> ExpectPassesMatchWalk(PortalWorld& world, const std::vec
         visits += reference.Visits;
         expected.push_back(Capture(world));
     }
-    for (int round = 0; round < 2; ++round) {
+    PortalsManagerProbe probe(*world.Manager);
+    int budget = probe.StateBudget();
+    for (int round = 0; round < 3; ++round) {
         Restore(world, before);
         putCamerasBack();
+        probe.SetStateBudget(round == 2 ? 0 : budget);
         for (size_t pass = 0; pass <= turns.size(); ++pass) {
-            SCOPED_TRACE("pass " + std::to_string(pass));
+            SCOPED_TRACE("round " + std::to_string(round) + ", pass " + std::to_string(pass));
             if (pass > 0)
                 turn(turns[pass - 1]);
             world.Manager->HandleBeforeRender(world.View); // no occluders: the pass alone
@@ -286,6 +290,7 @@ std::vector<PassResult> ExpectPassesMatchWalk(PortalWorld& world, const std::vec
                 shown += round == 0 && pass == 0 && mode == VISIBILITY_SHOW;
         }
     }
+    probe.SetStateBudget(budget);
     putCamerasBack();
     return expected;
 }
@@ -303,6 +308,106 @@ TEST(PortalPassDifferential, MatchesTheWalkOverEveryRouteOnRandomGridsOfRooms)
             break; // one graph's differences say enough
     }
     EXPECT_GT(visits, 20 * GRIDS) << "the grids are walked deep";
+}
+
+// Strip scenes whose doors all stand in one plane, their edges taken from a few values: the
+// rectangles of different doors share edges, touch on any side and are clipped to strips of no
+// width, which is where the rectangle rules are delicate. Stages of one to four doors, links
+// back and across stages, some without an entity, TransPlace objects in the same plane.
+void BuildRandomStrips(PortalWorld& world, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+    const float EDGES[] = {-9.0f, -1.5f, -1.0f, -0.5f, 0.0f, 0.5f, 1.0f, 1.5f, 9.0f};
+    auto span = [&](float& low, float& high) {
+        int a = pick(0, 8), b = pick(0, 8);
+        while (b == a)
+            b = pick(0, 8);
+        low = EDGES[std::min(a, b)];
+        high = EDGES[std::max(a, b)];
+    };
+    std::vector<std::vector<StripDoor>> stages(pick(2, 4));
+    for (auto& stage : stages) {
+        stage.resize(pick(1, 4));
+        for (StripDoor& door : stage) {
+            span(door.Left, door.Right);
+            span(door.Bottom, door.Top);
+        }
+    }
+    std::vector<CKPlace*> places = BuildStrips(world, stages, std::vector<float>(stages.size(), 2.0f));
+    int extra = pick(0, 3);
+    for (int i = 0; i < extra; ++i) {
+        CKPlace* from = places[pick(0, static_cast<int>(places.size()) - 1)];
+        CKPlace* to = places[pick(0, static_cast<int>(places.size()) - 1)];
+        CK3dEntity* door = nullptr;
+        if (pick(0, 3) > 0) {
+            StripDoor edges;
+            span(edges.Left, edges.Right);
+            span(edges.Bottom, edges.Top);
+            MkMatrix m = MkMatrix::Identity();
+            m.SetRow(0, MkVector((edges.Right - edges.Left) * 0.5f, 0, 0));
+            m.SetRow(1, MkVector(0, (edges.Top - edges.Bottom) * 0.5f, 0));
+            m.SetRow(2, MkVector(0, 0, 0));
+            m.SetRow(3, MkVector((edges.Left + edges.Right) * 0.5f, (edges.Bottom + edges.Top) * 0.5f, 2.0f));
+            door = world.AddPortal("Across", m);
+        }
+        from->LinkPortal(to, door, pick(0, 1) ? TRUE : FALSE);
+    }
+    if (pick(0, 1)) {
+        auto* group = static_cast<CKGroup*>(world.Context.CreateObject(CKCID_GROUP, "trans"));
+        for (int i = pick(1, 3); i > 0; --i) {
+            StripDoor edges;
+            span(edges.Left, edges.Right);
+            span(edges.Bottom, edges.Top);
+            MkMatrix m = MkMatrix::Identity();
+            // Some of no width: a point of the view touching the routes' rectangles.
+            float width = pick(0, 3) ? (edges.Right - edges.Left) * 0.5f : 0.0f;
+            m.SetRow(0, MkVector(width, 0, 0));
+            m.SetRow(1, MkVector(0, (edges.Top - edges.Bottom) * 0.5f, 0));
+            m.SetRow(2, MkVector(0, 0, 0));
+            m.SetRow(3, MkVector(width > 0 ? (edges.Left + edges.Right) * 0.5f : edges.Left,
+                                 (edges.Bottom + edges.Top) * 0.5f, 2.0f));
+            CK3dEntity* object = world.AddPortal("T" + std::to_string(i), m);
+            object->SetMesh(world.Cube);
+            group->AddObject(object);
+        }
+        world.SetInputObject(2, group);
+    }
+    const int DEPTHS[] = {0, 0, 0, 2, 3, 4};
+    PortalSettings settings = world.Manager->GetSettings();
+    settings.TraversalDepth = DEPTHS[pick(0, 5)];
+    world.Manager->Configure(settings);
+}
+
+TEST(PortalPassDifferential, MatchesTheWalkOverEveryRouteOnStripScenesWhoseDoorsShareEdges)
+{
+    long long visits = 0, shown = 0;
+    const int SCENES = 3000;
+    for (int scene = 0; scene < SCENES; ++scene) {
+        SCOPED_TRACE("strips " + std::to_string(scene));
+        PortalWorld world;
+        BuildRandomStrips(world, 700000u + static_cast<unsigned>(scene));
+        ExpectPassesMatchWalk(world, {0.05f}, visits, shown);
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_GT(visits, 3 * SCENES);
+    EXPECT_GT(shown, SCENES);
+}
+
+// The scene whose rectangles multiply stage by stage, small enough for the walk: the pass
+// must keep to the walk's results while the rectangles outgrow what it keeps per place.
+TEST(PortalPassDifferential, MatchesTheWalkOverEveryRouteWhereRectanglesMultiply)
+{
+    for (int perStage : {1, 2, 5, 9}) {
+        SCOPED_TRACE(std::to_string(perStage) + " doors a stage");
+        PortalWorld world;
+        std::vector<CKPlace*> places = BuildAdversarialStrips(world, perStage);
+        long long visits = 0, shown = 0;
+        std::vector<PassResult> passes = ExpectPassesMatchWalk(world, {0.1f}, visits, shown);
+        EXPECT_EQ(passes[0].Outputs[1].size(), places.size()) << "every place is seen";
+        EXPECT_GE(visits, 2 * perStage * perStage * perStage * perStage);
+    }
 }
 
 TEST(PortalPassDifferential, MatchesTheWalkOverEveryRouteOnRandomGraphs)

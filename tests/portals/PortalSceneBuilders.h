@@ -157,3 +157,68 @@ inline std::vector<CKPlace*> BuildCorridor(PortalWorld& world, int count)
     world.View->AttachViewCamera(eye);
     return rooms;
 }
+
+// One door of a strip scene: what it spans across the view, in world units in the plane z
+// (x to the right, y up), flat along z.
+struct StripDoor {
+    float Left, Bottom, Right, Top;
+};
+
+// Places S0 .. S<stages> in a row along +z, the camera in S0 at the origin looking down +z.
+// Between each place and the next stand the doors of one stage, in the plane z = `z(stage)`:
+// every route takes one door of each stage, so there are as many routes as the product of the
+// stages' door counts, and the rectangles they are seen through are as many as the distinct
+// intersections of one door of each stage.
+inline std::vector<CKPlace*> BuildStrips(PortalWorld& world, const std::vector<std::vector<StripDoor>>& stages,
+                                         const std::vector<float>& planes)
+{
+    std::vector<CKPlace*> places;
+    float z = -1.0f;
+    for (size_t i = 0; i <= stages.size(); ++i) {
+        float end = i < stages.size() ? planes[i] : z + 4.0f;
+        places.push_back(world.AddPlace("S" + std::to_string(i), MkVector(0, 0, (z + end) * 0.5f),
+                                        MkVector(50.0f, 50.0f, (end - z) * 0.5f)));
+        z = end;
+    }
+    for (size_t s = 0; s < stages.size(); ++s)
+        for (size_t d = 0; d < stages[s].size(); ++d) {
+            const StripDoor& door = stages[s][d];
+            MkMatrix m = MkMatrix::Identity();
+            m.SetRow(0, MkVector((door.Right - door.Left) * 0.5f, 0, 0));
+            m.SetRow(1, MkVector(0, (door.Top - door.Bottom) * 0.5f, 0));
+            m.SetRow(2, MkVector(0, 0, 0));
+            m.SetRow(3, MkVector((door.Left + door.Right) * 0.5f, (door.Bottom + door.Top) * 0.5f, planes[s]));
+            places[s]->LinkPortal(places[s + 1],
+                                  world.AddPortal("Door" + std::to_string(s) + "_" + std::to_string(d), m));
+        }
+    CKCamera* eye = world.AddCamera("Eye", MkVector(0, 0, 0), MkVector(0, 0, 1), 1.2f);
+    eye->SetNearDistance(0.1f);
+    eye->SetFarDistance(1000.0f);
+    world.View->AttachViewCamera(eye);
+    return places;
+}
+
+// The strip scene that multiplies rectangles: four stages of `perStage` doors each, every
+// stage narrowing one edge of the view (left, top, right, then bottom) by a different amount
+// per door, the narrowest door first. The routes through door i, j, k, l are seen through
+// perStage^4 different rectangles, none holding another that came before it.
+inline std::vector<CKPlace*> BuildAdversarialStrips(PortalWorld& world, int perStage)
+{
+    std::vector<std::vector<StripDoor>> stages(4);
+    std::vector<float> planes = {2.0f, 3.0f, 4.0f, 5.0f};
+    for (int s = 0; s < 4; ++s) {
+        float far = 0.7f * planes[s] * 2.0f;      // well past the edges of the view
+        for (int i = 0; i < perStage; ++i) {
+            // Across the view, a little less up and down (the view is wider than high).
+            float share = 0.1f + 0.8f * static_cast<float>(i) / perStage;
+            float reach = 0.7f * planes[s] * share, reachUp = 0.5f * planes[s] * share;
+            switch (s) {
+            case 0: stages[s].push_back({-reach, -far, far, far}); break;   // its left edge
+            case 1: stages[s].push_back({-far, -far, far, reachUp}); break; // its top edge
+            case 2: stages[s].push_back({-far, -far, reach, far}); break;   // its right edge
+            default: stages[s].push_back({-far, -reachUp, far, far}); break; // its bottom edge
+            }
+        }
+    }
+    return BuildStrips(world, stages, planes);
+}
