@@ -320,18 +320,14 @@ std::vector<std::string> CheckAll(const TextIndex& index, const LoadedModule& mo
         if (const ParsedText* text = FindText(index, declaration->GetName()))
             CheckBehaviorText(*text, declaration, problems);
         else
-            problems.push_back(
-                Quoted(declaration->GetName()) +
-                " has no text: write one beside its code and list it in player/reference/ReferenceTexts.cmake");
+            problems.push_back(Quoted(declaration->GetName()) + " has no text: write one beside its code");
     }
     for (const CKPluginRecord* manager : Managers(module)) {
         described.push_back(manager->Title.CStr());
         if (const ParsedText* text = FindText(index, manager->Title.CStr()))
             CheckManagerText(*text, context, problems);
         else
-            problems.push_back(
-                Quoted(manager->Title.CStr()) +
-                " has no text: write one beside its code and list it in player/reference/ReferenceTexts.cmake");
+            problems.push_back(Quoted(manager->Title.CStr()) + " has no text: write one beside its code");
     }
     for (const auto& [name, text] : index.ByName)
         if (std::find(described.begin(), described.end(), name) == described.end())
