@@ -10,6 +10,7 @@
 #include "host/CKPluginRecord.h"
 #include "player/app/ModuleLoader.h"
 #include "player/reference/Info.h"
+#include "player/scene/ParameterValues.h"
 
 #include <algorithm>
 #include <cctype>
@@ -320,18 +321,14 @@ std::vector<std::string> CheckAll(const TextIndex& index, const LoadedModule& mo
         if (const ParsedText* text = FindText(index, declaration->GetName()))
             CheckBehaviorText(*text, declaration, problems);
         else
-            problems.push_back(
-                Quoted(declaration->GetName()) +
-                " has no text: write one beside its code and list it in player/reference/ReferenceTexts.cmake");
+            problems.push_back(Quoted(declaration->GetName()) + " has no text: write one beside its code");
     }
     for (const CKPluginRecord* manager : Managers(module)) {
         described.push_back(manager->Title.CStr());
         if (const ParsedText* text = FindText(index, manager->Title.CStr()))
             CheckManagerText(*text, context, problems);
         else
-            problems.push_back(
-                Quoted(manager->Title.CStr()) +
-                " has no text: write one beside its code and list it in player/reference/ReferenceTexts.cmake");
+            problems.push_back(Quoted(manager->Title.CStr()) + " has no text: write one beside its code");
     }
     for (const auto& [name, text] : index.ByName)
         if (std::find(described.begin(), described.end(), name) == described.end())
@@ -545,6 +542,33 @@ void WriteManagerEntry(std::ostringstream& out, CKContext& context, const CKPlug
     WriteExample(out, record.Title.CStr(), text.Find(SECTION_EXAMPLE));
 }
 
+// How a scene gives a value of each type, in the words of the player's row for the type
+// (player/scene/ParameterValues.cpp), which a scene error quotes too: the types with a row of
+// their own, then the object types, which all take a name.
+void WriteParameterTypes(std::ostringstream& out, CKContext& context)
+{
+    CKParameterManager* manager = context.GetParameterManager();
+    out << "## Parameter types\n\n"
+        << "What a scene gives for a parameter of each type: a raw JSON value, or a string in the type's\n"
+           "text syntax, the syntax of the default texts above ([scene-format.md](scene-format.md#values)\n"
+           "tells more).\n\n"
+        << "| type | in a scene |\n|---|---|\n";
+    int count = 0;
+    const SceneParameterType* rows = GetSceneParameterTypeRows(count);
+    for (int i = 0; i < count; ++i)
+        if (const CKParameterTypeDesc* type = manager->GetParameterTypeDescription(rows[i].Guid))
+            out << "| " << type->TypeName << " | " << DescribeTypeExamples(*type) << " |\n";
+    std::string objectTypes;
+    for (int i = 0; i < manager->GetParameterTypesCount(); ++i) {
+        const CKParameterTypeDesc* type = manager->GetParameterTypeDescription(i);
+        if (type && type->Kind == CKPARAMETERKIND_OBJECT)
+            objectTypes += (objectTypes.empty() ? "" : ", ") + type->TypeName;
+    }
+    if (!objectTypes.empty())
+        out << "| " << objectTypes << " | the name of an object of the type's class |\n";
+    out << "\n";
+}
+
 // Every part ends with a blank line; the text ends with one line break.
 std::string EndingWithOneNewline(std::string text)
 {
@@ -629,6 +653,7 @@ bool WriteReference(const std::vector<ReferenceText>& texts, const LoadedModule&
         for (const CKPluginRecord* manager : managers)
             WriteManagerEntry(out, context, *manager, *FindText(index, manager->Title.CStr()));
     }
+    WriteParameterTypes(out, context);
     markdown = EndingWithOneNewline(out.str());
     return true;
 }

@@ -35,7 +35,8 @@ struct ReferenceText {
     std::string Text;
 };
 
-// The texts compiled into the player (player/reference/ReferenceTexts.cmake lists them).
+// The texts compiled into the player: every .md under behaviors/ and portals/
+// (player/reference/ReferenceTexts.cmake).
 const std::vector<ReferenceText>& EmbeddedReferenceTexts();
 
 // The text that opens the reference, before the entries.

@@ -1,44 +1,11 @@
-# The reference's hand-written texts, compiled into the player: one beside each behaviour's code
-# and one beside the Portals Manager's, plus the reference's opening text. `kinemora info
-# --markdown` merges them with what the module declares (player/reference/Reference.cpp); editing a text
-# reconfigures, and `./dev.sh docs` writes docs/behaviors.md again.
-set(KINEMORA_REFERENCE_TEXTS
-  behaviors/Behaviors.md
-  behaviors/animation/PlayAnimation3dEntity.md
-  behaviors/animation/PlayGlobalAnimation.md
-  behaviors/animation/SetAnimationStepEntity.md
-  behaviors/animation/SetGlobalAnimationStep.md
-  behaviors/basic/AddChild.md
-  behaviors/basic/GetEulerOrientation.md
-  behaviors/basic/Rotate.md
-  behaviors/basic/RotateAround.md
-  behaviors/basic/Scale.md
-  behaviors/basic/SetEulerOrientation.md
-  behaviors/basic/SetLocalMatrix.md
-  behaviors/basic/SetOrientation.md
-  behaviors/basic/SetParent.md
-  behaviors/basic/SetPosition.md
-  behaviors/basic/SetQuaternionOrientation.md
-  behaviors/basic/SetScale.md
-  behaviors/basic/SetWorldMatrix.md
-  behaviors/basic/Translate.md
-  behaviors/constraint/Billboard.md
-  behaviors/constraint/KeepAtConstantDistance.md
-  behaviors/constraint/LookAt.md
-  behaviors/constraint/LookAtPos.md
-  behaviors/constraint/Mimic.md
-  behaviors/curve/AddControlPoint.md
-  behaviors/curve/CurveFollow.md
-  behaviors/curve/GetControlPointProperties.md
-  behaviors/curve/GetCurveProperties.md
-  behaviors/curve/PositionOnCurve.md
-  behaviors/curve/RemoveControlPoint.md
-  behaviors/curve/SetControlPointProperties.md
-  behaviors/curve/SetCurveProperties.md
-  behaviors/movement/MoveTo.md
-  behaviors/portals/PortalManagement.md
-  behaviors/portals/SetPortal.md
-  portals/PortalsManager.md)
+# The reference's hand-written texts, compiled into the player: the reference's opening text
+# (behaviors/Behaviors.md), the text beside each behaviour's code (every other .md under
+# behaviors/) and the one beside the Portals Manager's (portals/). `kinemora info --markdown`
+# merges them with what the module declares (player/reference/Reference.cpp); adding or editing
+# a text reconfigures, and `./dev.sh docs` writes docs/behaviors.md again.
+file(GLOB_RECURSE KINEMORA_REFERENCE_TEXTS RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/behaviors/*.md
+  ${PROJECT_SOURCE_DIR}/portals/*.md)
 
 # Each text becomes an array of its bytes, and a table names them by their path.
 set(KINEMORA_REFERENCE_TEXT_ARRAYS "")

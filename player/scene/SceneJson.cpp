@@ -213,7 +213,7 @@ void SceneReader::Fail(const std::string& path, const std::string& what) const
     throw SceneError{FileName + ": " + (path.empty() ? std::string() : path + ": ") + what};
 }
 
-void SceneReader::CheckFields(const Json& object, const std::string& path, std::initializer_list<const char*> allowed,
+void SceneReader::CheckFields(const Json& object, const std::string& path, std::span<const char* const> allowed,
                               const std::string& owner) const
 {
     for (auto it = object.begin(); it != object.end(); ++it) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <initializer_list>
+#include <span>
 #include <string>
 
 using Json = nlohmann::json;
@@ -38,6 +39,11 @@ public:
 
     // Refuses a field that is not in `allowed`; `owner` names what the fields belong to.
     void CheckFields(const Json& object, const std::string& path, std::initializer_list<const char*> allowed,
+                     const std::string& owner) const
+    {
+        CheckFields(object, path, std::span<const char* const>(allowed.begin(), allowed.size()), owner);
+    }
+    void CheckFields(const Json& object, const std::string& path, std::span<const char* const> allowed,
                      const std::string& owner) const;
 
     void ExpectObject(const Json& value, const std::string& path) const;

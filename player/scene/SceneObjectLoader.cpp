@@ -21,6 +21,7 @@
 #include "math/MkMatrix.h"
 #include "math/MkQuaternion.h"
 #include "player/scene/Limits.h"
+#include "player/scene/SceneClasses.h"
 #include "player/scene/SceneLoaderInternal.h"
 #include "player/scene/SceneMeshes.h"
 
@@ -28,30 +29,6 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
-
-namespace {
-
-// The classes a scene may name, by the names scene files use.
-struct SceneClass {
-    const char* Name;
-    CK_CLASSID Id;
-};
-
-const SceneClass SCENE_CLASSES[] = {
-    {"3dEntity", CKCID_3DENTITY},
-    {"3dObject", CKCID_3DOBJECT},
-    {"FlatEntity", CKCID_FLATENTITY},
-    {"Camera", CKCID_CAMERA},
-    {"Group", CKCID_GROUP},
-    {"Place", CKCID_PLACE},
-    {"Curve", CKCID_CURVE},
-    {"Character", CKCID_CHARACTER},
-    {"CharacterPart", CKCID_CHARACTERPART},
-    {"EntityAnimation", CKCID_ENTITYANIMATION},
-    {"GlobalAnimation", CKCID_GLOBALANIMATION},
-};
-
-} // namespace
 
 // --- Objects ----------------------------------------------------------------------------------------
 
@@ -100,81 +77,27 @@ void SceneLoader::CreateObject(ObjectEntry& entry)
     std::string className = "3dEntity";
     if (fields.contains("class"))
         className = Reader.ReadString(fields["class"], PathField(entry.Path, "class"));
-    const SceneClass* sceneClass = nullptr;
-    for (const SceneClass& c : SCENE_CLASSES)
-        if (className == c.Name)
-            sceneClass = &c;
+    const SceneClass* sceneClass = FindSceneClass(className);
     if (!sceneClass) {
         std::vector<std::string> names;
         for (const SceneClass& c : SCENE_CLASSES)
-            names.push_back(c.Name);
+            if (c.Named)
+                names.push_back(CKClassIDToString(c.Id));
         Reader.Fail(PathField(entry.Path, "class"), "unknown class \"" + className + "\" (classes: " +
                                                         QuoteList(names) + ")");
     }
     entry.Class = sceneClass->Id;
 
     bool vowel = std::string("AEIOU").find(className[0]) != std::string::npos;
-    std::string owner = (vowel ? "an " : "a ") + className;
-    switch (entry.Class) {
-    case CKCID_GROUP:
-        Reader.CheckFields(fields, entry.Path, {"name", "class", "members", "active", "attributes"}, owner);
-        break;
-    case CKCID_3DOBJECT:
-        Reader.CheckFields(fields, entry.Path,
-                           {"name", "class", "parent", "position", "dir", "up", "euler", "quaternion", "scale",
-                            "visible", "active", "attributes", "mesh"},
-                           owner);
-        break;
-    case CKCID_FLATENTITY:
-        Reader.CheckFields(fields, entry.Path,
-                           {"name", "class", "parent", "position", "dir", "up", "euler", "quaternion", "scale",
-                            "visible", "active", "attributes", "size", "material"},
-                           owner);
-        break;
-    case CKCID_CAMERA:
-        Reader.CheckFields(fields, entry.Path,
-                           {"name", "class", "parent", "position", "dir", "up", "euler", "quaternion", "scale",
-                            "visible", "active", "attributes", "fov", "near", "far", "aspect"},
-                           owner);
-        break;
-    case CKCID_CURVE:
-        Reader.CheckFields(fields, entry.Path,
-                           {"name", "class", "parent", "position", "dir", "up", "euler", "quaternion",
-                            "scale", "visible", "active", "attributes", "open", "steps", "fitting", "points"},
-                           owner);
-        break;
-    case CKCID_CHARACTERPART:
-        Reader.CheckFields(fields, entry.Path,
-                           {"name", "class", "parent", "position", "dir", "up", "euler", "quaternion", "scale",
-                            "visible", "active", "attributes", "character", "mesh"},
-                           owner);
+    Reader.CheckFields(fields, entry.Path, SceneClassFields(*sceneClass), (vowel ? "an " : "a ") + className);
+    if (entry.Class == CKCID_CHARACTERPART) {
         if (!fields.contains("character"))
             Reader.Fail(entry.Path, "missing \"character\": the Character it is a part of");
         entry.CharacterName = Reader.ReadName(fields["character"], PathField(entry.Path, "character"));
-        break;
-    case CKCID_ENTITYANIMATION:
-        Reader.CheckFields(fields, entry.Path, {"name", "class", "entity", "length", "keys", "active", "attributes"},
-                           owner);
-        break;
-    case CKCID_GLOBALANIMATION:
-        Reader.CheckFields(fields, entry.Path, {"name", "class", "animations", "active", "attributes"}, owner);
-        // Made of entity animations, it is a composite animation.
-        if (fields.contains("animations"))
-            entry.Class = CKCID_COMPOSITEANIMATION;
-        break;
-    case CKCID_PLACE:
-        Reader.CheckFields(fields, entry.Path,
-                           {"name", "class", "parent", "position", "dir", "up", "euler", "quaternion", "scale",
-                            "visible", "active", "attributes", "mesh"},
-                           owner);
-        break;
-    default:
-        Reader.CheckFields(fields, entry.Path,
-                           {"name", "class", "parent", "position", "dir", "up", "euler", "quaternion", "scale",
-                            "visible", "active", "attributes"},
-                           owner);
-        break;
     }
+    // Made of entity animations, a global animation is a composite animation.
+    if (entry.Class == CKCID_GLOBALANIMATION && fields.contains("animations"))
+        entry.Class = CKCID_COMPOSITEANIMATION;
     if (fields.contains("parent"))
         entry.ParentName = Reader.ReadName(fields["parent"], PathField(entry.Path, "parent"));
 

@@ -211,6 +211,24 @@ std::string ColorText(Rgb color)
     return text;
 }
 
+// The "kind" the page's data gives an object drawn otherwise than by its mesh or gizmo; null
+// for none (a camera has its projection instead).
+const char* PageKind(PageDrawing drawing)
+{
+    switch (drawing) {
+    case PAGE_FLAT:
+        return "flat";
+    case PAGE_CURVE:
+        return "curve";
+    case PAGE_CURVE_POINT:
+        return "curvePoint";
+    case PAGE_PLACE:
+        return "place";
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 std::string ThreeDirectory()
@@ -513,11 +531,8 @@ void HtmlReplay::FindNewObjects()
     while (Objects.size() < static_cast<size_t>(View.GetCount())) {
         const ViewEntity& entity = View.Get(static_cast<int>(Objects.size()));
         ObjectInfo object;
-        object.ClassId = entity.ClassId;
-        object.Kind = CKIsChildClassOf(entity.ClassId, CKCID_FLATENTITY) ? OBJECT_FLAT
-                      : CKIsChildClassOf(entity.ClassId, CKCID_CURVE)    ? OBJECT_CURVE
-                      : CKIsChildClassOf(entity.ClassId, CKCID_PLACE)    ? OBJECT_PLACE
-                                                                         : OBJECT_PLAIN;
+        if (const SceneClass* sceneClass = FindSceneClass(entity.ClassId))
+            object.Drawing = sceneClass->Drawing;
         const char* className = CKClassIDToString(entity.ClassId);
         object.ClassName = className ? className : "3dEntity";
         Objects.push_back(std::move(object));
@@ -604,18 +619,18 @@ void HtmlReplay::RecordObject(size_t index, CK3dEntity* entity)
                          Word(drawnState == STATE_DRAWN ? 0 : hider + 1)};
     Keep(State, index, state, 4);
 
-    if (object.Kind == OBJECT_FLAT) {
+    if (object.Drawing == PAGE_FLAT) {
         MkVector2 size = static_cast<CKFlatEntity*>(entity)->GetSize();
         float wh[2] = {size.x, size.y};
         Keep(Size, index, wh, 2);
-    } else if (object.Kind == OBJECT_CURVE) {
+    } else if (object.Drawing == PAGE_CURVE) {
         // The line in the curve's own frame: it changes only when its points do.
         SampleCurve(*static_cast<const CKCurve*>(entity), true, CurvePoints);
         Scratch.clear();
         for (const MkVector& p : CurvePoints)
             Scratch.insert(Scratch.end(), {p.x, p.y, p.z});
         Keep(Curve, index, Scratch.data(), static_cast<int>(Scratch.size()));
-    } else if (object.Kind == OBJECT_PLACE) {
+    } else if (object.Drawing == PAGE_PLACE) {
         auto* place = static_cast<CKPlace*>(entity);
         MkBbox box = place->GetHierarchyBox(FALSE);
         if (!box.IsValid())
@@ -672,7 +687,7 @@ std::string HtmlReplay::SceneJson() const
         const ViewEntity& entity = View.Get(static_cast<int>(i));
         Json entry = {{"name", entity.Key}, {"class", object.ClassName}, {"color", ColorText(entity.Color)}};
         // Kinds the page draws differently; a camera's projection as it was when first seen.
-        if (CKIsChildClassOf(object.ClassId, CKCID_CAMERA)) {
+        if (object.Drawing == PAGE_CAMERA) {
             if (auto* camera = static_cast<CKCamera*>(Context.GetObject(entity.Id)))
                 entry["camera"] = {{"fov", camera->GetFieldOfView()},
                                    {"near", camera->GetNearDistance()},
@@ -681,10 +696,8 @@ std::string HtmlReplay::SceneJson() const
             else
                 entry["camera"] = {{"fov", 0.9}, {"near", 0.1}, {"far", 1000}, {"aspect", 4.0 / 3.0}};
         }
-        for (auto [cid, kind] : {std::pair{CKCID_FLATENTITY, "flat"}, std::pair{CKCID_CURVE, "curve"},
-                                 std::pair{CKCID_CURVEPOINT, "curvePoint"}, std::pair{CKCID_PLACE, "place"}})
-            if (CKIsChildClassOf(object.ClassId, cid))
-                entry["kind"] = kind;
+        if (const char* kind = PageKind(object.Drawing))
+            entry["kind"] = kind;
         objects.push_back(std::move(entry));
     }
 

@@ -10,6 +10,7 @@
 
 #include "host/CKDefines.h"
 #include "math/MkVector.h"
+#include "player/scene/SceneClasses.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -125,12 +126,10 @@ public:
     size_t GetDataBytes() const { return DataBytes; }
 
 private:
-    enum ObjectKind { OBJECT_PLAIN, OBJECT_FLAT, OBJECT_CURVE, OBJECT_PLACE };
     // What the page keeps of each entity of the view, at the same index.
     struct ObjectInfo {
         std::string ClassName;
-        int ClassId = 0;
-        ObjectKind Kind = OBJECT_PLAIN;
+        PageDrawing Drawing = PAGE_ENTITY; // as its class's row says (player/scene/SceneClasses.h)
         bool Gone = false;
         // The parent and mesh as last seen, with their indices in the page.
         CK_ID ParentId = 0, MeshId = 0;
