@@ -29,7 +29,8 @@ set_target_properties(kinemora PROPERTIES EXPORT_NAME module)
 set_target_properties(kinemora_player PROPERTIES EXPORT_NAME kinemora)
 install(EXPORT KinemoraTargets NAMESPACE Kinemora:: DESTINATION ${KINEMORA_INSTALL_CMAKEDIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KinemoraConfig.cmake.in
-  ${PROJECT_BINARY_DIR}/KinemoraConfig.cmake INSTALL_DESTINATION ${KINEMORA_INSTALL_CMAKEDIR})
+  ${PROJECT_BINARY_DIR}/KinemoraConfig.cmake INSTALL_DESTINATION ${KINEMORA_INSTALL_CMAKEDIR}
+  PATH_VARS KINEMORA_INSTALL_MODULEDIR)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/KinemoraConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/KinemoraConfig.cmake ${PROJECT_BINARY_DIR}/KinemoraConfigVersion.cmake
