@@ -1,33 +1,12 @@
 // JSON strings and numbers as text.
 #include "player/json/JsonText.h"
 
+#include "player/json/Text.h"
+
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-
-namespace {
-
-// Length of the valid UTF-8 sequence at `s` (1 to 4), or 0 when the bytes there are not one.
-int Utf8Length(const unsigned char* s)
-{
-    unsigned char c = s[0];
-    if (c < 0x80)
-        return 1;
-    int length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-    if (length == 0)
-        return 0;
-    for (int i = 1; i < length; ++i)
-        if ((s[i] & 0xC0) != 0x80)
-            return 0;
-    // Overlong forms, surrogates and values past U+10FFFF.
-    if (length == 3 && ((c == 0xE0 && s[1] < 0xA0) || (c == 0xED && s[1] >= 0xA0)))
-        return 0;
-    if (length == 4 && ((c == 0xF0 && s[1] < 0x90) || (c == 0xF4 && s[1] >= 0x90)))
-        return 0;
-    return length;
-}
-
-} // namespace
 
 void AppendJsonString(std::string& out, const char* text)
 {
@@ -57,11 +36,12 @@ void AppendJsonString(std::string& out, const char* text)
                 std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
                 out += escaped;
             } else if (c >= 0x80) {
-                int length = Utf8Length(s);
+                // The text ends at a zero byte, which no sequence holds: the bound is never reached.
+                size_t length = Utf8Length(s, SIZE_MAX);
                 if (length == 0) {
                     out += "\\ufffd";
                 } else {
-                    out.append(reinterpret_cast<const char*>(s), static_cast<size_t>(length));
+                    out.append(reinterpret_cast<const char*>(s), length);
                     s += length - 1;
                 }
             } else {

@@ -1,26 +1,11 @@
 // Escaping text for terminals and logs.
 #include "player/outputs/TerminalText.h"
 
+#include "player/json/Text.h"
+
 #include <cstdio>
 
 namespace {
-
-// Length of the valid UTF-8 sequence at `s` (within `left` bytes), or 0 when it is not one.
-size_t Utf8Length(const unsigned char* s, size_t left)
-{
-    unsigned char c = s[0];
-    size_t length = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    if (length == 0 || length > left)
-        return 0;
-    for (size_t i = 1; i < length; ++i)
-        if ((s[i] & 0xC0) != 0x80)
-            return 0;
-    // Overlong forms, surrogates and values past U+10FFFF.
-    if ((c == 0xE0 && s[1] < 0xA0) || (c == 0xED && s[1] >= 0xA0) || (c == 0xF0 && s[1] < 0x90) ||
-        (c == 0xF4 && s[1] >= 0x90))
-        return 0;
-    return length;
-}
 
 void AppendByte(std::string& out, unsigned char c)
 {

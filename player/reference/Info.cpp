@@ -6,6 +6,7 @@
 #include "host/CKObject.h"
 #include "host/CKParameterManager.h"
 #include "player/app/ModuleLoader.h"
+#include "player/json/Text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,13 +14,6 @@
 #include <sstream>
 
 namespace {
-
-std::string Hex(unsigned value)
-{
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "0x%08X", value);
-    return buffer;
-}
 
 std::string PluginTypeName(CKDWORD type)
 {

@@ -9,6 +9,7 @@
 #include "host/CKParameterManager.h"
 #include "host/CKPluginRecord.h"
 #include "player/app/ModuleLoader.h"
+#include "player/json/Text.h"
 #include "player/reference/Info.h"
 #include "player/scene/ParameterValues.h"
 
@@ -84,13 +85,6 @@ std::string Trim(const std::string& text)
 {
     size_t begin = text.find_first_not_of(" \t");
     return begin == std::string::npos ? std::string() : TrimRight(text.substr(begin));
-}
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // The lines joined again, without the blank lines at either end.
@@ -346,13 +340,6 @@ std::string JoinProblems(const std::vector<std::string>& problems)
 
 // --- Writing ------------------------------------------------------------------------------------
 
-std::string Hex(CKDWORD value)
-{
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "0x%08X", value);
-    return buffer;
-}
-
 // The anchor a Markdown renderer gives a heading: lower case, blanks as dashes, other marks gone.
 std::string Anchor(const std::string& heading)
 {
@@ -371,12 +358,6 @@ std::string FirstSentence(const std::string& summary)
     std::replace(text.begin(), text.end(), '\n', ' ');
     size_t end = text.find(". ");
     return end == std::string::npos ? text : text.substr(0, end + 1);
-}
-
-std::string ClassName(CK_CLASSID cid)
-{
-    const char* name = CKClassIDToString(cid);
-    return name ? name : "class " + std::to_string(cid);
 }
 
 // What a parameter holds when a scene does not give it: its default text, or else the initial

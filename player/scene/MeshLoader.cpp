@@ -3,6 +3,7 @@
 
 #include "host/CKMesh.h"
 #include "math/MkVector.h"
+#include "player/json/Text.h"
 #include "player/scene/Limits.h"
 
 #include <assimp/BaseImporter.h>
@@ -48,13 +49,6 @@ bool Fail(std::string* error, const std::string& path, const std::string& what)
     if (error)
         *error = "model file '" + path + "': " + what;
     return false;
-}
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 bool ReadBytes(const std::string& path, size_t offset, size_t count, std::string& bytes)

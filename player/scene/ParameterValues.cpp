@@ -10,6 +10,7 @@
 #include "math/MkMatrix.h"
 #include "math/MkQuaternion.h"
 #include "player/json/JsonText.h"
+#include "player/json/Text.h"
 
 #include <climits>
 #include <cmath>
@@ -17,12 +18,6 @@
 #include <vector>
 
 namespace {
-
-std::string ClassName(CK_CLASSID cid)
-{
-    const char* name = CKClassIDToString(cid);
-    return name ? name : "class " + std::to_string(cid);
-}
 
 CK_ID ObjectIdFromName(const SceneReader& reader, CK_CLASSID objectClass, const std::string& typeName,
                        const std::string& name, const std::string& path, const SceneObjectNames& objects)

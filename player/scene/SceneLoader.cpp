@@ -34,12 +34,6 @@ std::string SceneLoader::QuoteList(const std::vector<std::string>& names)
     return text.empty() ? "none" : text;
 }
 
-std::string SceneLoader::ClassName(CK_CLASSID cid)
-{
-    const char* name = CKClassIDToString(cid);
-    return name ? name : "class " + std::to_string(cid);
-}
-
 // --- The scene's own fields --------------------------------------------------------------------
 
 void SceneLoader::Load(const Json& root)

@@ -6,6 +6,7 @@
 
 #include "host/CKDefines.h"
 #include "math/MkMatrix.h"
+#include "player/json/Text.h"
 #include "player/scene/ParameterValues.h"
 #include "player/scene/Scene.h"
 #include "player/scene/SceneJson.h"
@@ -115,7 +116,6 @@ private:
                               const char* items);
     // The names, quoted and joined with commas; "none" for no name.
     static std::string QuoteList(const std::vector<std::string>& names);
-    static std::string ClassName(CK_CLASSID cid);
 
     CKContext& Context;
     const LoadedModule& Module;
