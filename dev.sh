@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, build and run in one go, on a fresh Debian machine as on a developer's.
-#   ./dev.sh demo   install what is missing, build, play the demo scene and write its replay page
-#                   (build/demo.html)
-#   ./dev.sh test   install what is missing, build (plain and sanitized) and run every test
+#   ./dev.sh demo   install what the demo needs, build the command and the module only, play the
+#                   demo scene and write its replay page (build/demo.html)
+#   ./dev.sh test   install what is missing, build everything (plain and sanitized), run every test
 #   ./dev.sh fuzz [SECONDS]
 #                   install what is missing, build the libFuzzer targets with clang under ASan +
 #                   UBSan (build/fuzz) and run each for SECONDS (default 60) from the seed corpus
@@ -10,13 +10,18 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
-          nlohmann-json3-dev libpng-dev libstb-dev libassimp-dev libqhull-dev clang libfuzzer-14-dev
-          libjs-three chromium pkgconf)
+# What the demo needs (the command, the module and the replay page), then what only the tests,
+# benchmarks and fuzzers need.
+DEMO_PACKAGES=(g++ cmake ninja-build nlohmann-json3-dev libpng-dev libstb-dev libassimp-dev libqhull-dev
+               libjs-three)
+PACKAGES=("${DEMO_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev libglm-dev clang libfuzzer-14-dev
+          chromium pkgconf)
 
+# Installs those of the packages named (all of PACKAGES when none is) that are missing.
 install_missing() {
     local missing=() package
-    for package in "${PACKAGES[@]}"; do
+    (($#)) || set -- "${PACKAGES[@]}"
+    for package in "$@"; do
         dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
     done
     if ((${#missing[@]})); then
@@ -32,7 +37,8 @@ install_missing() {
 # with a newer compiler than ours should not stop on a new warning. Parallelism is Ninja's own
 # unless CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL say otherwise.
 build() {
-    cmake --preset "$1" -DKINEMORA_WERROR="${KINEMORA_WERROR:-OFF}" >/dev/null
+    cmake --preset "$1" -DKINEMORA_WERROR="${KINEMORA_WERROR:-OFF}" -DKINEMORA_TESTS=ON \
+        -DKINEMORA_BENCH="$([ "$1" = asan ] && echo OFF || echo ON)" >/dev/null
     cmake --build --preset "$1"
 }
 
@@ -75,8 +81,10 @@ model_seeds() {
 
 case "${1:-}" in
 demo)
-    install_missing
-    build dev
+    # Only the command and the module: the tests and benchmarks are left to ./dev.sh test.
+    install_missing "${DEMO_PACKAGES[@]}"
+    cmake --preset dev -DKINEMORA_WERROR="${KINEMORA_WERROR:-OFF}" -DKINEMORA_TESTS=OFF -DKINEMORA_BENCH=OFF >/dev/null
+    cmake --build --preset dev --target kinemora_player kinemora
     ./build/dev/bin/kinemora play --html build/demo.html
     echo "Open $(pwd)/build/demo.html in a browser to watch the demo again, frame by frame."
     ;;
