@@ -2,6 +2,7 @@
 // and ends showing what its description says, its picture is its last frame as the build draws
 // it, and the reference links every example and every picture.
 #include "player/app/Play.h"
+#include "tests/support/MathConstants.h"
 #include "tests/support/MathExpect.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/ReadText.h"
@@ -67,7 +68,6 @@ MkVector Unit(MkVector v)
 {
     return v * (1.0f / v.Magnitude());
 }
-constexpr float DEGREE = 0.017453292f;
 
 // What each example shows, as its description says it, checked on its trace. `last` is the index
 // of its last frame.

@@ -5,6 +5,7 @@
 #include "host/CK3dObject.h"
 #include "portals/DebugLineKinds.h"
 #include "tests/portals/OcclusionScene.h"
+#include "tests/support/MathConstants.h"
 #include "tests/support/MathExpect.h"
 
 #include <gtest/gtest.h>
@@ -184,7 +185,7 @@ TEST_F(WallTest, DegenerateOccludersHideNothing)
     const std::vector<std::string>& console = World.Context.GetConsoleLines();
     // Seen edge on: the eye in the wall's plane.
     Wall->SetWorldMatrix(Placement(MkVector(0, 0, 5), MkVector(2, 2, 1)));
-    Wall->Rotate(MkVector(0, 1, 0), 1.5707964f);
+    Wall->Rotate(MkVector(0, 1, 0), HALF_PI);
     Wall->SetPosition(MkVector(0, 0, 5));
     World.Render();
     EXPECT_TRUE(box->IsVisible());
@@ -213,7 +214,7 @@ TEST_F(WallTest, AnOccluderWhoseFrameCannotBeInvertedIsReportedOncePerFlattening
     // pillar in front of the wall, is flat by its own scale from the start and stays so.
     CK3dEntity* frame = World.Context.CreateObjectOfClass<CK3dEntity>("frame");
     MkMatrix flattening;
-    Mk3DMatrixFromEulerAngles(flattening, 0.0f, 1.5707964f, 0.0f);
+    Mk3DMatrixFromEulerAngles(flattening, 0.0f, HALF_PI, 0.0f);
     flattening.SetRow(0, MkVector());
     flattening.SetRow(3, MkVector(0, 0, 5));
     frame->SetWorldMatrix(flattening);

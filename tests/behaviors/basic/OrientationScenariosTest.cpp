@@ -16,7 +16,6 @@ const char* const SCALED_REFERENTIALS = R"(
     {"name": "Outer", "position": [0, 4, 0], "euler": [0, 1.5707963, 0], "scale": [3, 1, 1]},
     {"name": "Nested Referential", "parent": "Outer", "position": [1, 0, 0], "euler": [1.5707963, 0, 0],
      "scale": [1, 1, 5]})";
-constexpr float INV_SQRT2 = 0.70710678f;
 // The world axes the nested referential's rotation gives to dir (1, 0, 1) and up (0, 1, 0).
 const MkVector NESTED_RIGHT(0, INV_SQRT2, -INV_SQRT2), NESTED_UP = X_AXIS, NESTED_DIR(0, -INV_SQRT2, -INV_SQRT2);
 
@@ -257,8 +256,6 @@ Placement EulerAxes(float x, float y, float z)
     return {MkVector(), rotation.GetRow(0), rotation.GetRow(1), rotation.GetRow(2)};
 }
 
-constexpr float DEG = HALF_PI / 90.0f;
-
 struct EulerReadCase {
     const char* name;
     const char* fields; // as LAYOUT_CASES, with "inputs"
@@ -297,12 +294,12 @@ const EulerReadCase EULER_READ_CASES[] = {
      QUARTER_ABOUT_REFERENTIAL_X, false},
     {"saved split with FALSE in its locals: read angle by angle",
      R"({"input_layout": SPLIT, "locals": {"0": false}, "inputs": {"X": "0:60", "Y": "0:20", "Z": "0:10"}})",
-     EulerAxes(60 * DEG, 20 * DEG, 10 * DEG), false},
+     EulerAxes(60 * DEGREE, 20 * DEGREE, 10 * DEGREE), false},
     // The setting says merged while the inputs are still split: the three angles are read at
     // once from the Angle input "X", which fills x alone.
     {"saved split with TRUE in its locals: X alone is read",
      R"({"input_layout": SPLIT, "locals": {"0": true}, "inputs": {"X": "0:60", "Y": "0:20", "Z": "0:10"}})",
-     EulerAxes(60 * DEG, 0.0f, 0.0f), false},
+     EulerAxes(60 * DEGREE, 0.0f, 0.0f), false},
 };
 
 TEST(SetEulerOrientationScenario, ReadsEitherLayout)

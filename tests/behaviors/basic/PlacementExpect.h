@@ -3,6 +3,7 @@
 // them from the trace.
 #pragma once
 
+#include "tests/support/MathConstants.h"
 #include "tests/support/MathExpect.h"
 
 // Where an entity is in the world: position, unit axes, and a scale (which one, world or
@@ -35,6 +36,3 @@ inline void ExpectPlacement(const Placement& actual, const Placement& expected,
         ExpectNear(actual.scale, expected.scale, tolerance);
     }
 }
-
-constexpr float HALF_PI = 1.57079632679f;
-const MkVector X_AXIS(1.0f, 0.0f, 0.0f), Y_AXIS(0.0f, 1.0f, 0.0f), Z_AXIS(0.0f, 0.0f, 1.0f);

@@ -8,9 +8,6 @@
 #include <cmath>
 #include <string>
 
-constexpr float PI = 3.14159265358979f;
-const float S = 0.70710678f; // sin 45 degrees
-
 // A scene of `frames` frames of `frameMs` each; with a `render` object when it is not null.
 inline std::string ConstraintScene(const Json& objects, const Json& behaviors, int frames = 1, float frameMs = 20.0f,
                                    const Json& render = nullptr)

@@ -7,12 +7,11 @@
 #include "host/CKMesh.h"
 #include "host/CKRenderContext.h"
 #include "host/CKTexture.h"
+#include "tests/support/MathConstants.h"
 #include "tests/support/MathExpect.h"
 #include "tests/support/TestScene.h"
 
 #include <cmath>
-
-constexpr float PI = 3.14159265358979f;
 
 struct Frame {
     MkVector Right, Up, Dir;

@@ -82,13 +82,15 @@ const LookCase LOOK_CASES[] = {
     {"Look At Pos at full speed", "Look At Pos", "{}", R"({"Target Position": [3, 0, 4]})", "{}", 20.0f, 1,
      {0.8f, 0, -0.6f}, Y, {0.6f, 0, 0.8f}},
     {"Look At Pos at half speed goes to the normalised midpoint", "Look At Pos", "{}",
-     R"({"Target Position": [10, 0, 0], "Following Speed": "50"})", "{}", 20.0f, 1, {S, 0, -S}, Y, {S, 0, S}},
+     R"({"Target Position": [10, 0, 0], "Following Speed": "50"})", "{}", 20.0f, 1, {INV_SQRT2, 0, -INV_SQRT2}, Y,
+     {INV_SQRT2, 0, INV_SQRT2}},
     // Z + 2 (X - Z) = (2, 0, -1).
     {"Look At Pos overshoots above 1 (no clamping)", "Look At Pos", "{}",
      R"({"Target Position": [10, 0, 0], "Following Speed": 2})", "{}", 20.0f, 1, {-0.44721f, 0, -0.89443f}, Y,
      {0.89443f, 0, -0.44721f}},
     {"Look At Pos has no time scaling", "Look At Pos", "{}",
-     R"({"Target Position": [10, 0, 0], "Following Speed": "50"})", "{}", 200.0f, 1, {S, 0, -S}, Y, {S, 0, S}},
+     R"({"Target Position": [10, 0, 0], "Following Speed": "50"})", "{}", 200.0f, 1, {INV_SQRT2, 0, -INV_SQRT2}, Y,
+     {INV_SQRT2, 0, INV_SQRT2}},
     // Its right axis would be (0, 1, 0) x (0, 1, 0): the step is skipped.
     {"Look At Pos straight up skips the step", "Look At Pos", R"({"dir": [1, 0, 0], "up": [0, 1, 0]})",
      R"({"Target Position": [0, 10, 0]})", "{}", 20.0f, 1, -Z, Y, X},

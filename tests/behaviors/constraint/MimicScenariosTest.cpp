@@ -71,7 +71,7 @@ TEST(MimicScenario, EachChannelLeavesTheOthersAlone)
         // Half of the quarter turn about Y, by slerp; the scale stays the mimic's own.
         {"orientation alone at half speed",
          {{"Copy Position", false}, {"Copy Scale", false}, {"Orientation Speed", 0.5}},
-         {{0, 0, 0}, {S, 0, -S}, {0, 1, 0}, {S, 0, S}, {5, 5, 5}}},
+         {{0, 0, 0}, {INV_SQRT2, 0, -INV_SQRT2}, {0, 1, 0}, {INV_SQRT2, 0, INV_SQRT2}, {5, 5, 5}}},
         {"scale alone",
          {{"Copy Position", false}, {"Copy Orientation", false}},
          {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 2, 3}}},

@@ -9,7 +9,6 @@
 namespace {
 
 const MkVector X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1);
-const float S = 0.70710678f; // sin 45 degrees
 const float NAN_F = std::numeric_limits<float>::quiet_NaN();
 const float INF_F = std::numeric_limits<float>::infinity();
 
@@ -32,9 +31,10 @@ const OrientCase ORIENT_CASES[] = {
     // For Y the hint stands for the right axis, and the result is the new right.
     {"+Y takes the hint as right", Z, Y, Z, AXIS_POSITIVE_Y, X, 1.0f, X, Z, -Y, X},
     {"-Y points down the direction", Z, Y, -Z, AXIS_NEGATIVE_Y, X, 1.0f, X, Z, -Y, X},
-    {"speed 0 keeps the axis and levels the rest", Z, MkVector(S, S, 0), X, AXIS_POSITIVE_Z, Y, 0.0f, X, Y, Z, Y},
-    {"speed 0.5 turns half-way along the chord", Z, Y, X, AXIS_POSITIVE_Z, Y, 0.5f, MkVector(S, 0, -S), Y,
-     MkVector(S, 0, S), Y},
+    {"speed 0 keeps the axis and levels the rest", Z, MkVector(INV_SQRT2, INV_SQRT2, 0), X, AXIS_POSITIVE_Z, Y,
+     0.0f, X, Y, Z, Y},
+    {"speed 0.5 turns half-way along the chord", Z, Y, X, AXIS_POSITIVE_Z, Y, 0.5f,
+     MkVector(INV_SQRT2, 0, -INV_SQRT2), Y, MkVector(INV_SQRT2, 0, INV_SQRT2), Y},
     // Halved to (0.5, 1, 0.5): the built up leans less than the raw hint would make it.
     {"the hint's x and z are halved before use", Z, Y, X, AXIS_POSITIVE_Z, MkVector(1, 1, 1), 1.0f,
      MkVector(0, 0.4472136f, -0.8944272f), MkVector(0, 0.8944272f, 0.4472136f), X, MkVector(0, 0.8944272f, 0.4472136f)},
@@ -112,11 +112,11 @@ TEST(OrientTowards, KeepsTheScale)
         TestScene scene;
         CK3dEntity* entity = scene.AddEntity("entity");
         entity->SetScale(start);
-        OrientTowards(entity, MkVector(1, 1, 0) * S, AXIS_POSITIVE_Z, 0.3f, Y, 1.0f, FALSE, FALSE);
+        OrientTowards(entity, MkVector(1, 1, 0) * INV_SQRT2, AXIS_POSITIVE_Z, 0.3f, Y, 1.0f, FALSE, FALSE);
         MkVector scale;
         entity->GetScale(&scale);
         ExpectNear(scale, start);
-        ExpectNear(WorldAxes(entity).Dir, MkVector(S, S, 0));
+        ExpectNear(WorldAxes(entity).Dir, MkVector(INV_SQRT2, INV_SQRT2, 0));
     }
 }
 
@@ -161,7 +161,8 @@ const DegenerateCase DEGENERATE_CASES[] = {
     {"infinite direction", Z, Y, MkVector(INF_F, 0, 0), AXIS_POSITIVE_Z, Y, 1.0f, X, Y, Z},
     {"non-finite speed", Z, Y, X, AXIS_POSITIVE_Z, Y, NAN_F, X, Y, Z},
     // A huge speed still has a direction: far past the point, along wanted - cur.
-    {"huge speed", Z, Y, X, AXIS_POSITIVE_Z, Y, 1e30f, MkVector(-S, 0, -S), Y, MkVector(S, 0, -S)},
+    {"huge speed", Z, Y, X, AXIS_POSITIVE_Z, Y, 1e30f, MkVector(-INV_SQRT2, 0, -INV_SQRT2), Y,
+     MkVector(INV_SQRT2, 0, -INV_SQRT2)},
 };
 
 TEST(OrientTowards, DegenerateFramesStayOrthonormalAndKeepTheScale)
