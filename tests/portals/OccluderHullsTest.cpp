@@ -212,8 +212,8 @@ TEST(OccluderHullCache, OccludersSharingAMeshShareItsHull)
 {
     OcclusionWorld world;
     PortalsManagerProbe probe(*world.Manager);
-    CK3dObject* left = world.AddOccluder("left", world.Quad, Placement(MkVector(-3, 0, 5)));
-    CK3dObject* right = world.AddOccluder("right", world.Quad, Placement(MkVector(3, 0, 5), MkVector(2, 1, 1)));
+    CK3dObject* left = world.AddOccluder("left", world.Quad, AlignedMatrix(MkVector(-3, 0, 5)));
+    CK3dObject* right = world.AddOccluder("right", world.Quad, AlignedMatrix(MkVector(3, 0, 5), MkVector(2, 1, 1)));
     const OccluderHull* hull = probe.Hull(left);
     ASSERT_NE(hull, nullptr);
     EXPECT_EQ(probe.Hull(right), hull);
@@ -241,8 +241,8 @@ TEST(OccluderHullCache, HullsAreBuiltWhenALoadIsDoneAndGoWithTheirMeshOrAtEngine
 {
     OcclusionWorld world;
     PortalsManagerProbe probe(*world.Manager);
-    CK3dObject* wall = world.AddOccluder("wall", world.Quad, Placement(MkVector(0, 0, 5)));
-    world.AddOccluder("pillar", world.Box, Placement(MkVector(3, 0, 5)));
+    CK3dObject* wall = world.AddOccluder("wall", world.Quad, AlignedMatrix(MkVector(0, 0, 5)));
+    world.AddOccluder("pillar", world.Box, AlignedMatrix(MkVector(3, 0, 5)));
     world.Manager->HandleLoadDone();
     EXPECT_EQ(probe.CachedHullCount(), 2u);
 

@@ -1,5 +1,6 @@
 // A host context with helpers to build small scenes and run one behaviour at a time, for unit
-// tests that call a behaviour's functions directly.
+// tests that call a behaviour's functions directly, and entities' placements read and set
+// through the host.
 #pragma once
 
 #include "host/CK3dEntity.h"
@@ -7,6 +8,7 @@
 #include "host/CKContext.h"
 #include "host/CKFlatEntity.h"
 #include "host/CKParameter.h"
+#include "tests/support/MathExpect.h"
 
 #include <gtest/gtest.h>
 
@@ -84,3 +86,32 @@ public:
 private:
     std::vector<std::unique_ptr<CKBehaviorPrototype>> Prototypes;
 };
+
+// The world placement the host gives, with the lengths of the world axes as scale.
+inline Placement WorldPlacement(const CK3dEntity* entity)
+{
+    Placement p;
+    entity->GetPosition(&p.position);
+    entity->GetOrientation(&p.dir, &p.up, &p.right);
+    entity->GetScale(&p.scale, FALSE);
+    return p;
+}
+
+// Sets a world orientation from dir and up (right = up x dir).
+inline void Orient(CK3dEntity* entity, const MkVector& dir, const MkVector& up)
+{
+    MkVector right = CrossProduct(up, dir);
+    entity->SetOrientation(dir, up, &right, nullptr, FALSE);
+}
+
+// The entity's world matrix is finite, its axes have length and are at right angles, and it
+// is left-handed: dir = right x up.
+inline void ExpectSoundFrame(const CK3dEntity* entity)
+{
+    const MkMatrix& m = entity->GetWorldMatrix();
+    ASSERT_TRUE(IsFinite(m));
+    MkVector right = Normalize(m.GetRow(0)), up = Normalize(m.GetRow(1)), dir = Normalize(m.GetRow(2));
+    for (const MkVector& axis : {right, up, dir})
+        EXPECT_NEAR(axis.Magnitude(), 1.0f, 1e-3f) << "an axis lost its length";
+    ExpectSoundFrame(Placement{m.GetRow(3), right, up, dir});
+}

@@ -27,7 +27,7 @@ Json StageObjects()
 // Where the box is in the world at local x, through the stage as the trace shows it.
 MkVector BoxAt(const Scenario& s, int frame, float localX)
 {
-    return TraceToWorld(TracePlacement(s, frame, "Stage"), MkVector(localX, 0, 0));
+    return WorldPoint(TracePlacement(s, frame, "Stage"), MkVector(localX, 0, 0));
 }
 
 Json Player(const std::string& name, const std::string& behavior, const Json& inputs, const Json& start)

@@ -1,9 +1,9 @@
 // Helpers shared by the basic behaviour tests: inputs set by name, either in the host's text
-// syntax (as scene files give them) or as raw floats, and world placements read from the host.
+// syntax (as scene files give them) or as raw floats.
 #pragma once
 
 #include "behaviors/basic/BasicBehaviors.h"
-#include "tests/behaviors/basic/PlacementExpect.h"
+#include "tests/support/MathConstants.h"
 #include "tests/support/TestScene.h"
 
 #include <cstring>
@@ -54,14 +54,4 @@ inline void SetRawInput(const CKBehavior* beh, const RawInput& input)
         return;
     int size = static_cast<int>(input.values.size() * sizeof(float));
     EXPECT_EQ(parameter->EnsureOwnSource()->SetValue(input.values.data(), size), CK_OK) << input.name;
-}
-
-// The world placement the host gives, with the lengths of the world axes as scale.
-inline Placement WorldPlacement(const CK3dEntity* entity)
-{
-    Placement p;
-    entity->GetPosition(&p.position);
-    entity->GetOrientation(&p.dir, &p.up, &p.right);
-    entity->GetScale(&p.scale, FALSE);
-    return p;
 }

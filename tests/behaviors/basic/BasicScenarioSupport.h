@@ -3,7 +3,8 @@
 // the trace.
 #pragma once
 
-#include "tests/behaviors/basic/PlacementExpect.h"
+#include "tests/support/MathConstants.h"
+#include "tests/support/MathExpect.h"
 #include "tests/support/Scenario.h"
 
 #include <cmath>
@@ -63,14 +64,6 @@ inline std::string TraceParent(const Scenario& s, int frame, const std::string& 
 {
     const Json& parent = s.Object(frame, name)["parent"];
     return parent.is_string() ? parent.get<std::string>() : "";
-}
-
-// The world matrix of a placement whose world axes have the given lengths. The trace gives unit
-// axes and local scales: when every ancestor's scale is uniform, the world lengths are the
-// local scale times the ancestors' scales.
-inline MkMatrix WorldMatrix(const Placement& p, const MkVector& worldScale)
-{
-    return MatrixFromAxes(p.right * worldScale.x, p.up * worldScale.y, p.dir * worldScale.z, p.position);
 }
 
 // Every number the trace gives for every object of that frame is finite (the trace writes a

@@ -140,8 +140,8 @@ TEST(BillboardScenario, ATexturedFaceIsDrawnUprightFacingTheCamera)
     // The face's normal, local -Z, looks back at the camera.
     ExpectNear(-p.dir, -CAMERA_DIR);
     TraceCamera camera = CameraOf(s);
-    MkVector2 bottomLeft = camera.ToScreen(TraceToWorld(p, {-1, -1, 0}));
-    MkVector2 topLeft = camera.ToScreen(TraceToWorld(p, {-1, 1, 0}));
+    MkVector2 bottomLeft = camera.ToScreen(WorldPoint(p, {-1, -1, 0}));
+    MkVector2 topLeft = camera.ToScreen(WorldPoint(p, {-1, 1, 0}));
     EXPECT_LT(topLeft.y, bottomLeft.y - 50.0f);
     EXPECT_NEAR(camera.ToCamera(p.position).z, 6.0f, 1e-4f);
 }
@@ -189,8 +189,8 @@ TEST(BillboardScenario, MovingAlongTheLineOfSightKeepsTheTextureRatio)
             position = MatrixOf(outputs["World Matrix"]).GetRow(3);
         }
         ExpectNear(camera.ToCamera(position), MkVector(0, 0, c.depthAfter), 1e-3f);
-        MkVector2 bottomLeft = camera.ToScreen(TraceToWorld(p, {-1, -1, 0}));
-        MkVector2 topLeft = camera.ToScreen(TraceToWorld(p, {-1, 1, 0}));
+        MkVector2 bottomLeft = camera.ToScreen(WorldPoint(p, {-1, -1, 0}));
+        MkVector2 topLeft = camera.ToScreen(WorldPoint(p, {-1, 1, 0}));
         EXPECT_NEAR(bottomLeft.y - topLeft.y, c.pixelsAfter, 0.5f);
     }
 }
@@ -208,8 +208,8 @@ TEST(BillboardScenario, AFlatEntityIsResizedToKeepTheTextureRatio)
     Placement p = TracePlacement(s, 0, "Sprite");
     EXPECT_NEAR(camera.ToCamera(p.position).z, 8.0f, 1e-4f);
     // The rectangle is its size, centred on its origin: 4 high covers 128 pixels.
-    MkVector2 bottom = camera.ToScreen(TraceToWorld(p, {0, -2, 0}));
-    MkVector2 top = camera.ToScreen(TraceToWorld(p, {0, 2, 0}));
+    MkVector2 bottom = camera.ToScreen(WorldPoint(p, {0, -2, 0}));
+    MkVector2 top = camera.ToScreen(WorldPoint(p, {0, 2, 0}));
     EXPECT_NEAR(bottom.y - top.y, 128.0f, 0.5f);
 
     // Without a texture there is no ratio to keep.

@@ -31,16 +31,6 @@ inline Json EveryFrameBehavior(const std::string& name, const std::string& behav
     return b;
 }
 
-// The trace's unit axes form a frame: at right angles and left-handed (dir = right x up). The
-// trace normalises axes, so a collapsed axis shows in the scale instead.
-inline void ExpectSoundFrame(const Placement& p)
-{
-    EXPECT_NEAR(DotProduct(p.right, p.up), 0.0f, 1e-3f);
-    EXPECT_NEAR(DotProduct(p.up, p.dir), 0.0f, 1e-3f);
-    EXPECT_NEAR(DotProduct(p.dir, p.right), 0.0f, 1e-3f);
-    ExpectNear(CrossProduct(p.right, p.up), p.dir, 1e-3f);
-}
-
 // The camera of a scene as the trace shows it, with its lens and the picture's size: enough to
 // project points the way the render context does, independently of the host.
 struct TraceCamera {
@@ -63,11 +53,3 @@ struct TraceCamera {
         return MkVector2(Width * 0.5f + c.x / c.z * pixelsPerUnit, Height * 0.5f - c.y / c.z * pixelsPerUnit);
     }
 };
-
-// A point of an entity's own frame in the world, from the trace's placement and the entity's
-// world scale (the trace's local scale, for an entity without a scaled parent).
-inline MkVector TraceToWorld(const Placement& p, const MkVector& local)
-{
-    return p.position + p.right * (local.x * p.scale.x) + p.up * (local.y * p.scale.y) +
-           p.dir * (local.z * p.scale.z);
-}

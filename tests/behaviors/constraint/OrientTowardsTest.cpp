@@ -52,7 +52,7 @@ TEST(OrientTowards, TurnsTheSelectedAxisAndRebuildsTheFrameFromTheHint)
         CK3dEntity* entity = scene.AddEntity("entity", nullptr, MkVector(1, 2, 3));
         Orient(entity, c.startDir, c.startUp);
         MkVector result = OrientTowards(entity, c.wanted, c.axis, 0.0f, c.hint, c.speed, FALSE, FALSE);
-        ExpectAxes(entity, c.right, c.up, c.dir);
+        ExpectAxes(WorldPlacement(entity), c.right, c.up, c.dir);
         ExpectNear(result, c.result);
         ExpectNear(entity->GetWorldMatrix().GetRow(3), MkVector(1, 2, 3)); // turns in place
     }
@@ -70,7 +70,7 @@ TEST(OrientTowards, ADirectionGivenWithItsLengthTurnsAsTheUnitOne)
             Orient(entity, c.startDir, c.startUp);
             MkVector result =
                 OrientTowards(entity, c.wanted * length, c.axis, 0.0f, c.hint, c.speed, FALSE, FALSE, length);
-            ExpectAxes(entity, c.right, c.up, c.dir);
+            ExpectAxes(WorldPlacement(entity), c.right, c.up, c.dir);
             ExpectNear(result, c.result);
         }
     }
@@ -83,10 +83,10 @@ TEST(OrientTowards, RollTurnsAboutTheAlignedAxisAfterTheFrameIsBuilt)
     // A quarter turn about the new dir (X): up swings from Y to Z (the host's sense: about +X,
     // +Y swings toward +Z).
     OrientTowards(entity, X, AXIS_POSITIVE_Z, PI * 0.5f, Y, 1.0f, FALSE, FALSE);
-    ExpectAxes(entity, Y, Z, X);
+    ExpectAxes(WorldPlacement(entity), Y, Z, X);
     // The frame is rebuilt from the hint before each roll, so rolls do not add up.
     OrientTowards(entity, X, AXIS_POSITIVE_Z, PI * 0.5f, Y, 1.0f, FALSE, FALSE);
-    ExpectAxes(entity, Y, Z, X);
+    ExpectAxes(WorldPlacement(entity), Y, Z, X);
 }
 
 TEST(OrientTowards, AxisOutOfRangeTurnsNothingAndReturnsTheHalvedHint)
@@ -99,7 +99,7 @@ TEST(OrientTowards, AxisOutOfRangeTurnsNothingAndReturnsTheHalvedHint)
         entity->SetScale(MkVector(1, 2, 3));
         MkVector result = OrientTowards(entity, Z, axis, 1.0f, MkVector(1, 2, 3), 1.0f, FALSE, FALSE);
         ExpectNear(result, MkVector(0.5f, 2.0f, 1.5f));
-        ExpectAxes(entity, -Z, Y, X);
+        ExpectAxes(WorldPlacement(entity), -Z, Y, X);
         MkVector scale;
         entity->GetScale(&scale);
         ExpectNear(scale, MkVector(1, 2, 3));
@@ -116,7 +116,7 @@ TEST(OrientTowards, KeepsTheScale)
         MkVector scale;
         entity->GetScale(&scale);
         ExpectNear(scale, start);
-        ExpectNear(WorldAxes(entity).Dir, MkVector(INV_SQRT2, INV_SQRT2, 0));
+        ExpectNear(WorldPlacement(entity).dir, MkVector(INV_SQRT2, INV_SQRT2, 0));
     }
 }
 
@@ -191,7 +191,7 @@ TEST(OrientTowards, DegenerateFramesGiveTheExpectedAxes)
         CK3dEntity* entity = scene.AddEntity("entity");
         Orient(entity, c.startDir, c.startUp);
         OrientTowards(entity, c.wanted, c.axis, 0.0f, c.hint, c.speed, FALSE, FALSE);
-        ExpectAxes(entity, c.right, c.up, c.dir);
+        ExpectAxes(WorldPlacement(entity), c.right, c.up, c.dir);
     }
 }
 
@@ -202,7 +202,7 @@ TEST(OrientTowards, RollOnAnEntityScaledToZeroAlongTheAxisStillTurnsIt)
     entity->SetScale(MkVector(1, 1, 0));
     OrientTowards(entity, X, AXIS_POSITIVE_Z, PI * 0.5f, Y, 1.0f, FALSE, FALSE);
     ASSERT_TRUE(IsFinite(entity->GetWorldMatrix()));
-    ExpectAxes(entity, Y, Z, X);
+    ExpectAxes(WorldPlacement(entity), Y, Z, X);
 }
 
 } // namespace
