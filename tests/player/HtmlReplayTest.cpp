@@ -12,6 +12,7 @@
 #include "tests/support/ReadText.h"
 #include "tests/support/ReplayPage.h"
 #include "tests/support/Scenario.h"
+#include "tests/support/SceneBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -446,10 +447,10 @@ TEST(HtmlReplay, ARecordPastItsBoundWritesNoPage)
 TEST(HtmlReplay, SceneTextCannotBreakOutOfThePage)
 {
     const std::string hostile = "</script><script>document.title='owned'</script><!--<script>&amp;\"'\u2028";
-    Json scene = {{"kinemora_scene", 1},
-                  {"description", hostile},
-                  {"objects", {{{"name", "</SCRIPT >" + hostile}, {"class", "3dObject"}, {"mesh", "box"}}}}};
-    ReplayRun run = PlayWithPage(scene.dump(), "<b>scene</b> & co.json");
+    SceneBuilder scene;
+    scene.Description(hostile).Object(
+        {{"name", "</SCRIPT >" + hostile}, {"class", "3dObject"}, {"mesh", "box"}});
+    ReplayRun run = PlayWithPage(scene.Text(), "<b>scene</b> & co.json");
     ASSERT_EQ(run.Result.ExitCode, 0) << run.Result.Error;
     // The template's scripts end where they should, and nowhere else.
     std::string lower = run.Html;

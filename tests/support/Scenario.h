@@ -3,6 +3,7 @@
 // records are kept, parsed, for assertions:
 //
 //     Scenario s(R"({"kinemora_scene": 1, "frames": 2, "objects": [...], "behaviors": [...]})");
+//     Scenario built(SceneBuilder(objects, behaviors).Frames(2));     // tests/support/SceneBuilder.h
 //     ASSERT_TRUE(s.Played()) << s.Error();
 //     ExpectNear(s.Position(1, "Cart"), MkVector(2, 0, 0));
 //     EXPECT_EQ(s.Fired(0, "move"), std::vector<std::string>{"Out"});
@@ -11,6 +12,7 @@
 #include "host/CKDefines.h" // the result codes ResultCode gives
 #include "math/MkVector.h"
 #include "player/app/Play.h"
+#include "tests/support/SceneBuilder.h"
 #include "tests/support/TestPaths.h"
 
 #include <nlohmann/json.hpp>
@@ -37,6 +39,10 @@ public:
         std::string line;
         while (std::getline(lines, line))
             Records.push_back(nlohmann::json::parse(line));
+    }
+    explicit Scenario(const SceneBuilder& scene, int frames = -1, const std::string& name = "scenario.json")
+        : Scenario(scene.Text(), frames, name)
+    {
     }
 
     static std::string ModulePath() { return TestModulePath(); }

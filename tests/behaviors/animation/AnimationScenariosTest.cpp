@@ -101,9 +101,10 @@ TEST(AnimationScenario, PlayAnimation3dEntityStepsAsEachCaseSays)
         Json inputs = {{"Animation", "Slide"}};
         inputs.update(Json::parse(c.inputs));
         int frames = static_cast<int>(c.frames.size());
-        Scenario s(ConstraintScene(StageObjects(),
-                                   Json::array({Player("play", "Play Animation 3D Entity", inputs, {"On"})}), frames,
-                                   c.frameMs));
+        Scenario s(SceneBuilder(StageObjects(),
+                                Json::array({Player("play", "Play Animation 3D Entity", inputs, {"On"})}))
+                       .Frames(frames)
+                       .FrameMs(c.frameMs));
         ASSERT_TRUE(s.Played()) << s.Error();
         for (int f = 0; f < frames; ++f) {
             SCOPED_TRACE("frame " + std::to_string(f));
@@ -143,9 +144,7 @@ TEST(AnimationScenario, OffStopsWhereThePlaybackIsAndWinsOverOn)
         Json behaviors = Json::array({Player("play", "Play Animation 3D Entity", {{"Animation", "Slide"}}, c.start),
                                       StartedBehavior("tick", "Translate", "Stage", Json::object())});
         int frames = static_cast<int>(c.results.size());
-        Json scene = {{"kinemora_scene", 1}, {"frames", frames}, {"frame_ms", 1000}, {"objects", StageObjects()},
-                      {"behaviors", behaviors}, {"links", links}};
-        Scenario s(scene.dump());
+        Scenario s(SceneBuilder(StageObjects(), behaviors).Frames(frames).FrameMs(1000).Links(links));
         ASSERT_TRUE(s.Played()) << s.Error();
         for (int f = 0; f < frames; ++f)
             EXPECT_EQ(s.ResultCode(f, "play"), c.results[f]) << "frame " << f;
@@ -177,12 +176,6 @@ Json RidingObjects()
         {"name": "Pose", "class": "GlobalAnimation"}])");
 }
 
-Json SceneWith(const Json& objects, const Json& behaviors, int frames, float frameMs)
-{
-    return {{"kinemora_scene", 1}, {"frames", frames}, {"frame_ms", frameMs}, {"objects", objects},
-            {"behaviors", behaviors}};
-}
-
 TEST(AnimationScenario, OnPutsTheCharactersAtTheOriginInTheOrderOfTheirParts)
 {
     // The rider is reset, then the horse (which carries the rider off the origin), then the
@@ -190,7 +183,7 @@ TEST(AnimationScenario, OnPutsTheCharactersAtTheOriginInTheOrderOfTheirParts)
     // at (2, 1, 0) on the horse.
     Json behaviors = Json::array({{{"name", "ride"}, {"behavior", "Play Global Animation"}, {"owner", "Horse"},
                                    {"inputs", {{"Animation", "Ride"}, {"Duration", 10000}}}, {"start", {"On"}}}});
-    Scenario s(SceneWith(RidingObjects(), behaviors, 2, 2500).dump());
+    Scenario s(SceneBuilder(RidingObjects(), behaviors).Frames(2).FrameMs(2500));
     ASSERT_TRUE(s.Played()) << s.Error();
     for (const char* character : {"Horse", "Rider"}) {
         SCOPED_TRACE(character);
@@ -224,7 +217,7 @@ TEST(AnimationScenario, OnlyOnReadiesTheCharactersAndSetStepResetsThemEveryTime)
         Json behaviors = Json::array({EveryFrameBehavior("drift", "Translate", "Rider", {{"Translate Vector", {1, 0, 0}}}),
                                       EveryFrameBehavior("lift", "Translate", "Hat", {{"Translate Vector", {0, 1, 0}}}),
                                       anim});
-        Scenario s(SceneWith(RidingObjects(), behaviors, 3, 1000).dump());
+        Scenario s(SceneBuilder(RidingObjects(), behaviors).Frames(3).FrameMs(1000));
         ASSERT_TRUE(s.Played()) << s.Error();
         // Frame 0: both reset after the drift.
         ExpectNear(s.Position(0, "Rider"), MkVector(0, 0, 0));
@@ -265,8 +258,9 @@ TEST(AnimationScenario, TheStepBehavioursSetTheStepAtOnce)
         objects.push_back(o);
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Scenario s(SceneWith(objects, Json::array({StartedBehavior("step", c.behavior, "Box", c.inputs)}), 2, 16)
-                       .dump());
+        Scenario s(SceneBuilder(objects, Json::array({StartedBehavior("step", c.behavior, "Box", c.inputs)}))
+                       .Frames(2)
+                       .FrameMs(16));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "step"), 0);
         EXPECT_EQ(s.Fired(0, "step"), OUT);
@@ -285,7 +279,7 @@ TEST(AnimationScenario, APlayerWithoutGlobalAnimationKeepsTimeAndTouchesNothing)
         SCOPED_TRACE(frameMs);
         Json behaviors = Json::array({{{"name", "play"}, {"behavior", "Play Global Animation"},
                                        {"inputs", {{"Duration", 1000}, {"Loop", false}}}, {"start", {"On"}}}});
-        Scenario s(SceneWith(StageObjects(), behaviors, 4, frameMs).dump());
+        Scenario s(SceneBuilder(StageObjects(), behaviors).Frames(4).FrameMs(frameMs));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "play"), 1);
         bool ends = frameMs > 1000.0f;

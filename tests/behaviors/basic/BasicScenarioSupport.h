@@ -11,33 +11,8 @@
 #include <string>
 #include <vector>
 
-using Json = nlohmann::json;
-
 const std::vector<std::string> OUT = {"Out"};
 const std::vector<std::string> NOTHING = {};
-
-// A scene of `frames` frames from its lists of objects, behaviours and links.
-inline std::string SceneText(const Json& objects, const Json& behaviors, int frames = 1,
-                             const Json& links = Json::array())
-{
-    Json scene = {{"kinemora_scene", 1},
-                  {"frames", frames},
-                  {"objects", objects},
-                  {"behaviors", behaviors},
-                  {"links", links}};
-    return scene.dump();
-}
-
-// A behaviour whose "In" is activated before the first frame; without owner when `owner` is
-// empty.
-inline Json StartedBehavior(const std::string& name, const std::string& behavior, const std::string& owner,
-                            const Json& inputs)
-{
-    Json b = {{"name", name}, {"behavior", behavior}, {"inputs", inputs}, {"start", {"In"}}};
-    if (!owner.empty())
-        b["owner"] = owner;
-    return b;
-}
 
 // Where the trace says an entity is in that frame: world position and unit world axes, and its
 // scale along its own axes relative to its parent (the trace's local scale).
@@ -90,7 +65,7 @@ inline void ExpectFiniteObjects(const Scenario& s, int frame)
 inline std::vector<std::string> ReportedInputNames(const Json& objects, Json behavior)
 {
     behavior["inputs"]["no such input"] = 0;
-    Scenario s(SceneText(objects, Json::array({behavior})));
+    Scenario s(SceneBuilder(objects, Json::array({behavior})));
     const std::string marker = "(input parameters: ";
     size_t at = s.Error().find(marker);
     if (s.Played() || at == std::string::npos) {

@@ -86,8 +86,8 @@ TEST(MatrixScenario, PlacesTheTargetAndItsChild)
 {
     for (const MatrixCase& c : MATRIX_CASES) {
         SCOPED_TRACE(c.name);
-        Scenario s(
-            SceneText(HIERARCHY, Json::array({StartedBehavior("b", c.behavior, c.owner, c.inputs)}), 2));
+        Scenario s(SceneBuilder(HIERARCHY, Json::array({StartedBehavior("b", c.behavior, c.owner, c.inputs)}))
+                       .Frames(2));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "b"), 0);
         EXPECT_EQ(s.Fired(0, "b"), OUT);
@@ -129,7 +129,8 @@ TEST(MatrixScenario, AMatrixWithoutSourceAppliesNothing)
         SCOPED_TRACE(behavior);
         Json inputs = {
             {behavior == std::string("Set World Matrix") ? "World Matrix" : "Local Matrix", nullptr}};
-        Scenario s(SceneText(HIERARCHY, Json::array({StartedBehavior("b", behavior, "Target", inputs)}), 2));
+        Scenario s(SceneBuilder(HIERARCHY, Json::array({StartedBehavior("b", behavior, "Target", inputs)}))
+                       .Frames(2));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "b"), 0);
         EXPECT_EQ(s.Fired(0, "b"), OUT);
@@ -162,13 +163,13 @@ const ParentCase PARENT_CASES[] = {
 // cycle is refused.
 TEST(HierarchyScenario, ParentChangesKeepWorldPlacements)
 {
-    Scenario before(SceneText(HIERARCHY, Json::array()));
+    Scenario before(SceneBuilder(HIERARCHY, Json::array()));
     ASSERT_TRUE(before.Played()) << before.Error();
     for (const ParentCase& c : PARENT_CASES) {
         SCOPED_TRACE(c.name);
         std::string input = c.behavior == std::string("Add Child") ? "Child" : "Parent";
-        Scenario s(SceneText(HIERARCHY,
-                             Json::array({StartedBehavior("b", c.behavior, "Target", {{input, c.input}})})));
+        Scenario s(SceneBuilder(
+            HIERARCHY, Json::array({StartedBehavior("b", c.behavior, "Target", {{input, c.input}})})));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "b"), 0);
         EXPECT_EQ(s.Fired(0, "b"), OUT);

@@ -42,8 +42,9 @@ struct AxesCase {
 void ExpectTargetAxes(const char* behavior, const AxesCase& c)
 {
     SCOPED_TRACE(c.name);
-    Scenario s(SceneText(TARGET_AND_TWIN,
-                         Json::array({StartedBehavior("b", behavior, "Target", Json::parse(c.inputs))}), 2));
+    Scenario s(SceneBuilder(TARGET_AND_TWIN,
+                            Json::array({StartedBehavior("b", behavior, "Target", Json::parse(c.inputs))}))
+                   .Frames(2));
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_EQ(s.ResultCode(0, "b"), 0);
     EXPECT_EQ(s.Fired(0, "b"), OUT);
@@ -106,9 +107,9 @@ TEST(SetOrientationScenario, WithoutADefinedFrameKeepsTheOrientation)
 {
     for (const char* inputs : DEGENERATE_ORIENTATIONS) {
         SCOPED_TRACE(inputs);
-        Scenario s(SceneText(
-            TARGET_AND_TWIN,
-            Json::array({StartedBehavior("b", "Set Orientation", "Target", Json::parse(inputs))}), 2));
+        Scenario s(SceneBuilder(TARGET_AND_TWIN, Json::array({StartedBehavior(
+                                                     "b", "Set Orientation", "Target", Json::parse(inputs))}))
+                       .Frames(2));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "b"), 0);
         EXPECT_EQ(s.Fired(0, "b"), OUT);
@@ -150,7 +151,7 @@ TEST(SetEulerOrientationScenario, TurnsAboutXThenYThenZ)
                             {{"Axis Of Rotation", {0, 0, 1}}, {"Angle Of Rotation", c.z}}),
             StartedBehavior("set", "Set Euler Orientation", "Root", {{"Orientation", {c.x, c.y, c.z}}}),
         });
-        Scenario s(SceneText(objects, behaviors));
+        Scenario s(SceneBuilder(objects, behaviors));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "set"), 0);
         EXPECT_EQ(s.Fired(0, "set"), OUT);
@@ -169,7 +170,7 @@ TEST(GetEulerOrientationScenario, GivesBackTheAnglesSetWhateverTheScale)
         Json behaviors = Json::array(
             {StartedBehavior("set", "Set Euler Orientation", "Target", {{"Orientation", {c.x, c.y, c.z}}}),
              StartedBehavior("get", "Get Euler Orientation", "Target", Json::object())});
-        Scenario s(SceneText(objects, behaviors));
+        Scenario s(SceneBuilder(objects, behaviors));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "get"), 0);
         EXPECT_EQ(s.Fired(0, "get"), OUT);
@@ -306,7 +307,7 @@ TEST(SetEulerOrientationScenario, ReadsEitherLayout)
 {
     for (const EulerReadCase& c : EULER_READ_CASES) {
         SCOPED_TRACE(c.name);
-        Scenario s(SceneText(EULER_OBJECTS, Json::array({EulerBehavior(LayoutFields(c.fields))})));
+        Scenario s(SceneBuilder(EULER_OBJECTS, Json::array({EulerBehavior(LayoutFields(c.fields))})));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "b"), 0);
         EXPECT_EQ(s.Fired(0, "b"), OUT);

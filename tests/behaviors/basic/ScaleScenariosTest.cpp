@@ -55,7 +55,7 @@ TEST(ScaleScenario, ScalesEntitiesAndKeepsTheirPlaceAndAxes)
     ])");
     for (const ScaleCase& c : SCALE_CASES) {
         SCOPED_TRACE(c.name);
-        Scenario s(SceneText(objects, Instances(c.behavior, "Target", c.inputs, c.runs), 2));
+        Scenario s(SceneBuilder(objects, Instances(c.behavior, "Target", c.inputs, c.runs)).Frames(2));
         ASSERT_TRUE(s.Played()) << s.Error();
         ExpectEachRanOnceAndFired(s, c.runs);
         Placement expected = TracePlacement(s, 1, "Twin");
@@ -94,7 +94,7 @@ TEST(ScaleScenario, FlatEntitiesAreResizedNotScaled)
     ])");
     for (const FlatCase& c : FLAT_CASES) {
         SCOPED_TRACE(c.name);
-        Scenario s(SceneText(objects, Instances(c.behavior, "Flat", c.inputs, 1), 2));
+        Scenario s(SceneBuilder(objects, Instances(c.behavior, "Flat", c.inputs, 1)).Frames(2));
         ASSERT_TRUE(s.Played()) << s.Error();
         ExpectEachRanOnceAndFired(s, 1);
         ExpectNear(TraceSize(s, 1, "Flat"), c.expectedSize);

@@ -43,7 +43,8 @@ TEST(TransformScenario, WithoutTarget)
     Json behaviors = Json::array();
     for (const NoTargetRow& row : NO_TARGET_ROWS)
         behaviors.push_back(StartedBehavior(row.behavior, row.behavior, "", row.inputs));
-    Scenario s(SceneText(Json::parse(R"([{"name": "Bystander", "position": [1, 2, 3]}])"), behaviors, 2));
+    Scenario s(
+        SceneBuilder(Json::parse(R"([{"name": "Bystander", "position": [1, 2, 3]}])"), behaviors).Frames(2));
     ASSERT_TRUE(s.Played()) << s.Error();
     for (const NoTargetRow& row : NO_TARGET_ROWS) {
         SCOPED_TRACE(row.behavior);
@@ -117,7 +118,8 @@ TEST(TransformScenario, HierarchyDecidesWhetherChildrenFollow)
                          (hierarchy ? "TRUE" : "FALSE"));
             Json inputs = c.inputs;
             inputs["Hierarchy"] = hierarchy;
-            Scenario s(SceneText(FAMILY, Json::array({StartedBehavior("b", c.behavior, "Target", inputs)})));
+            Scenario s(
+                SceneBuilder(FAMILY, Json::array({StartedBehavior("b", c.behavior, "Target", inputs)})));
             ASSERT_TRUE(s.Played()) << s.Error();
             EXPECT_EQ(s.ResultCode(0, "b"), 0);
 
@@ -252,7 +254,7 @@ TEST(TransformScenario, NoValueLeavesANonFiniteNumber)
                 }
             }
         }
-        Scenario s(SceneText(objects, behaviors, 2));
+        Scenario s(SceneBuilder(objects, behaviors).Frames(2));
         ASSERT_TRUE(s.Played()) << s.Error();
         for (int frame : {0, 1}) {
             ExpectFiniteObjects(s, frame);

@@ -42,9 +42,10 @@ Json Sprite(const Json& fields, float depth)
 
 Scenario PlayBillboard(const Json& sprite, const Json& inputs, const Json& render = RENDER)
 {
-    return Scenario(ConstraintScene(Json::array({CAMERA, sprite}),
-                                    Json::array({StartedBehavior("bb", "Billboard", "Sprite", inputs)}), 1, 20.0f,
-                                    render));
+    return Scenario(SceneBuilder(Json::array({CAMERA, sprite}),
+                                 Json::array({StartedBehavior("bb", "Billboard", "Sprite", inputs)}))
+                        .FrameMs(20.0f)
+                        .Render(render));
 }
 
 TraceCamera CameraOf(const Scenario& s)
@@ -222,10 +223,11 @@ TEST(BillboardScenario, AFlatEntityIsResizedToKeepTheTextureRatio)
 TEST(BillboardScenario, WithoutARenderContextOrATargetNothingTurns)
 {
     Json sprite = Sprite({{"position", {3, 1, 4}}}, 0.0f);
-    Scenario s(ConstraintScene(Json::array({sprite}),
-                               Json::array({StartedBehavior("bb", "Billboard", "Sprite", Json::object()),
-                                            StartedBehavior("orphan", "Billboard", "", Json::object())}),
-                               2));
+    Scenario s(SceneBuilder(Json::array({sprite}),
+                            Json::array({StartedBehavior("bb", "Billboard", "Sprite", Json::object()),
+                                         StartedBehavior("orphan", "Billboard", "", Json::object())}))
+                   .Frames(2)
+                   .FrameMs(20));
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_EQ(s.ResultCode(0, "bb"), 0);
     EXPECT_EQ(s.Fired(0, "bb"), OUT);

@@ -8,29 +8,6 @@
 #include <cmath>
 #include <string>
 
-// A scene of `frames` frames of `frameMs` each; with a `render` object when it is not null.
-inline std::string ConstraintScene(const Json& objects, const Json& behaviors, int frames = 1, float frameMs = 20.0f,
-                                   const Json& render = nullptr)
-{
-    Json scene = {{"kinemora_scene", 1}, {"frames", frames},       {"frame_ms", frameMs},
-                  {"objects", objects},  {"behaviors", behaviors}};
-    if (!render.is_null())
-        scene["render"] = render;
-    return scene.dump();
-}
-
-// A behaviour activated at the start of every frame.
-inline Json EveryFrameBehavior(const std::string& name, const std::string& behavior, const std::string& owner,
-                               const Json& inputs, const Json& settings = Json::object())
-{
-    Json b = {{"name", name}, {"behavior", behavior}, {"inputs", inputs}, {"every_frame", {"In"}}};
-    if (!owner.empty())
-        b["owner"] = owner;
-    if (!settings.empty())
-        b["settings"] = settings;
-    return b;
-}
-
 // The camera of a scene as the trace shows it, with its lens and the picture's size: enough to
 // project points the way the render context does, independently of the host.
 struct TraceCamera {

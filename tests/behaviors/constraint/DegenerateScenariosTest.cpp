@@ -152,10 +152,11 @@ TEST(ConstraintDegenerateScenario, NeverLeaveNonFiniteValuesOrCollapseTheTarget)
         for (const Json& extra : Json::parse(c.extra))
             objects.push_back(extra);
         Json behavior = EveryFrameBehavior("b", c.behavior, "Target", Json::parse(c.inputs), Json::parse(c.settings));
-        Scenario s(ConstraintScene(objects, Json::array({behavior}), 2, c.frameMs, RENDER));
+        Scenario s(
+            SceneBuilder(objects, Json::array({behavior})).Frames(2).FrameMs(c.frameMs).Render(RENDER));
         ASSERT_TRUE(s.Played()) << s.Error();
         // The placement before the behaviour ran, as the scene loaded it.
-        Scenario still(ConstraintScene(objects, Json::array(), 1, c.frameMs, RENDER));
+        Scenario still(SceneBuilder(objects, Json::array()).FrameMs(c.frameMs).Render(RENDER));
         ASSERT_TRUE(still.Played()) << still.Error();
         for (int frame = 0; frame < 2; ++frame) {
             SCOPED_TRACE(frame);

@@ -109,7 +109,7 @@ TEST(LookAtScenario, TurnsTheTurretAsEachCaseSays)
             looks.push_back(StartedBehavior("look" + std::to_string(i), c.behavior, "Turret", Json::parse(c.inputs)));
             looks.back()["settings"] = Json::parse(c.settings);
         }
-        Scenario s(ConstraintScene(objects, looks, 2, c.frameMs));
+        Scenario s(SceneBuilder(objects, looks).Frames(2).FrameMs(c.frameMs));
         ASSERT_TRUE(s.Played()) << s.Error();
         for (int i = 0; i < c.activations; ++i) {
             std::string name = "look" + std::to_string(i);
@@ -129,12 +129,15 @@ TEST(LookAtScenario, EachActivationIsOneStep)
 {
     // Started once: both turn part of the way in frame 0 and no further, whatever their speed
     // left to do.
-    Scenario s(ConstraintScene(
-        Json::parse(R"([{"name": "A"}, {"name": "B"}])"),
-        Json::array({StartedBehavior("look", "Look At", "A", Json::parse(R"({"Position": [10, 0, 0]})")),
-                     StartedBehavior("pos", "Look At Pos", "B",
-                                     Json::parse(R"({"Target Position": [10, 0, 0], "Following Speed": "10"})"))}),
-        3));
+    Scenario s(
+        SceneBuilder(
+            Json::parse(R"([{"name": "A"}, {"name": "B"}])"),
+            Json::array({StartedBehavior("look", "Look At", "A", Json::parse(R"({"Position": [10, 0, 0]})")),
+                         StartedBehavior(
+                             "pos", "Look At Pos", "B",
+                             Json::parse(R"({"Target Position": [10, 0, 0], "Following Speed": "10"})"))}))
+            .Frames(3)
+            .FrameMs(20));
     ASSERT_TRUE(s.Played()) << s.Error();
     for (const char* name : {"look", "pos"}) {
         SCOPED_TRACE(name);
@@ -174,7 +177,7 @@ TEST(LookAtScenario, TheOlderLayoutLooksAtAnObjectOrTheOrigin)
         Json look = Json::parse(R"({"name": "look", "behavior": "Look At", "owner": "Turret", "start": ["In"],
             "settings": {"Time Based": false}, "input_layout": )" + std::string(OLDER_LAYOUT) + R"(,
             "inputs": {"Object": )" + c.object + R"(, "Following Speed": 1}})");
-        Scenario s(ConstraintScene(objects, Json::array({look})));
+        Scenario s(SceneBuilder(objects, Json::array({look})).FrameMs(20));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.Fired(0, "look"), OUT);
         Placement p = TracePlacement(s, 0, "Turret");
@@ -193,8 +196,9 @@ TEST(LookAtScenario, HierarchyCarriesTheChildrenOrLeavesThemInPlace)
         Json objects = Json::parse(R"([{"name": "Turret", "scale": [1, 2, 3]},
                                        {"name": "Child", "parent": "Turret", "position": [0, 0, 0.6666667]}])");
         Json inputs = {{"Position", {-10, 0, 0}}, {"Following Speed", 1}, {"Hierarchy", hierarchy}};
-        Scenario s(ConstraintScene(
-            objects, Json::array({EveryFrameBehavior("look", "Look At", "Turret", inputs, {{"Time Based", false}})})));
+        Scenario s(SceneBuilder(objects, Json::array({EveryFrameBehavior("look", "Look At", "Turret", inputs,
+                                                                         {{"Time Based", false}})}))
+                       .FrameMs(20));
         ASSERT_TRUE(s.Played()) << s.Error();
         ExpectNear(s.Position(0, "Child"), hierarchy ? MkVector(-2, 0, 0) : MkVector(0, 0, 2));
         ExpectNear(s.Axis(0, "Turret", "dir"), -X);
@@ -204,10 +208,12 @@ TEST(LookAtScenario, HierarchyCarriesTheChildrenOrLeavesThemInPlace)
 
 TEST(LookAtScenario, WithoutATargetLookAtConsumesNothingAndLookAtPosStillFires)
 {
-    Scenario s(ConstraintScene(Json::array(),
-                               Json::array({StartedBehavior("look", "Look At", "", {{"Position", {1, 0, 0}}}),
-                                            StartedBehavior("pos", "Look At Pos", "", {{"Target Position", {1, 0, 0}}})}),
-                               2));
+    Scenario s(SceneBuilder(
+                   Json::array(),
+                   Json::array({StartedBehavior("look", "Look At", "", {{"Position", {1, 0, 0}}}),
+                                StartedBehavior("pos", "Look At Pos", "", {{"Target Position", {1, 0, 0}}})}))
+                   .Frames(2)
+                   .FrameMs(20));
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_EQ(s.ResultCode(0, "look"), BEHAVIOR_NO_OWNER);
     EXPECT_EQ(s.Fired(0, "look"), NOTHING);

@@ -16,7 +16,7 @@ TEST(CurveEditingScenario, WithoutATargetEachFiresOutAndReportsNoOwner)
     for (const char* name : {"Add Control Point", "Remove Control Point", "Get Control Point Properties",
                              "Set Control Point Properties", "Get Curve Properties", "Set Curve Properties"})
         behaviors.push_back(StartedBehavior(name, name, "", Json::object()));
-    Scenario s(SceneText(Json::array({Track()}), behaviors, 2));
+    Scenario s(SceneBuilder(Json::array({Track()}), behaviors).Frames(2));
     ASSERT_TRUE(s.Played()) << s.Error();
     for (const Json& b : behaviors) {
         std::string name = b["name"];
@@ -90,7 +90,7 @@ TEST(CurveEditingScenario, AddControlPointInsertsWhereTheIndexSays)
         Json get = StartedBehavior("get", "Get Curve Properties", "Track", Json::object());
         Json objects = Json::array(
             {Track(), {{"name", "Ref"}, {"position", {0, 0, 4}}, {"dir", {1, 0, 0}}, {"up", {0, 1, 0}}}});
-        Scenario s(SceneText(objects, Json::array({add, get})));
+        Scenario s(SceneBuilder(objects, Json::array({add, get})));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "add"), c.result);
         EXPECT_EQ(s.Fired(0, "add"), OUT);
@@ -121,7 +121,7 @@ TEST(CurveEditingScenario, PointsMadeEveryFrameAreAllInTheTrace)
 {
     Json add = StartedBehavior("add", "Add Control Point", "Track", {{"Position", {30, 0, 0}}});
     add["every_frame"] = {"In"};
-    Scenario s(SceneText(Json::array({Track()}), Json::array({add}), 3));
+    Scenario s(SceneBuilder(Json::array({Track()}), Json::array({add})).Frames(3));
     ASSERT_TRUE(s.Played()) << s.Error();
     const Json& objects = s.Record(2)["objects"];
     int made = 0;
@@ -139,7 +139,7 @@ TEST(CurveEditingScenario, RemoveControlPointTakesOnlyPointsOfItsCurve)
         StartedBehavior("foreign", "Remove Control Point", "Track", {{"CurvePoint Object", "Other.0"}});
     Json none = StartedBehavior("none", "Remove Control Point", "Track", {{"CurvePoint Object", nullptr}});
     Json get = StartedBehavior("get", "Get Curve Properties", "Track", Json::object());
-    Scenario s(SceneText(objects, Json::array({remove, foreign, none, get})));
+    Scenario s(SceneBuilder(objects, Json::array({remove, foreign, none, get})));
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_EQ(s.ResultCode(0, "remove"), 0);
     EXPECT_EQ(s.ResultCode(0, "foreign"), 0xA008);
@@ -163,8 +163,8 @@ TEST(CurveEditingScenario, PropertiesReadBackAsTheyWereSet)
                                     {{"Open", false}, {"Number Of Steps", 12}, {"Fitting Coef", 0.5}});
     Json getCurve = StartedBehavior("getCurve", "Get Curve Properties", "Track", Json::object());
     Json getBefore = StartedBehavior("getBefore", "Get Curve Properties", "Track", Json::object());
-    Scenario s(
-        SceneText(Json::array({Track()}), Json::array({getBefore, setPoint, getPoint, setCurve, getCurve})));
+    Scenario s(SceneBuilder(Json::array({Track()}),
+                            Json::array({getBefore, setPoint, getPoint, setCurve, getCurve})));
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_EQ(s.Behavior(0, "getBefore")["outputs"],
               Json::parse(R"({"Open": true, "Number Of Steps": 100, "Fitting Coef": 0, "Length": 20})"));

@@ -41,7 +41,7 @@ const FrameCase FRAME_CASES[] = {
     {"Velocity 1.5: straight to the end", 1.5f, 0, {0, 9}, {1}},
     // Steps of a quarter, each placing at 9 times the curve's y: 0.1, 0.2, 0.6, 1.
     {"Velocity 5 through a progression curve", 5.0f, 0, {0, 0.9f, 1.8f, 5.4f, 9}, {0.25f, 0.5f, 0.75f, 1},
-     EASE},
+     EASING_PROGRESSION},
     {"Velocity 0 is refused", 0.0f, 0xA008, {}, {}},
     {"a negative Velocity is refused", -1.0f, 0xA008, {}, {}},
 };
@@ -51,8 +51,11 @@ TEST(CurveFollowScenario, TheFrameClockCountsItsRunInCalls)
     for (const FrameCase& c : FRAME_CASES) {
         SCOPED_TRACE(c.name);
         Json mover = {{"name", "Mover"}, {"position", {5, 5, 5}}};
-        Scenario s(TimedScene(Json::array({StraightTrack(), mover}),
-                              Json::array({FrameFollow(c.velocity, c.progression)}), 12, 16.0f, {"follow"}));
+        Scenario s(SceneBuilder(Json::array({StraightTrack(), mover}),
+                                Json::array({FrameFollow(c.velocity, c.progression)}))
+                       .Frames(12)
+                       .FrameMs(16.0f)
+                       .LoopBack("follow"));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "follow"), c.result);
         if (c.placed.empty()) {
@@ -88,8 +91,10 @@ TEST(CurveFollowScenario, AMovingCurveCarriesItsFollower)
                   {"every_frame", {"In"}}};
     Json follow =
         StartedBehavior("follow", "Curve Follow", "Mover", {{"Curve to cover", "Track"}, {"Duration", 1000}});
-    Scenario s(TimedScene(Json::array({track, {{"name", "Mover"}}}), Json::array({slide, follow}), 4, 250.0f,
-                          {"follow"}));
+    Scenario s(SceneBuilder(Json::array({track, {{"name", "Mover"}}}), Json::array({slide, follow}))
+                   .Frames(4)
+                   .FrameMs(250.0f)
+                   .LoopBack("follow"));
     ASSERT_TRUE(s.Played()) << s.Error();
     for (int frame = 0; frame < 4; ++frame) {
         SCOPED_TRACE(frame);
@@ -111,7 +116,7 @@ TEST(CurveFollowScenario, HierarchyDecidesWhetherChildrenFollow)
         Json objects = Json::array({StraightTrack(),
                                     {{"name", "Mover"}, {"position", {0, 0, 0}}},
                                     {{"name", "Rider"}, {"parent", "Mover"}, {"position", {0, 1, 0}}}});
-        Scenario s(TimedScene(objects, Json::array({follow}), 2, 500.0f, {"follow"}));
+        Scenario s(SceneBuilder(objects, Json::array({follow})).Frames(2).FrameMs(500.0f).LoopBack("follow"));
         ASSERT_TRUE(s.Played()) << s.Error();
         ExpectNear(s.Position(1, "Mover"), MkVector(9, 0, 0));
         ExpectNear(s.Position(1, "Rider"), hierarchy ? MkVector(9, 1, 0) : MkVector(0, 1, 0));
@@ -128,8 +133,10 @@ TEST(CurveFollowScenario, EqualStepsCoverEqualDistancesOnAnUnevenCurve)
                     {{"scale", {2, 1, 0.5f}}, {"steps", 200}});
     Json follow =
         StartedBehavior("follow", "Curve Follow", "Mover", {{"Curve to cover", "Track"}, {"Duration", 1000}});
-    Scenario s(
-        TimedScene(Json::array({track, {{"name", "Mover"}}}), Json::array({follow}), 400, 2.5f, {"follow"}));
+    Scenario s(SceneBuilder(Json::array({track, {{"name", "Mover"}}}), Json::array({follow}))
+                   .Frames(400)
+                   .FrameMs(2.5f)
+                   .LoopBack("follow"));
     ASSERT_TRUE(s.Played()) << s.Error();
     std::vector<float> steps;
     for (int frame = 1; frame < 400; ++frame)

@@ -58,7 +58,12 @@ TEST(DegenerateCurvesScenario, NothingBecomesNotFinite)
         Json objects = Json::array({c.curve});
         for (const char* name : {"A", "B", "C", "D"})
             objects.push_back({{"name", name}, {"position", {7, 7, 7}}});
-        Scenario s(TimedScene(objects, Behaviors(), 5, 16.7f, {"time", "frames", "ms"}));
+        Scenario s(SceneBuilder(objects, Behaviors())
+                       .Frames(5)
+                       .FrameMs(16.7f)
+                       .LoopBack("time")
+                       .LoopBack("frames")
+                       .LoopBack("ms"));
         ASSERT_TRUE(s.Played()) << s.Error();
         ExpectFiniteRun(s);
         for (int frame = 0; frame < s.FrameCount(); ++frame) {

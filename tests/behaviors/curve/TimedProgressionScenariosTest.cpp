@@ -39,7 +39,7 @@ std::vector<ProtocolCase> ProtocolCases()
          false},
         {"Curve Follow, the default 3 s in 1000 ms frames through a progression curve",
          {{"behavior", "Curve Follow"},
-          {"inputs", {{"Curve to cover", "Track"}, {"Progression Curve", EASE}}}},
+          {"inputs", {{"Curve to cover", "Track"}, {"Progression Curve", EASING_PROGRESSION}}}},
          1000.0f,
          {{1 / 3.0f, 0.4f / 3, LOOP_OUT},
           {2 / 3.0f, 0.2f + 1.6f / 6, LOOP_OUT},
@@ -69,7 +69,9 @@ std::vector<ProtocolCase> ProtocolCases()
          {{"behavior", "Move To"},
           {"settings", {{"Time Based", false}}},
           {"inputs",
-           {{"Destination Point", {10, 0, 0}}, {"Number of Frame", 2}, {"Progression Curve", EASE}}}},
+           {{"Destination Point", {10, 0, 0}},
+            {"Number of Frame", 2},
+            {"Progression Curve", EASING_PROGRESSION}}}},
          16.0f,
          {{0, 0, LOOP_OUT}, {0.5f, 0.2f, LOOP_OUT}, {1, 1, OUT}},
          10.0f,
@@ -93,8 +95,10 @@ TEST(TimedProgressionScenario, EachCallAdvancesOneFrameAndOutEndsTheRun)
         run["owner"] = "Mover";
         run["start"] = {"In"};
         int frames = static_cast<int>(c.steps.size()) + 1;
-        Scenario s(TimedScene(Json::array({StraightTrack(), {{"name", "Mover"}}}), Json::array({run}), frames,
-                              c.frameMs, {"run"}));
+        Scenario s(SceneBuilder(Json::array({StraightTrack(), {{"name", "Mover"}}}), Json::array({run}))
+                       .Frames(frames)
+                       .FrameMs(c.frameMs)
+                       .LoopBack("run"));
         ASSERT_TRUE(s.Played()) << s.Error();
         float lastProgression = 0.0f, lastValue = 0.0f;
         for (size_t frame = 0; frame < c.steps.size(); ++frame) {
@@ -124,10 +128,11 @@ TEST(TimedProgressionScenario, InRestartsTheRunEvenWithLoopInActive)
     // frame 3).
     Json move =
         StartedBehavior("move", "Move To", "Mover", {{"Destination Point", {10, 0, 0}}, {"Duration", 1000}});
-    Json scene =
-        Json::parse(TimedScene(Json::array({{{"name", "Mover"}}}), Json::array({move}), 4, 250.0f, {"move"}));
-    scene["links"].push_back({{"from", "move.Loop Out"}, {"to", "move.In"}, {"delay", 2}});
-    Scenario s(scene.dump());
+    Scenario s(SceneBuilder(Json::array({{{"name", "Mover"}}}), Json::array({move}))
+                   .Frames(4)
+                   .FrameMs(250.0f)
+                   .LoopBack("move")
+                   .Link("move.Loop Out", "move.In", 2));
     ASSERT_TRUE(s.Played()) << s.Error();
     ExpectNear(s.Position(1, "Mover"), MkVector(5, 0, 0));
     ExpectNear(s.Position(2, "Mover"), MkVector(6.25f, 0, 0));
@@ -164,10 +169,11 @@ TEST(TimedProgressionScenario, LoopInAfterOutEndsAgainAtOnce)
         Json run = StartedBehavior("run", c.behavior["behavior"], "Mover", c.behavior["inputs"]);
         if (c.behavior.contains("settings"))
             run["settings"] = c.behavior["settings"];
-        Json scene = Json::parse(TimedScene(Json::array({StraightTrack(), {{"name", "Mover"}}}),
-                                            Json::array({run}), 5, 250.0f, {"run"}));
-        scene["links"].push_back({{"from", "run.Out"}, {"to", "run.Loop In"}});
-        Scenario s(scene.dump());
+        Scenario s(SceneBuilder(Json::array({StraightTrack(), {{"name", "Mover"}}}), Json::array({run}))
+                       .Frames(5)
+                       .FrameMs(250.0f)
+                       .LoopBack("run")
+                       .Link("run.Out", "run.Loop In"));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.Fired(c.firstOut - 1, "run"), LOOP_OUT);
         for (int frame = c.firstOut; frame < 5; ++frame) {

@@ -28,12 +28,10 @@ Json Wall(const Json& occluder = Json::object())
 
 const Json EYE = {{"name", "Eye"}, {"class", "Camera"}, {"position", {0, 1, 0}}, {"fov", 1.2}};
 
-std::string OcclusionScene(const Json& objects, const Json& behaviors = Json::array(), int frames = 1,
-                           const Json& render = {{"camera", "Eye"}})
+SceneBuilder OcclusionScene(const Json& objects, const Json& behaviors = Json::array(), int frames = 1,
+                            const Json& render = {{"camera", "Eye"}})
 {
-    Json scene = {{"kinemora_scene", 1}, {"frames", frames}, {"objects", objects}, {"behaviors", behaviors},
-                  {"render", render}};
-    return scene.dump();
+    return SceneBuilder(objects, behaviors).Frames(frames).Render(render);
 }
 
 bool Drawn(const Scenario& s, int frame, const std::string& name)

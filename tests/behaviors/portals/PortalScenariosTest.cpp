@@ -58,13 +58,14 @@ Json Chain()
 }
 const Json CHAIN_PORTALS = Json::array({Portal("A", "B", "AB"), Portal("B", "C", "BC")});
 
-std::string PortalScene(const Json& objects, const Json& portals, const Json& behaviors, int frames = 1,
-                        bool playing = true)
+SceneBuilder PortalScene(const Json& objects, const Json& portals, const Json& behaviors, int frames = 1,
+                         bool playing = true)
 {
-    Json scene = {{"kinemora_scene", 1}, {"frames", frames},     {"playing", playing},
-                  {"objects", objects},  {"portals", portals},   {"behaviors", behaviors},
-                  {"render", {{"camera", "Eye"}, {"width", 640}, {"height", 480}}}};
-    return scene.dump();
+    return SceneBuilder(objects, behaviors)
+        .Frames(frames)
+        .Playing(playing)
+        .Portals(portals)
+        .Render({{"camera", "Eye"}, {"width", 640}, {"height", 480}});
 }
 
 // Where a world box lies on the screen of a camera at `eye` looking along `dir` with world up
@@ -350,9 +351,7 @@ TEST(PortalScenario, OnAndOffSwitchManagementAndPlacesKeepTheirState)
                                                  {"inputs", {{"Translate Vector", {0, 0, 0}}}}}});
     Json links = Json::array({{{"from", "portals.Exit On"}, {"to", "relay.In"}, {"delay", 1}},
                               {{"from", "relay.Out"}, {"to", "portals.Off"}, {"delay", 1}}});
-    Json scene = Json::parse(PortalScene(objects, CHAIN_PORTALS, behaviors, 4));
-    scene["links"] = links;
-    Scenario s(scene.dump());
+    Scenario s(PortalScene(objects, CHAIN_PORTALS, behaviors, 4).Links(links));
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_FALSE(Visible(s, 1, "C"));
     EXPECT_EQ(s.ResultCode(2, "portals"), BEHAVIOR_OK);
