@@ -1,7 +1,9 @@
 // The animation behaviours played end to end: the step each frame gives the animation, what
 // fires, what the behaviours return, and where the animated entities and characters end up,
 // checked on the trace.
-#include "tests/behaviors/constraint/ConstraintScenarioSupport.h"
+#include "tests/support/MathConstants.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 #include <limits>
 
@@ -110,7 +112,7 @@ TEST(AnimationScenario, PlayAnimation3dEntityStepsAsEachCaseSays)
             SCOPED_TRACE("frame " + std::to_string(f));
             const PlayFrame& expected = c.frames[f];
             EXPECT_EQ(s.ResultCode(f, "play"), expected.result);
-            EXPECT_EQ(s.Fired(f, "play"), expected.loopPlayed ? ONE_LOOP : NOTHING);
+            EXPECT_EQ(s.Fired(f, "play"), expected.loopPlayed ? ONE_LOOP : FIRED_NOTHING);
             ExpectProgression(s, f, "play", expected.progression);
             ExpectNear(s.Position(f, "Box"), BoxAt(s, f, expected.boxX), 1e-3f);
         }
@@ -263,7 +265,7 @@ TEST(AnimationScenario, TheStepBehavioursSetTheStepAtOnce)
                        .FrameMs(16));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "step"), 0);
-        EXPECT_EQ(s.Fired(0, "step"), OUT);
+        EXPECT_EQ(s.Fired(0, "step"), FIRED_OUT);
         EXPECT_FALSE(s.Ran(1, "step"));
         ExpectNear(s.Position(0, "Box"), BoxAt(s, 0, c.boxX), 1e-3f);
         MkVector horse = s.Position(0, "Horse");
@@ -284,7 +286,7 @@ TEST(AnimationScenario, APlayerWithoutGlobalAnimationKeepsTimeAndTouchesNothing)
         EXPECT_EQ(s.ResultCode(0, "play"), 1);
         bool ends = frameMs > 1000.0f;
         EXPECT_EQ(s.ResultCode(1, "play"), ends ? 0 : 1);
-        EXPECT_EQ(s.Fired(1, "play"), ends ? ONE_LOOP : NOTHING);
+        EXPECT_EQ(s.Fired(1, "play"), ends ? ONE_LOOP : FIRED_NOTHING);
         EXPECT_EQ(s.ResultCode(3, "play"), ends ? DID_NOT_RUN : 1);
         for (int f = 0; f < 2; ++f)
             ExpectProgression(s, f, "play", NOT_WRITTEN);

@@ -1,6 +1,7 @@
 // Animations and characters in scene files: what the loader builds from them and the clear
 // error, with its JSON path, for each malformed one.
-#include "tests/behaviors/basic/BasicScenarioSupport.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // Set World Matrix, Set Local Matrix, Add Child and Set Parent played end to end and checked on
 // the trace.
-#include "tests/behaviors/basic/BasicScenarioSupport.h"
+#include "tests/support/MathConstants.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 #include <map>
 
@@ -90,7 +92,7 @@ TEST(MatrixScenario, PlacesTheTargetAndItsChild)
                        .Frames(2));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "b"), 0);
-        EXPECT_EQ(s.Fired(0, "b"), OUT);
+        EXPECT_EQ(s.Fired(0, "b"), FIRED_OUT);
         EXPECT_FALSE(s.Ran(1, "b"));
 
         Placement expected = GIVEN_PLACEMENT;
@@ -133,7 +135,7 @@ TEST(MatrixScenario, AMatrixWithoutSourceAppliesNothing)
                        .Frames(2));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "b"), 0);
-        EXPECT_EQ(s.Fired(0, "b"), OUT);
+        EXPECT_EQ(s.Fired(0, "b"), FIRED_OUT);
         EXPECT_FALSE(s.Ran(1, "b"));
         ExpectPlacement(WorldPlacement(s, 1, "Target"), WorldPlacement(s, 1, "TwinTarget"));
         ExpectPlacement(WorldPlacement(s, 1, "Child"), WorldPlacement(s, 1, "TwinChild"));
@@ -172,7 +174,7 @@ TEST(HierarchyScenario, ParentChangesKeepWorldPlacements)
             HIERARCHY, Json::array({StartedBehavior("b", c.behavior, "Target", {{input, c.input}})})));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "b"), 0);
-        EXPECT_EQ(s.Fired(0, "b"), OUT);
+        EXPECT_EQ(s.Fired(0, "b"), FIRED_OUT);
         for (const char* name : {"Root", "Target", "Child", "Other"}) {
             SCOPED_TRACE(name);
             std::string expectedParent =

@@ -1,7 +1,9 @@
 // Set Orientation and Set Euler Orientation driven through the host directly: frames built from
 // nearly parallel inputs, and the input layouts reshaped message by message. The scenes of
 // OrientationScenariosTest.cpp play the rest.
-#include "tests/behaviors/basic/BasicBehaviorTestSupport.h"
+#include "behaviors/basic/BasicBehaviors.h"
+#include "tests/support/MathConstants.h"
+#include "tests/support/TestScene.h"
 
 #include <cmath>
 

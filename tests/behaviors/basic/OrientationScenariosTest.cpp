@@ -1,6 +1,8 @@
 // Set Orientation, Set Euler Orientation (and its two input layouts as scenes load them), Get
 // Euler Orientation and Set Quaternion Orientation, played end to end and checked on the trace.
-#include "tests/behaviors/basic/BasicScenarioSupport.h"
+#include "tests/support/MathConstants.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -47,7 +49,7 @@ void ExpectTargetAxes(const char* behavior, const AxesCase& c)
                    .Frames(2));
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_EQ(s.ResultCode(0, "b"), 0);
-    EXPECT_EQ(s.Fired(0, "b"), OUT);
+    EXPECT_EQ(s.Fired(0, "b"), FIRED_OUT);
     EXPECT_FALSE(s.Ran(1, "b")) << "\"In\" was not consumed";
     Placement expected = TracePlacement(s, 1, "Twin");
     expected.right = c.right, expected.up = c.up, expected.dir = c.dir; // position and scale kept
@@ -112,7 +114,7 @@ TEST(SetOrientationScenario, WithoutADefinedFrameKeepsTheOrientation)
                        .Frames(2));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "b"), 0);
-        EXPECT_EQ(s.Fired(0, "b"), OUT);
+        EXPECT_EQ(s.Fired(0, "b"), FIRED_OUT);
         EXPECT_FALSE(s.Ran(1, "b")) << "\"In\" was not consumed";
         ExpectPlacement(TracePlacement(s, 1, "Target"), TracePlacement(s, 1, "Twin"));
     }
@@ -154,7 +156,7 @@ TEST(SetEulerOrientationScenario, TurnsAboutXThenYThenZ)
         Scenario s(SceneBuilder(objects, behaviors));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "set"), 0);
-        EXPECT_EQ(s.Fired(0, "set"), OUT);
+        EXPECT_EQ(s.Fired(0, "set"), FIRED_OUT);
         Placement expected = TracePlacement(s, 0, "Reference");
         expected.position = MkVector(4.0f, 0.0f, 0.0f);
         ExpectPlacement(TracePlacement(s, 0, "Root"), expected);
@@ -173,7 +175,7 @@ TEST(GetEulerOrientationScenario, GivesBackTheAnglesSetWhateverTheScale)
         Scenario s(SceneBuilder(objects, behaviors));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "get"), 0);
-        EXPECT_EQ(s.Fired(0, "get"), OUT);
+        EXPECT_EQ(s.Fired(0, "get"), FIRED_OUT);
         const Json& outputs = s.Behavior(0, "get")["outputs"];
         ASSERT_TRUE(outputs.contains("X") && outputs.contains("Y") && outputs.contains("Z"))
             << outputs.dump();
@@ -310,7 +312,7 @@ TEST(SetEulerOrientationScenario, ReadsEitherLayout)
         Scenario s(SceneBuilder(EULER_OBJECTS, Json::array({EulerBehavior(LayoutFields(c.fields))})));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "b"), 0);
-        EXPECT_EQ(s.Fired(0, "b"), OUT);
+        EXPECT_EQ(s.Fired(0, "b"), FIRED_OUT);
         Placement target = TracePlacement(s, 0, "Target");
         Placement expected = c.axes;
         expected.position = MkVector(2.0f, 0.0f, 0.0f);

@@ -1,5 +1,7 @@
 // Rotate and Rotate Around played end to end and checked on the trace.
-#include "tests/behaviors/basic/BasicScenarioSupport.h"
+#include "tests/support/MathConstants.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ void ExpectRotation(const char* behavior, const RotationCase& c)
                             Json::array({StartedBehavior("b", behavior, "Target", Json::parse(c.inputs))})));
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_EQ(s.ResultCode(0, "b"), 0);
-    EXPECT_EQ(s.Fired(0, "b"), OUT);
+    EXPECT_EQ(s.Fired(0, "b"), FIRED_OUT);
     ExpectPlacement(TracePlacement(s, 0, "Target"), c.expected);
 }
 

@@ -1,7 +1,9 @@
 // What the orientation, rotation, scale, matrix and hierarchy behaviours share, played end to
 // end: what they do without a target, how "Hierarchy" moves the children, and that no value a
 // scene can give leaves a non-finite number in the trace.
-#include "tests/behaviors/basic/BasicScenarioSupport.h"
+#include "tests/support/MathConstants.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -49,13 +51,13 @@ TEST(TransformScenario, WithoutTarget)
     for (const NoTargetRow& row : NO_TARGET_ROWS) {
         SCOPED_TRACE(row.behavior);
         EXPECT_EQ(s.ResultCode(0, row.behavior), row.result);
-        EXPECT_EQ(s.Fired(0, row.behavior), row.fires ? OUT : NOTHING);
+        EXPECT_EQ(s.Fired(0, row.behavior), row.fires ? FIRED_OUT : FIRED_NOTHING);
         EXPECT_EQ(s.Behavior(0, row.behavior)["outputs"], Json::object());
         if (row.fires) {
             EXPECT_FALSE(s.Ran(1, row.behavior));
         } else {
             EXPECT_EQ(s.ResultCode(1, row.behavior), row.result);
-            EXPECT_EQ(s.Fired(1, row.behavior), NOTHING);
+            EXPECT_EQ(s.Fired(1, row.behavior), FIRED_NOTHING);
         }
     }
     for (int frame : {0, 1}) {

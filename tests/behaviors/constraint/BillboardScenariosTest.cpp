@@ -1,9 +1,35 @@
 // Billboard played end to end through the scene's render context: facing its camera with the
 // default, input and face axes, the world scale of meshes, "Apply Transformation" both ways, and
 // the constant texture ratio, measured by projecting the face from the trace after the call.
-#include "tests/behaviors/constraint/ConstraintScenarioSupport.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
+
+#include <cmath>
 
 namespace {
+
+// The camera of a scene as the trace shows it, with its lens and the picture's size: enough to
+// project points the way the render context does, independently of the host.
+struct TraceCamera {
+    Placement Place;
+    float Fov = 0.9f; // horizontal, radians
+    int Width = 640, Height = 480;
+
+    // A world point in the camera's frame.
+    MkVector ToCamera(const MkVector& world) const
+    {
+        MkVector d = world - Place.position;
+        return MkVector(DotProduct(d, Place.right), DotProduct(d, Place.up), DotProduct(d, Place.dir));
+    }
+    // Screen pixels of a world point in front of the camera: the field of view spans the width,
+    // pixels are square, y grows downward.
+    MkVector2 ToScreen(const MkVector& world) const
+    {
+        MkVector c = ToCamera(world);
+        float pixelsPerUnit = Width * 0.5f / std::tan(Fov * 0.5f);
+        return MkVector2(Width * 0.5f + c.x / c.z * pixelsPerUnit, Height * 0.5f - c.y / c.z * pixelsPerUnit);
+    }
+};
 
 // A camera placed and turned off every world axis, so that no axis lines up by chance; its up
 // is made square to its dir as the scene loader does. 90 degrees across 512 pixels: at depth z
@@ -112,7 +138,7 @@ TEST(BillboardScenario, FacesTheCameraOfTheRenderContext)
         Scenario s = PlayBillboard(sprite, Json::parse(c.inputs), render);
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "bb"), 0);
-        EXPECT_EQ(s.Fired(0, "bb"), OUT);
+        EXPECT_EQ(s.Fired(0, "bb"), FIRED_OUT);
         EXPECT_FALSE(s.Behavior(0, "bb")["outputs"].contains("World Matrix")) << "applied: no output";
         ExpectPlacement(TracePlacement(s, 0, "Sprite"),
                         {Scenario::Vector(sprite["position"]), c.right, c.up, c.dir, c.scale});
@@ -230,10 +256,10 @@ TEST(BillboardScenario, WithoutARenderContextOrATargetNothingTurns)
                    .FrameMs(20));
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_EQ(s.ResultCode(0, "bb"), 0);
-    EXPECT_EQ(s.Fired(0, "bb"), OUT);
+    EXPECT_EQ(s.Fired(0, "bb"), FIRED_OUT);
     ExpectPlacement(TracePlacement(s, 0, "Sprite"), {{3, 1, 4}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}});
     EXPECT_EQ(s.ResultCode(0, "orphan"), BEHAVIOR_NO_OWNER);
-    EXPECT_EQ(s.Fired(0, "orphan"), OUT);
+    EXPECT_EQ(s.Fired(0, "orphan"), FIRED_OUT);
     EXPECT_FALSE(s.Ran(1, "orphan"));
 }
 

@@ -2,7 +2,8 @@
 // them (JSON has no NaN or infinity: extreme finite values stand in; the unit table covers the
 // rest): whatever they are, the trace shows no non-finite position, axis, scale, size or output,
 // and a step that cannot be taken leaves the entity where and as large as it was.
-#include "tests/behaviors/constraint/ConstraintScenarioSupport.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ TEST(ConstraintDegenerateScenario, NeverLeaveNonFiniteValuesOrCollapseTheTarget)
         for (int frame = 0; frame < 2; ++frame) {
             SCOPED_TRACE(frame);
             EXPECT_EQ(s.ResultCode(frame, "b"), 0);
-            EXPECT_EQ(s.Fired(frame, "b"), OUT);
+            EXPECT_EQ(s.Fired(frame, "b"), FIRED_OUT);
             ExpectFiniteObjects(s, frame);
             ExpectFiniteOutputs(s.Behavior(frame, "b")["outputs"], "outputs");
             if (!c.mayMove) {

@@ -1,7 +1,8 @@
 // Keep At Constant Distance played end to end: the move toward the wanted distance, its
 // attenuation and time scaling, the referential, both input layouts, and "Position" read
 // through inputs that share its value, checked on the trace.
-#include "tests/behaviors/constraint/ConstraintScenarioSupport.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST(KeepAtConstantDistanceScenario, MovesAlongTheLineTowardTheDistanceWithoutTu
             SceneBuilder(Json::array({follower, LEADER}), Json::array({keep})).Frames(2).FrameMs(c.frameMs));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "keep"), 0);
-        EXPECT_EQ(s.Fired(0, "keep"), OUT);
+        EXPECT_EQ(s.Fired(0, "keep"), FIRED_OUT);
         EXPECT_FALSE(s.Ran(1, "keep")) << "\"In\" was not consumed";
         ExpectPlacement(TracePlacement(s, 1, "Follower"), {c.end, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}});
     }
@@ -173,7 +174,7 @@ TEST(KeepAtConstantDistanceScenario, WithoutATargetOutStillFires)
                    .FrameMs(20));
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_EQ(s.ResultCode(0, "keep"), BEHAVIOR_NO_OWNER);
-    EXPECT_EQ(s.Fired(0, "keep"), OUT);
+    EXPECT_EQ(s.Fired(0, "keep"), FIRED_OUT);
     EXPECT_FALSE(s.Ran(1, "keep"));
 }
 

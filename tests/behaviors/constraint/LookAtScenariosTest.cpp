@@ -1,6 +1,8 @@
 // Look At and Look At Pos played end to end: where the turret's axes end up for each speed,
 // setting and input layout, checked on the trace.
-#include "tests/behaviors/constraint/ConstraintScenarioSupport.h"
+#include "tests/support/MathConstants.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -114,7 +116,7 @@ TEST(LookAtScenario, TurnsTheTurretAsEachCaseSays)
         for (int i = 0; i < c.activations; ++i) {
             std::string name = "look" + std::to_string(i);
             EXPECT_EQ(s.ResultCode(0, name), 0) << name;
-            EXPECT_EQ(s.Fired(0, name), OUT) << name;
+            EXPECT_EQ(s.Fired(0, name), FIRED_OUT) << name;
             EXPECT_FALSE(s.Ran(1, name)) << name << ": \"In\" was not consumed";
         }
         Placement p = TracePlacement(s, 1, "Turret");
@@ -141,7 +143,7 @@ TEST(LookAtScenario, EachActivationIsOneStep)
     ASSERT_TRUE(s.Played()) << s.Error();
     for (const char* name : {"look", "pos"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(s.Fired(0, name), OUT);
+        EXPECT_EQ(s.Fired(0, name), FIRED_OUT);
         EXPECT_FALSE(s.Ran(1, name));
     }
     // Partly turned, and not further after frame 0.
@@ -179,7 +181,7 @@ TEST(LookAtScenario, TheOlderLayoutLooksAtAnObjectOrTheOrigin)
             "inputs": {"Object": )" + c.object + R"(, "Following Speed": 1}})");
         Scenario s(SceneBuilder(objects, Json::array({look})).FrameMs(20));
         ASSERT_TRUE(s.Played()) << s.Error();
-        EXPECT_EQ(s.Fired(0, "look"), OUT);
+        EXPECT_EQ(s.Fired(0, "look"), FIRED_OUT);
         Placement p = TracePlacement(s, 0, "Turret");
         ExpectNear(p.right, c.right);
         ExpectNear(p.up, Y);
@@ -216,10 +218,10 @@ TEST(LookAtScenario, WithoutATargetLookAtConsumesNothingAndLookAtPosStillFires)
                    .FrameMs(20));
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_EQ(s.ResultCode(0, "look"), BEHAVIOR_NO_OWNER);
-    EXPECT_EQ(s.Fired(0, "look"), NOTHING);
+    EXPECT_EQ(s.Fired(0, "look"), FIRED_NOTHING);
     EXPECT_EQ(s.ResultCode(1, "look"), BEHAVIOR_NO_OWNER) << "\"In\" is still active, so it runs again";
     EXPECT_EQ(s.ResultCode(0, "pos"), BEHAVIOR_NO_OWNER);
-    EXPECT_EQ(s.Fired(0, "pos"), OUT);
+    EXPECT_EQ(s.Fired(0, "pos"), FIRED_OUT);
     EXPECT_FALSE(s.Ran(1, "pos"));
 }
 

@@ -1,6 +1,8 @@
 // Mimic played end to end: the three channels, their speeds with and without time scaling,
 // and what each channel leaves alone, checked on the trace.
-#include "tests/behaviors/constraint/ConstraintScenarioSupport.h"
+#include "tests/support/MathConstants.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ TEST(MimicScenario, AtFullSpeedCopiesPositionOrientationAndScale)
             SceneBuilder(Objects(), Json::array({MimicBehavior(Json::object(), timeBased)})).FrameMs(16.0f));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "mimic"), 0);
-        EXPECT_EQ(s.Fired(0, "mimic"), OUT);
+        EXPECT_EQ(s.Fired(0, "mimic"), FIRED_OUT);
         ExpectPlacement(TracePlacement(s, 0, "Mimic"), TracePlacement(s, 0, "Model"));
     }
 }
@@ -90,7 +92,7 @@ TEST(MimicScenario, EachChannelLeavesTheOthersAlone)
         Scenario s(SceneBuilder(Objects(MkVector(5, 5, 5)), Json::array({MimicBehavior(c.inputs, false)}))
                        .FrameMs(20));
         ASSERT_TRUE(s.Played()) << s.Error();
-        EXPECT_EQ(s.Fired(0, "mimic"), OUT);
+        EXPECT_EQ(s.Fired(0, "mimic"), FIRED_OUT);
         ExpectPlacement(TracePlacement(s, 0, "Mimic"), c.expected);
     }
 }
@@ -129,10 +131,10 @@ TEST(MimicScenario, WithoutAnObjectOrATargetNothingChangesAndOutFires)
                    .FrameMs(20));
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_EQ(s.ResultCode(0, "alone"), 0);
-    EXPECT_EQ(s.Fired(0, "alone"), OUT);
+    EXPECT_EQ(s.Fired(0, "alone"), FIRED_OUT);
     ExpectPlacement(TracePlacement(s, 0, "Mimic"), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}});
     EXPECT_EQ(s.ResultCode(0, "orphan"), BEHAVIOR_NO_OWNER);
-    EXPECT_EQ(s.Fired(0, "orphan"), OUT);
+    EXPECT_EQ(s.Fired(0, "orphan"), FIRED_OUT);
     EXPECT_FALSE(s.Ran(1, "orphan"));
     EXPECT_FALSE(s.Ran(1, "alone"));
 }

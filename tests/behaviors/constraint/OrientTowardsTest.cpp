@@ -1,7 +1,8 @@
 // OrientTowards on its own: which axis turns, how far, how the frame is rebuilt from the hint,
 // the no-hint marker, roll, scale, out-of-range axes and the frames it must never break.
 #include "behaviors/constraint/OrientTowards.h"
-#include "tests/behaviors/constraint/ConstraintTestSupport.h"
+#include "tests/support/MathConstants.h"
+#include "tests/support/TestScene.h"
 
 #include <limits>
 #include <string>

@@ -1,6 +1,7 @@
 // The curve editing behaviours played end to end: points added where the index says, removed,
 // properties read back after they are set, and Out on every call, even the failing ones.
-#include "tests/behaviors/curve/CurveScenarioSupport.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ TEST(CurveEditingScenario, WithoutATargetEachFiresOutAndReportsNoOwner)
     for (const Json& b : behaviors) {
         std::string name = b["name"];
         EXPECT_EQ(s.ResultCode(0, name), BEHAVIOR_NO_OWNER) << name;
-        EXPECT_EQ(s.Fired(0, name), OUT) << name;
+        EXPECT_EQ(s.Fired(0, name), FIRED_OUT) << name;
         EXPECT_FALSE(s.Ran(1, name)) << name << ": \"In\" is consumed";
     }
 }
@@ -93,7 +94,7 @@ TEST(CurveEditingScenario, AddControlPointInsertsWhereTheIndexSays)
         Scenario s(SceneBuilder(objects, Json::array({add, get})));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "add"), c.result);
-        EXPECT_EQ(s.Fired(0, "add"), OUT);
+        EXPECT_EQ(s.Fired(0, "add"), FIRED_OUT);
         const Json& outputs = s.Behavior(0, "add")["outputs"];
         if (c.result != 0) {
             EXPECT_FALSE(s.Record(0)["objects"].contains("X")) << "no point is made";
@@ -145,7 +146,7 @@ TEST(CurveEditingScenario, RemoveControlPointTakesOnlyPointsOfItsCurve)
     EXPECT_EQ(s.ResultCode(0, "foreign"), 0xA008);
     EXPECT_EQ(s.ResultCode(0, "none"), 0xA008);
     for (const char* name : {"remove", "foreign", "none"})
-        EXPECT_EQ(s.Fired(0, name), OUT) << name;
+        EXPECT_EQ(s.Fired(0, name), FIRED_OUT) << name;
     // The removed point stays where it stood, on its own; the other curve keeps its point.
     EXPECT_EQ(TraceParent(s, 0, "Track.1"), "");
     ExpectNear(s.Position(0, "Track.1"), MkVector(10, 0, 0));

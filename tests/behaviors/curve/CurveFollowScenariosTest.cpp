@@ -1,6 +1,8 @@
 // Curve Follow played end to end: the frame clock's counts and steps, the curve that carries its
 // follower as it moves, children kept or carried, and even speed along a curve of any shape.
-#include "tests/behaviors/curve/CurveScenarioSupport.h"
+#include "tests/support/MathConstants.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -59,7 +61,7 @@ TEST(CurveFollowScenario, TheFrameClockCountsItsRunInCalls)
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "follow"), c.result);
         if (c.placed.empty()) {
-            EXPECT_EQ(s.Fired(0, "follow"), NOTHING);
+            EXPECT_EQ(s.Fired(0, "follow"), FIRED_NOTHING);
             ExpectNear(s.Position(0, "Mover"), MkVector(5, 5, 5));
             EXPECT_FALSE(s.Ran(1, "follow"));
             continue;
@@ -70,7 +72,7 @@ TEST(CurveFollowScenario, TheFrameClockCountsItsRunInCalls)
             SCOPED_TRACE("call " + std::to_string(call));
             ExpectNear(s.Position(call, "Mover"), MkVector(c.placed[call], 0, 0), 1e-4f);
             bool last = call + 1 == c.placed.size();
-            EXPECT_EQ(s.Fired(call, "follow"), last ? OUT : LOOP_OUT);
+            EXPECT_EQ(s.Fired(call, "follow"), last ? FIRED_OUT : FIRED_LOOP_OUT);
             if (call > 0) {
                 EXPECT_NEAR(OutputNumber(s, call, "follow", "Progression"), c.reached[call - 1], 1e-5f);
             }

@@ -1,7 +1,8 @@
 // Curves with nothing to follow: no points, one point, points on top of each other, a curve
 // scaled to nothing. Every behaviour of the family plays on each without leaving a number that
 // is not finite in any object or output.
-#include "tests/behaviors/curve/CurveScenarioSupport.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -77,9 +78,9 @@ TEST(DegenerateCurvesScenario, NothingBecomesNotFinite)
             }
         }
         // The runs end as on any curve.
-        EXPECT_EQ(s.Fired(2, "frames"), OUT);
-        EXPECT_EQ(s.Fired(2, "ms"), OUT);
-        EXPECT_EQ(s.Fired(2, "time"), OUT);
+        EXPECT_EQ(s.Fired(2, "frames"), FIRED_OUT);
+        EXPECT_EQ(s.Fired(2, "ms"), FIRED_OUT);
+        EXPECT_EQ(s.Fired(2, "time"), FIRED_OUT);
     }
 }
 

@@ -1,7 +1,7 @@
 // Position On Curve played end to end: where the entity is placed, how "Follow" turns it along
 // the curve for each axis, how "Bank" tilts it on a bend, and directions that name no axis.
-#include "tests/behaviors/constraint/ConstraintScenarioSupport.h"
-#include "tests/behaviors/curve/CurveScenarioSupport.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ TEST(PositionOnCurveScenario, PlacesAndTurnsAsEachCaseSays)
         for (int frame = 0; frame < 2; ++frame) {
             SCOPED_TRACE(frame);
             EXPECT_EQ(s.ResultCode(frame, "place"), 0);
-            EXPECT_EQ(s.Fired(frame, "place"), OUT);
+            EXPECT_EQ(s.Fired(frame, "place"), FIRED_OUT);
             Placement expected = c.expected;
             expected.scale = MkVector(1, 2, 3);
             ExpectPlacement(TracePlacement(s, frame, "Cart"), expected, 1e-3f);
@@ -168,8 +168,8 @@ TEST(PositionOnCurveScenario, WithoutTargetOrCurveOutFiresAndNothingMoves)
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_EQ(s.ResultCode(0, "noTarget"), BEHAVIOR_NO_OWNER);
     EXPECT_EQ(s.ResultCode(0, "noCurve"), 0xA008);
-    EXPECT_EQ(s.Fired(0, "noTarget"), OUT);
-    EXPECT_EQ(s.Fired(0, "noCurve"), OUT);
+    EXPECT_EQ(s.Fired(0, "noTarget"), FIRED_OUT);
+    EXPECT_EQ(s.Fired(0, "noCurve"), FIRED_OUT);
     EXPECT_FALSE(s.Ran(1, "noCurve")) << "\"In\" is consumed";
     ExpectNear(s.Position(1, "Cart"), MkVector(1, 2, 3));
 }

@@ -1,6 +1,7 @@
 // Move To played end to end: the destination in a referential that drags it along, the older
 // layout without a referential, and the frame clock's relative steps.
-#include "tests/behaviors/curve/CurveScenarioSupport.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -83,12 +84,12 @@ TEST(MoveToScenario, TheFrameClockMeasuresAtInThenStepsRelatively)
     ASSERT_TRUE(s.Played()) << s.Error();
     // In Ref's frame the mover starts at (-2, 0, 10): the displacement is (10, 0, -6), which is
     // (-10, 0, 6) in the world, a quarter per call after the "In" call.
-    EXPECT_EQ(s.Fired(0, "move"), LOOP_OUT);
+    EXPECT_EQ(s.Fired(0, "move"), FIRED_LOOP_OUT);
     EXPECT_EQ(OutputNumber(s, 0, "move", "Progression"), 0.0f);
     ExpectNear(s.Position(0, "Mover"), MkVector(2, 1, 0));
     for (int call = 1; call <= 4; ++call) {
         SCOPED_TRACE(call);
-        EXPECT_EQ(s.Fired(call, "move"), call == 4 ? OUT : LOOP_OUT);
+        EXPECT_EQ(s.Fired(call, "move"), call == 4 ? FIRED_OUT : FIRED_LOOP_OUT);
         EXPECT_NEAR(OutputNumber(s, call, "move", "Progression"), 0.25f * call, 1e-6f);
         ExpectNear(s.Position(call, "Mover"), MkVector(2 - 2.5f * call, call + 1.0f, 1.5f * call), 1e-4f);
     }
@@ -106,7 +107,7 @@ TEST(MoveToScenario, AFrameCountOfZeroOrLessIsRefused)
                        .LoopBack("move"));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "move"), 0xA008);
-        EXPECT_EQ(s.Fired(0, "move"), NOTHING);
+        EXPECT_EQ(s.Fired(0, "move"), FIRED_NOTHING);
         EXPECT_FALSE(s.Ran(1, "move")) << "\"In\" is consumed and nothing else is fed";
         ExpectNear(s.Position(2, "Mover"), MkVector(0, 0, 0));
     }
@@ -140,7 +141,7 @@ TEST(MoveToScenario, WithoutATargetNothingIsConsumed)
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_EQ(s.ResultCode(0, "move"), BEHAVIOR_NO_OWNER);
     EXPECT_EQ(s.ResultCode(1, "move"), BEHAVIOR_NO_OWNER) << "\"In\" stays active";
-    EXPECT_EQ(s.Fired(0, "move"), NOTHING);
+    EXPECT_EQ(s.Fired(0, "move"), FIRED_NOTHING);
 }
 
 } // namespace

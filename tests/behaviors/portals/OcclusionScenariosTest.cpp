@@ -5,7 +5,8 @@
 // The camera stands at (0, 1, 0) looking along +z; the wall is the quad scaled by 2 at
 // (0, 1, 5), facing it. Behind the wall, at a depth z, it hides what lies within |x| < 0.4 z
 // (and as much above and below the eye).
-#include "tests/behaviors/basic/BasicScenarioSupport.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 #include <cmath>
 

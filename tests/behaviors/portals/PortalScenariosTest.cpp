@@ -5,7 +5,8 @@
 // The rooms stand along +z, each 4 x 3 x 4: A (z 0..4), B (z 4..8), C (z 8..12), with doors 1
 // wide and 2 high in the walls between them. The camera stands in A at (0, 1, 1) looking
 // along +z with a horizontal field of view of 1.2 at 4:3.
-#include "tests/behaviors/basic/BasicScenarioSupport.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 #include <algorithm>
 
@@ -441,7 +442,7 @@ TEST(SetPortalScenario, LinksFlagsAndFitsItsTarget)
         Scenario s(PortalScene(objects, Json::array(), Json::array({set, Management()}), 2));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "set"), c.result);
-        EXPECT_EQ(s.Fired(0, "set"), OUT) << "Out fires on every run";
+        EXPECT_EQ(s.Fired(0, "set"), FIRED_OUT) << "Out fires on every run";
         EXPECT_EQ(Output(s, 1, "Rendered Places"), (c.linked ? Names{"A", "B"} : Names{}));
         ExpectNear(Scenario::Vector(s.Object(1, "Door")["scale"]), c.scale);
     }
