@@ -19,6 +19,7 @@
 #include "player/app/PlayerHost.h"
 #include "player/scene/SceneJson.h"
 #include "player/scene/SceneLoader.h"
+#include "tests/support/SceneBuilder.h"
 
 #include <malloc.h>
 
@@ -43,31 +44,26 @@ size_t MemoryInUse(const CKContext& context)
 }
 
 // Entities scattered in a cube, turned and scaled unevenly at random, each running Look At.
-std::string GeneratedScene(int count)
+// Objects are listed first and behaviours after, the order in which the player loads them.
+SceneBuilder GeneratedScene(int count)
 {
     std::mt19937 random(12345);
     std::uniform_real_distribution<float> place(-100.0f, 100.0f), angle(-3.0f, 3.0f), size(0.5f, 2.0f);
-    std::string scene = "{\"kinemora_scene\": 1, \"objects\": [";
+    SceneBuilder scene;
     for (int i = 0; i < count; ++i) {
-        char object[256];
-        std::snprintf(object, sizeof object,
-                      "%s{\"name\": \"E%d\", \"position\": [%g, %g, %g], \"euler\": [%g, %g, %g], "
-                      "\"scale\": [%g, %g, %g]}",
-                      i ? "," : "", i, place(random), place(random), place(random), angle(random), angle(random),
-                      angle(random), size(random), size(random), size(random));
-        scene += object;
+        // Drawn in this order: position, Euler angles, scale (braces evaluate left to right).
+        float values[9] = {place(random), place(random), place(random), angle(random), angle(random),
+                           angle(random), size(random),  size(random),  size(random)};
+        scene.Object({{"name", "E" + std::to_string(i)},
+                      {"position", {values[0], values[1], values[2]}},
+                      {"euler", {values[3], values[4], values[5]}},
+                      {"scale", {values[6], values[7], values[8]}}});
     }
-    scene += "], \"behaviors\": [";
-    for (int i = 0; i < count; ++i) {
-        char behavior[256];
-        std::snprintf(behavior, sizeof behavior,
-                      "%s{\"name\": \"L%d\", \"behavior\": \"Look At\", \"owner\": \"E%d\", "
-                      "\"inputs\": {\"Position\": [50, 10, 50], \"Following Speed\": \"50\"}, "
-                      "\"settings\": {\"Time Based\": false}, \"every_frame\": [\"In\"]}",
-                      i ? "," : "", i, i);
-        scene += behavior;
-    }
-    return scene + "]}";
+    for (int i = 0; i < count; ++i)
+        scene.Behavior(EveryFrameBehavior("L" + std::to_string(i), "Look At", "E" + std::to_string(i),
+                                          {{"Position", {50, 10, 50}}, {"Following Speed", "50"}},
+                                          {{"Time Based", false}}));
+    return scene;
 }
 
 struct LoadedScene {
@@ -87,8 +83,9 @@ struct LoadedScene {
         }
         size_t before = MemoryInUse(Host.GetContext());
         {
+            std::string text = GeneratedScene(count).Text();
             Json document;
-            Ok = ParseSceneText(GeneratedScene(count), "generated.json", document, error) &&
+            Ok = ParseSceneText(text, "generated.json", document, error) &&
                  LoadScene(Host.GetContext(), Host.GetModule(), document, "generated.json", TheScene, error);
         }
         if (!Ok) {

@@ -16,6 +16,7 @@
 #include "player/scene/SceneJson.h"
 #include "player/scene/SceneLoader.h"
 #include "player/view/SceneView.h"
+#include "tests/support/SceneBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,18 +43,17 @@ double ThreadSeconds()
 
 constexpr int ENTITIES = 10000;
 
-std::string GeneratedScene(int count)
+// `count` entities on a grid 100 wide, each moved by its own "Translate" every frame.
+SceneBuilder GeneratedScene(int count)
 {
-    std::string objects, behaviors;
+    SceneBuilder scene;
     for (int i = 0; i < count; ++i) {
         std::string n = std::to_string(i);
-        objects += (i ? "," : "") + std::string("{\"name\": \"E") + n + "\", \"position\": [" +
-                   std::to_string(i % 100) + ", 0, " + std::to_string(i / 100) + "]}";
-        behaviors += (i ? "," : "") + std::string("{\"name\": \"T") + n +
-                     "\", \"behavior\": \"Translate\", \"owner\": \"E" + n +
-                     "\", \"inputs\": {\"Translate Vector\": [0.001, 0, 0.0005]}, \"every_frame\": [\"In\"]}";
+        scene.Object({{"name", "E" + n}, {"position", {i % 100, 0, i / 100}}});
+        scene.Behavior(
+            EveryFrameBehavior("T" + n, "Translate", "E" + n, {{"Translate Vector", {0.001, 0, 0.0005}}}));
     }
-    return "{\"kinemora_scene\": 1, \"objects\": [" + objects + "], \"behaviors\": [" + behaviors + "]}";
+    return scene;
 }
 
 // The generated scene, loaded once through the player's own loader.
@@ -67,7 +67,7 @@ struct LoadedScene {
         std::string error;
         Json document;
         Ok = Host.Start(KINEMORA_MODULE_PATH, error) &&
-             ParseSceneText(GeneratedScene(ENTITIES), "generated.json", document, error) &&
+             ParseSceneText(GeneratedScene(ENTITIES).Text(), "generated.json", document, error) &&
              LoadScene(Host.GetContext(), Host.GetModule(), document, "generated.json", TheScene, error);
         if (!Ok)
             std::fprintf(stderr, "cannot load the generated scene: %s\n", error.c_str());
@@ -178,17 +178,16 @@ void BM_WholeFrame(benchmark::State& state)
 
 // A scene of `count` entities, flat or each the child of the one before, with one behaviour
 // moving the first every frame.
-std::string ManyObjectsScene(int count, bool chain)
+SceneBuilder ManyObjectsScene(int count, bool chain)
 {
-    std::string objects;
+    SceneBuilder scene;
     for (int i = 0; i < count; ++i) {
-        std::string n = std::to_string(i);
-        objects += (i ? "," : "") + std::string("{\"name\": \"E") + n + "\", \"position\": [1, 0, 0]" +
-                   (chain && i > 0 ? ", \"parent\": \"E" + std::to_string(i - 1) + "\"" : std::string()) + "}";
+        Json object = {{"name", "E" + std::to_string(i)}, {"position", {1, 0, 0}}};
+        if (chain && i > 0)
+            object["parent"] = "E" + std::to_string(i - 1);
+        scene.Object(object);
     }
-    return "{\"kinemora_scene\": 1, \"objects\": [" + objects +
-           "], \"behaviors\": [{\"name\": \"move\", \"behavior\": \"Translate\", \"owner\": \"E0\", "
-           "\"inputs\": {\"Translate Vector\": [0, 1, 0]}, \"every_frame\": [\"In\"]}]}";
+    return scene.Behavior(EveryFrameBehavior("move", "Translate", "E0", {{"Translate Vector", {0, 1, 0}}}));
 }
 
 // Parsing, loading, one frame and its trace record (to /dev/null) of a scene of many objects:
@@ -197,7 +196,7 @@ void BM_LoadPlayAndTrace(benchmark::State& state)
 {
     int count = static_cast<int>(state.range(0));
     bool chain = state.range(1) != 0;
-    std::string text = ManyObjectsScene(count, chain);
+    std::string text = ManyObjectsScene(count, chain).Text();
     FILE* sink = std::fopen("/dev/null", "w");
     double seconds = 0.0;
     for (auto _ : state) {

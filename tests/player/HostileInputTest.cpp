@@ -10,6 +10,7 @@
 #include "tests/support/MathExpect.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/Scenario.h"
+#include "tests/support/SceneBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -255,17 +256,19 @@ TEST_F(HostileInput, AnImportWhoseProcessDiesIsAnError)
 TEST_F(HostileInput, AModelFileNamedByManyObjectsGivesEachItsOwnMesh)
 {
     Write("one.ply", ONE_TRIANGLE_PLY);
-    std::string objects;
-    for (int i = 0; i < 2000; ++i)
-        objects += (i ? "," : "") + std::string(R"({"name": "M)") + std::to_string(i) +
-                   R"(", "class": "3dObject", "mesh": {"file": "one.ply")" +
-                   (i == 1 ? R"(, "material": {"texture": {"width": 2, "height": 2}}})" : "}") + "}";
+    SceneBuilder many;
+    for (int i = 0; i < 2000; ++i) {
+        Json mesh = {{"file", "one.ply"}};
+        if (i == 1)
+            mesh["material"] = {{"texture", {{"width", 2}, {"height", 2}}}};
+        many.Object({{"name", "M" + std::to_string(i)}, {"class", "3dObject"}, {"mesh", mesh}});
+    }
     PlayerHost host;
     std::string error;
     ASSERT_TRUE(host.Start(Scenario::ModulePath(), error)) << error;
     Json document;
     std::string scenePath = (Dir / "many.json").string();
-    ASSERT_TRUE(ParseSceneText(R"({"kinemora_scene": 1, "objects": [)" + objects + "]}", scenePath, document, error));
+    ASSERT_TRUE(ParseSceneText(many.Text(), scenePath, document, error));
     Scene scene;
     CKContext& context = host.GetContext();
     ASSERT_TRUE(LoadScene(context, host.GetModule(), document, scenePath, scene, error)) << error;
@@ -305,12 +308,13 @@ TEST_F(HostileInput, AGltfOfManyLevelsReachesTheSceneAsAnError)
 TEST_F(HostileInput, LargeScenesPlayThrough)
 {
     // A chain of 10,000 entities, each 1 along x from its parent.
-    std::string chain = R"({"kinemora_scene": 1, "frames": 2, "objects": [{"name": "E0"})";
+    SceneBuilder chain;
+    chain.Frames(2).Object({{"name", "E0"}});
     for (int i = 1; i < 10000; ++i)
-        chain += ",{\"name\": \"E" + std::to_string(i) + "\", \"parent\": \"E" + std::to_string(i - 1) +
-                 "\", \"position\": [1, 0, 0]}";
-    chain += R"(], "behaviors": [{"name": "move", "behavior": "Translate", "owner": "E0",
-        "inputs": {"Translate Vector": [0, 1, 0]}, "every_frame": ["In"]}]})";
+        chain.Object({{"name", "E" + std::to_string(i)},
+                      {"parent", "E" + std::to_string(i - 1)},
+                      {"position", {1, 0, 0}}});
+    chain.Behavior(EveryFrameBehavior("move", "Translate", "E0", {{"Translate Vector", {0, 1, 0}}}));
     Scenario deep(chain);
     ASSERT_TRUE(deep.Played()) << deep.Error();
     ExpectNear(deep.Position(1, "E9999"), MkVector(9999, 2, 0));
@@ -338,10 +342,9 @@ TEST_F(HostileInput, LargeScenesPlayThrough)
 // Pictures of scenes far from the origin, of many labels and of many large triangles end.
 TEST_F(HostileInput, PicturesOfExtremeScenesEnd)
 {
-    std::string crowd = R"({"kinemora_scene": 1, "objects": [)";
+    SceneBuilder crowd;
     for (int i = 0; i < 30000; ++i)
-        crowd += (i ? "," : "") + std::string("{\"name\": \"N") + std::to_string(i) + "\"}";
-    crowd += "]}";
+        crowd.Object({{"name", "N" + std::to_string(i)}});
     // 20,000 triangles, each wider than the view, one behind the other.
     std::string wall = R"({"kinemora_scene": 1, "render": {"camera": "Cam", "width": 4096, "height": 4096},
         "objects": [{"name": "Cam", "class": "Camera", "position": [0, 0, -5]},
@@ -364,7 +367,7 @@ TEST_F(HostileInput, PicturesOfExtremeScenesEnd)
     } cases[] = {
         {"one object 1e7 from the origin", R"({"kinemora_scene": 1, "render": {},
             "objects": [{"name": "Far", "position": [1e7, 0, 1e7]}]})", true},
-        {"30,000 names in one spot", crowd, false},
+        {"30,000 names in one spot", crowd.Text(), false},
         {"20,000 triangles filling a 4096 x 4096 view", wall, false},
         {"an entity at 2e15", R"({"kinemora_scene": 1, "objects": [{"name": "A", "position": [2e15, 0, 0]}]})", true},
         {"a camera at 1e16 and nothing else", R"({"kinemora_scene": 1, "render": {"camera": "Cam"},
