@@ -11,6 +11,7 @@
 #include "tests/support/PngPicture.h"
 #include "tests/support/Scenario.h"
 #include "tests/support/SceneBuilder.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,24 +31,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own for each test, removed afterwards.
+// A folder of its own for each test, where its files are written.
 class HostileInput : public ::testing::Test {
 protected:
-    HostileInput()
-    {
-        Dir = fs::temp_directory_path() / ("kinemora-hostile-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(Dir);
-    }
-    ~HostileInput() override { fs::remove_all(Dir); }
-
-    std::string Write(const std::string& name, const std::string& bytes)
-    {
-        std::ofstream(Dir / name, std::ios::binary) << bytes;
-        return (Dir / name).string();
-    }
-
-    fs::path Dir;
+  TemporaryFolder Dir{"hostile"};
 };
 
 // A glTF of one triangle whose nodes are given; every node may show mesh 0.
@@ -208,20 +195,20 @@ TEST_F(HostileInput, ModelFilesThatPromiseTooMuchAreRefusedBeforeTheyAreRead)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string result = Load(Write(c.file, c.bytes));
+        std::string result = Load(Dir.Write(c.file, c.bytes));
         EXPECT_NE(result.find(c.expected), std::string::npos) << result;
     }
     // The same builders give files that load, so the refusals above are the checks'.
-    EXPECT_EQ(Load(Write("one.gltf", Gltf(R"({"mesh": 0})"))), "loaded 1");
-    EXPECT_EQ(Load(Write("one.ply", ONE_TRIANGLE_PLY)), "loaded 1");
-    EXPECT_EQ(Load(Write("one.obj", ONE_TRIANGLE_OBJ)), "loaded 1");
+    EXPECT_EQ(Load(Dir.Write("one.gltf", Gltf(R"({"mesh": 0})"))), "loaded 1");
+    EXPECT_EQ(Load(Dir.Write("one.ply", ONE_TRIANGLE_PLY)), "loaded 1");
+    EXPECT_EQ(Load(Dir.Write("one.obj", ONE_TRIANGLE_OBJ)), "loaded 1");
 }
 
 // An import that outlasts its budget is stopped, and the load fails naming the file and the
 // budget; the same file loads within the player's limit.
 TEST_F(HostileInput, AnImportPastItsBudgetIsStopped)
 {
-    std::string path = Write("grid.obj", GridObj(300));
+    std::string path = Dir.Write("grid.obj", GridObj(300));
     MeshFileOptions tight;
     tight.ImportBudgetMs = 20;
     auto start = std::chrono::steady_clock::now();
@@ -235,7 +222,7 @@ TEST_F(HostileInput, AnImportPastItsBudgetIsStopped)
 // too much memory) is an error naming the file and the signal, and the player goes on.
 TEST_F(HostileInput, AnImportWhoseProcessDiesIsAnError)
 {
-    std::string path = Write("grid.obj", GridObj(600));
+    std::string path = Dir.Write("grid.obj", GridObj(600));
     std::string result;
     std::thread load([&] { result = Load(path); });
     pid_t child = -1;
@@ -255,7 +242,7 @@ TEST_F(HostileInput, AnImportWhoseProcessDiesIsAnError)
 // file's geometry.
 TEST_F(HostileInput, AModelFileNamedByManyObjectsGivesEachItsOwnMesh)
 {
-    Write("one.ply", ONE_TRIANGLE_PLY);
+    Dir.Write("one.ply", ONE_TRIANGLE_PLY);
     SceneBuilder many;
     for (int i = 0; i < 2000; ++i) {
         Json mesh = {{"file", "one.ply"}};
@@ -296,7 +283,7 @@ TEST_F(HostileInput, AGltfOfManyLevelsReachesTheSceneAsAnError)
     for (int i = 0; i < 2000; ++i)
         chain += (i ? "," : "") + std::string("{\"mesh\": 0") +
                  (i + 1 < 2000 ? ", \"children\": [" + std::to_string(i + 1) + "]}" : std::string("}"));
-    Write("deep.gltf", Gltf(chain));
+    Dir.Write("deep.gltf", Gltf(chain));
     Scenario s(R"({"kinemora_scene": 1, "objects": [{"name": "M", "class": "3dObject", "mesh": {"file": "deep.gltf"}}]})",
                -1, (Dir / "scene.json").string());
     EXPECT_EQ(s.ExitCode(), 2);

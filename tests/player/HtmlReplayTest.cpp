@@ -13,6 +13,7 @@
 #include "tests/support/ReplayPage.h"
 #include "tests/support/Scenario.h"
 #include "tests/support/SceneBuilder.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,26 +24,11 @@
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-
-// A folder of its own for each test, removed after it.
-class TempDir {
-public:
-    TempDir()
-    {
-        Path = fs::temp_directory_path() / ("kinemora-replay-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(Path);
-        fs::create_directories(Path);
-    }
-    ~TempDir() { fs::remove_all(Path); }
-    fs::path Path;
-};
 
 struct ReplayRun {
     PlayResult Result;
@@ -53,7 +39,7 @@ struct ReplayRun {
 // Plays a scene as `kinemora play --trace --html` does, keeping both.
 ReplayRun PlayWithPage(const std::string& sceneText, const std::string& sceneName)
 {
-    TempDir dir;
+    TemporaryFolder dir("replay");
     PlayRequest request;
     request.SceneText = sceneText;
     request.SceneName = sceneName;
@@ -502,7 +488,7 @@ TEST(ThreeLibrary, MissingOrDamagedFilesAreRefusedNamingTheFile)
     };
     for (const LibraryCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        TemporaryFolder dir("replay");
         fs::create_directories(dir.Path / "examples/js/controls");
         if (c.coreText)
             std::ofstream(dir.Path / "three.min.js") << c.coreText;
@@ -517,7 +503,7 @@ TEST(ThreeLibrary, MissingOrDamagedFilesAreRefusedNamingTheFile)
     }
 
     // A directory where the file should be, and a file past the bound (sparse: no disk used).
-    TempDir dir;
+    TemporaryFolder dir("replay");
     fs::create_directories(dir.Path / "three.min.js");
     ThreeLibrary three;
     std::string error;
@@ -532,7 +518,7 @@ TEST(ThreeLibrary, MissingOrDamagedFilesAreRefusedNamingTheFile)
 
 TEST(ThreeLibrary, ScriptEndingsInTheLibraryAreEscapedForInlining)
 {
-    TempDir dir;
+    TemporaryFolder dir("replay");
     fs::create_directories(dir.Path / "examples/js/controls");
     std::ofstream(dir.Path / "three.min.js")
         << "var REVISION=\"111\";function WebGLRenderer(){}var a=\"</script>\",b=/<\\/SCRIPT/,c='<!--';";
