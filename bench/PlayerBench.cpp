@@ -6,7 +6,7 @@
 // scheduler's own share per call (activation, dispatch, reading and clearing outputs, links,
 // trace off), which stays below the cost of the call it schedules. With trace:1 the difference
 // also holds writing the frame's record (to /dev/null). `allocs_per_frame` counts the heap
-// allocations made while frames play (a replaced operator new): 0 once the scene is loaded.
+// allocations made while frames play (tests/support/CountingAllocator.h): 0 once the scene is loaded.
 // Times are this thread's CPU time, so that other work on the machine does not count.
 #include "host/CKBehavior.h"
 #include "host/CKContext.h"
@@ -16,22 +16,18 @@
 #include "player/scene/SceneJson.h"
 #include "player/scene/SceneLoader.h"
 #include "player/view/SceneView.h"
+#include "tests/support/CountingAllocator.h"
 #include "tests/support/SceneBuilder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <ctime>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::atomic<long long> Allocations{0};
 
 // CPU time of this thread in seconds: the machine may be busy with other work.
 double ThreadSeconds()
@@ -144,7 +140,7 @@ void BM_WholeFrame(benchmark::State& state)
         trace->WriteFrame();
 
     long long calls = player.GetCounters().Calls;
-    Allocations = 0;
+    StartCountingAllocations();
     double begin = ThreadSeconds();
     for (auto _ : state) {
         player.PlayFrame();
@@ -153,7 +149,7 @@ void BM_WholeFrame(benchmark::State& state)
         loaded.Host.GetContext().ClearConsoleLines();
     }
     double frameSeconds = ThreadSeconds() - begin;
-    long long allocations = Allocations.load();
+    long long allocations = StopCountingAllocations();
     calls = player.GetCounters().Calls - calls;
 
     // The same number of calls made directly, timed the same way, for the scheduler's share.
@@ -222,40 +218,6 @@ void BM_LoadPlayAndTrace(benchmark::State& state)
 }
 
 } // namespace
-
-// Counting replacements of the global allocation functions, for allocs_per_frame. Every plain
-// form forwards to malloc and free, so that whatever is allocated is freed by the same pair.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size)
-{
-    Allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    Allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    Allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    Allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 BENCHMARK(BM_TranslateFunctionAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeFrame)->Arg(0)->ArgName("trace")->Unit(benchmark::kMicrosecond);

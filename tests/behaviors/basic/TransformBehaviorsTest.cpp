@@ -5,7 +5,7 @@
 #include "entry/DeclarationTable.h"
 #include "host/CKFlatEntity.h"
 #include "host/CKGroup.h"
-#include "tests/support/FailPrototypeCreations.h"
+#include "tests/support/CountingAllocator.h"
 #include "tests/support/MathConstants.h"
 #include "tests/support/TestScene.h"
 
@@ -95,7 +95,7 @@ TEST(TransformBehaviors, PrototypeCreationFailureIsReported)
     for (const BehaviorRow& row : BEHAVIORS) {
         SCOPED_TRACE(row.name);
         CKBehaviorPrototype* untouched = reinterpret_cast<CKBehaviorPrototype*>(0x1);
-        CKHostFailPrototypeCreations(1);
+        FailPrototypeCreations(1);
         EXPECT_EQ(row.create(&untouched), PROTOTYPE_CREATION_FAILED);
         EXPECT_EQ(untouched, reinterpret_cast<CKBehaviorPrototype*>(0x1));
     }
