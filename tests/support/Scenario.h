@@ -81,6 +81,8 @@ public:
     {
         return Vector(Object(frame, name)[axis]);
     }
+    // The scale along the entity's own axes, relative to its parent.
+    MkVector Scale(int frame, const std::string& name) const { return Vector(Object(frame, name)["scale"]); }
 
     // The behaviour's entry in that frame, or null when it did not run.
     const nlohmann::json& Behavior(int frame, const std::string& name) const

@@ -204,7 +204,7 @@ TEST(LookAtScenario, HierarchyCarriesTheChildrenOrLeavesThemInPlace)
         ASSERT_TRUE(s.Played()) << s.Error();
         ExpectNear(s.Position(0, "Child"), hierarchy ? MkVector(-2, 0, 0) : MkVector(0, 0, 2));
         ExpectNear(s.Axis(0, "Turret", "dir"), -X);
-        ExpectNear(Scenario::Vector(s.Object(0, "Turret")["scale"]), MkVector(1, 2, 3));
+        ExpectNear(s.Scale(0, "Turret"), MkVector(1, 2, 3));
     }
 }
 

@@ -407,7 +407,7 @@ TEST(PortalScenario, AutomaticPortalsJoinPlacesThatTouch)
         }
         // The portal fills the gap between the two boxes: the whole shared wall, 0.05 thick.
         ExpectNear(s.Position(0, "Portal A-B"), MkVector(0, 1.5f, 4.025f));
-        ExpectNear(Scenario::Vector(s.Object(0, "Portal A-B")["scale"]), MkVector(2, 1.5f, 0.025f));
+        ExpectNear(s.Scale(0, "Portal A-B"), MkVector(2, 1.5f, 0.025f));
         EXPECT_EQ(Output(s, 1, "Rendered Places"), (Names{"A", "B"}));
     }
 }
@@ -444,6 +444,6 @@ TEST(SetPortalScenario, LinksFlagsAndFitsItsTarget)
         EXPECT_EQ(s.ResultCode(0, "set"), c.result);
         EXPECT_EQ(s.Fired(0, "set"), FIRED_OUT) << "Out fires on every run";
         EXPECT_EQ(Output(s, 1, "Rendered Places"), (c.linked ? Names{"A", "B"} : Names{}));
-        ExpectNear(Scenario::Vector(s.Object(1, "Door")["scale"]), c.scale);
+        ExpectNear(s.Scale(1, "Door"), c.scale);
     }
 }
