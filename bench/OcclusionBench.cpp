@@ -10,7 +10,7 @@
 // Each reports its cost per call, the other's, and their ratio, in the thread's CPU time.
 #include "bench/HandLoopTiming.h"
 #include "host/CK3dObject.h"
-#include "tests/portals/OcclusionScene.h"
+#include "tests/support/OcclusionScene.h"
 
 #include <libqhull_r/qhull_ra.h>
 

@@ -1,8 +1,8 @@
 // The portal pass on grids of rooms and down a corridor, and the walk over every route on the
 // small grids it can still finish, to show what each costs as scenes grow. "shown" counts the
 // rooms the pass shows, "routes" the place visits of the walk over every route.
-#include "tests/portals/PortalSceneBuilders.h"
-#include "tests/portals/ReferencePortalPass.h"
+#include "tests/support/PortalSceneBuilders.h"
+#include "tests/support/ReferencePortalPass.h"
 
 #include <benchmark/benchmark.h>
 

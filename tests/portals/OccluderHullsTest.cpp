@@ -1,8 +1,8 @@
 // Occluder hulls: the flatness test, the outline of flat meshes, convex hulls through qhull with
 // its joggled retries, degenerate meshes, and the manager's cache of one hull per mesh.
 #include "host/CK3dObject.h"
-#include "tests/portals/OcclusionScene.h"
 #include "tests/support/MathExpect.h"
+#include "tests/support/OcclusionScene.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // lies with respect to a plane is tested with the planes, in tests/math.)
 #include "host/CK3dObject.h"
 #include "portals/DebugLineKinds.h"
-#include "tests/portals/OcclusionScene.h"
 #include "tests/support/MathConstants.h"
 #include "tests/support/MathExpect.h"
+#include "tests/support/OcclusionScene.h"
 
 #include <gtest/gtest.h>
 

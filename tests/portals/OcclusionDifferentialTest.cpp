@@ -4,7 +4,7 @@
 // between renders. Both sides work out the occluders' planes the same way; what is compared is
 // what the walks hide, and the order in which they list it.
 #include "host/CK3dObject.h"
-#include "tests/portals/OcclusionScene.h"
+#include "tests/support/OcclusionScene.h"
 
 #include <gtest/gtest.h>
 

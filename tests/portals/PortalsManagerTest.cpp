@@ -3,8 +3,8 @@
 // where the player cannot reach (no manager, inputs changed between frames).
 #include "host/CKAttributeManager.h"
 #include "host/CKScene.h"
-#include "tests/portals/OcclusionScene.h"
-#include "tests/portals/PortalSceneBuilders.h"
+#include "tests/support/OcclusionScene.h"
+#include "tests/support/PortalSceneBuilders.h"
 #include "tests/support/TestScene.h"
 
 #include <gtest/gtest.h>
