@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -43,22 +44,38 @@ size_t MemoryInUse(const CKContext& context)
     return info.uordblks + info.hblkhd + context.GetMappedObjectBytes();
 }
 
+// A number as a scene file written with six significant digits gives it.
+float SixDigits(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return std::strtof(text, nullptr);
+}
+
 // Entities scattered in a cube, turned and scaled unevenly at random, each running Look At.
-// Objects are listed first and behaviours after, the order in which the player loads them.
+// At 100,000 entities the cost per call depends on the scene drawn (scenes drawn otherwise from
+// the same generator measured up to a quarter apart), so the scene stays the one the figures were
+// first measured on: each entity's numbers drawn from the last (scale z) to the first (position x)
+// and written with six significant digits.
 SceneBuilder GeneratedScene(int count)
 {
     std::mt19937 random(12345);
     std::uniform_real_distribution<float> place(-100.0f, 100.0f), angle(-3.0f, 3.0f), size(0.5f, 2.0f);
     SceneBuilder scene;
     for (int i = 0; i < count; ++i) {
-        // Drawn in this order: position, Euler angles, scale (braces evaluate left to right).
-        float values[9] = {place(random), place(random), place(random), angle(random), angle(random),
-                           angle(random), size(random),  size(random),  size(random)};
+        float position[3], euler[3], scale[3];
+        for (int k = 2; k >= 0; --k)
+            scale[k] = SixDigits(size(random));
+        for (int k = 2; k >= 0; --k)
+            euler[k] = SixDigits(angle(random));
+        for (int k = 2; k >= 0; --k)
+            position[k] = SixDigits(place(random));
         scene.Object({{"name", "E" + std::to_string(i)},
-                      {"position", {values[0], values[1], values[2]}},
-                      {"euler", {values[3], values[4], values[5]}},
-                      {"scale", {values[6], values[7], values[8]}}});
+                      {"position", {position[0], position[1], position[2]}},
+                      {"euler", {euler[0], euler[1], euler[2]}},
+                      {"scale", {scale[0], scale[1], scale[2]}}});
     }
+    // Objects first and behaviours after, as the player loads them.
     for (int i = 0; i < count; ++i)
         scene.Behavior(EveryFrameBehavior("L" + std::to_string(i), "Look At", "E" + std::to_string(i),
                                           {{"Position", {50, 10, 50}}, {"Following Speed", "50"}},
