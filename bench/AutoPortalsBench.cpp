@@ -2,7 +2,7 @@
 // at its limit past 447 places) and on a square grid of rooms side by side (each touches the
 // eight around it), beside trying every pair of places against every other (the baseline) on
 // the sizes it still finishes. Each iteration builds its scene afresh, outside the timing.
-#include "tests/portals/PortalSceneBuilders.h"
+#include "tests/support/PortalSceneBuilders.h"
 #include "tests/portals/ReferenceAutoPortals.h"
 
 #include <benchmark/benchmark.h>

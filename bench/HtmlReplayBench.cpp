@@ -19,6 +19,7 @@
 #include "player/scene/SceneJson.h"
 #include "player/scene/SceneLoader.h"
 #include "player/view/SceneView.h"
+#include "tests/support/SceneBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,23 +29,25 @@
 
 namespace {
 
-std::string GeneratedScene(int count, bool moving)
+// `count` boxes on a grid 100 wide; when `moving`, each is moved and turned every frame.
+SceneBuilder GeneratedScene(int count, bool moving)
 {
-    std::string objects, behaviors;
+    SceneBuilder scene;
     for (int i = 0; i < count; ++i) {
-        std::string n = std::to_string(i);
-        objects += (i ? "," : "") + std::string("{\"name\": \"Box") + n +
-                   "\", \"class\": \"3dObject\", \"mesh\": \"box\", \"scale\": [0.3, 0.3, 0.3], \"position\": [" +
-                   std::to_string(i % 100) + ", 0, " + std::to_string(i / 100) + "]}";
-        if (moving)
-            behaviors += (i ? "," : "") + std::string("{\"name\": \"move") + n +
-                         "\", \"behavior\": \"Translate\", \"owner\": \"Box" + n +
-                         "\", \"inputs\": {\"Translate Vector\": [0.01, 0, 0.005]}, \"every_frame\": [\"In\"]}," +
-                         "{\"name\": \"turn" + n + "\", \"behavior\": \"Rotate\", \"owner\": \"Box" + n +
-                         "\", \"inputs\": {\"Axis Of Rotation\": [0, 1, 0], \"Angle Of Rotation\": 0.05}, " +
-                         "\"every_frame\": [\"In\"]}";
+        std::string box = "Box" + std::to_string(i);
+        scene.Object({{"name", box},
+                      {"class", "3dObject"},
+                      {"mesh", "box"},
+                      {"scale", {0.3, 0.3, 0.3}},
+                      {"position", {i % 100, 0, i / 100}}});
+        if (!moving)
+            continue;
+        scene.Behavior(EveryFrameBehavior("move" + std::to_string(i), "Translate", box,
+                                          {{"Translate Vector", {0.01, 0, 0.005}}}));
+        scene.Behavior(EveryFrameBehavior("turn" + std::to_string(i), "Rotate", box,
+                                          {{"Axis Of Rotation", {0, 1, 0}}, {"Angle Of Rotation", 0.05}}));
     }
-    return "{\"kinemora_scene\": 1, \"objects\": [" + objects + "], \"behaviors\": [" + behaviors + "]}";
+    return scene;
 }
 
 // CPU time of this thread in seconds: the machine may be busy with other work.
@@ -109,7 +112,7 @@ void PlayAndWrite(benchmark::State& state, const std::string& sceneText, int fra
 
 void BM_ReplayPage(benchmark::State& state)
 {
-    PlayAndWrite(state, GeneratedScene(static_cast<int>(state.range(0)), state.range(1) != 0), 100);
+    PlayAndWrite(state, GeneratedScene(static_cast<int>(state.range(0)), state.range(1) != 0).Text(), 100);
 }
 BENCHMARK(BM_ReplayPage)
     ->ArgNames({"objects", "moving"})

@@ -19,11 +19,13 @@
 #include "player/app/PlayerHost.h"
 #include "player/scene/SceneJson.h"
 #include "player/scene/SceneLoader.h"
+#include "tests/support/SceneBuilder.h"
 
 #include <malloc.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -42,32 +44,43 @@ size_t MemoryInUse(const CKContext& context)
     return info.uordblks + info.hblkhd + context.GetMappedObjectBytes();
 }
 
+// A number as a scene file written with six significant digits gives it.
+float SixDigits(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return std::strtof(text, nullptr);
+}
+
 // Entities scattered in a cube, turned and scaled unevenly at random, each running Look At.
-std::string GeneratedScene(int count)
+// At 100,000 entities the cost per call depends on the scene drawn (scenes drawn otherwise from
+// the same generator measured up to a quarter apart), so the scene stays the one the figures were
+// first measured on: each entity's numbers drawn from the last (scale z) to the first (position x)
+// and written with six significant digits.
+SceneBuilder GeneratedScene(int count)
 {
     std::mt19937 random(12345);
     std::uniform_real_distribution<float> place(-100.0f, 100.0f), angle(-3.0f, 3.0f), size(0.5f, 2.0f);
-    std::string scene = "{\"kinemora_scene\": 1, \"objects\": [";
+    SceneBuilder scene;
     for (int i = 0; i < count; ++i) {
-        char object[256];
-        std::snprintf(object, sizeof object,
-                      "%s{\"name\": \"E%d\", \"position\": [%g, %g, %g], \"euler\": [%g, %g, %g], "
-                      "\"scale\": [%g, %g, %g]}",
-                      i ? "," : "", i, place(random), place(random), place(random), angle(random), angle(random),
-                      angle(random), size(random), size(random), size(random));
-        scene += object;
+        float position[3], euler[3], scale[3];
+        for (int k = 2; k >= 0; --k)
+            scale[k] = SixDigits(size(random));
+        for (int k = 2; k >= 0; --k)
+            euler[k] = SixDigits(angle(random));
+        for (int k = 2; k >= 0; --k)
+            position[k] = SixDigits(place(random));
+        scene.Object({{"name", "E" + std::to_string(i)},
+                      {"position", {position[0], position[1], position[2]}},
+                      {"euler", {euler[0], euler[1], euler[2]}},
+                      {"scale", {scale[0], scale[1], scale[2]}}});
     }
-    scene += "], \"behaviors\": [";
-    for (int i = 0; i < count; ++i) {
-        char behavior[256];
-        std::snprintf(behavior, sizeof behavior,
-                      "%s{\"name\": \"L%d\", \"behavior\": \"Look At\", \"owner\": \"E%d\", "
-                      "\"inputs\": {\"Position\": [50, 10, 50], \"Following Speed\": \"50\"}, "
-                      "\"settings\": {\"Time Based\": false}, \"every_frame\": [\"In\"]}",
-                      i ? "," : "", i, i);
-        scene += behavior;
-    }
-    return scene + "]}";
+    // Objects first and behaviours after, as the player loads them.
+    for (int i = 0; i < count; ++i)
+        scene.Behavior(EveryFrameBehavior("L" + std::to_string(i), "Look At", "E" + std::to_string(i),
+                                          {{"Position", {50, 10, 50}}, {"Following Speed", "50"}},
+                                          {{"Time Based", false}}));
+    return scene;
 }
 
 struct LoadedScene {
@@ -87,8 +100,9 @@ struct LoadedScene {
         }
         size_t before = MemoryInUse(Host.GetContext());
         {
+            std::string text = GeneratedScene(count).Text();
             Json document;
-            Ok = ParseSceneText(GeneratedScene(count), "generated.json", document, error) &&
+            Ok = ParseSceneText(text, "generated.json", document, error) &&
                  LoadScene(Host.GetContext(), Host.GetModule(), document, "generated.json", TheScene, error);
         }
         if (!Ok) {

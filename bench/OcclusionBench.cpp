@@ -13,7 +13,7 @@
 // its verification on the sizes that finishes.
 #include "bench/HandLoopTiming.h"
 #include "host/CK3dObject.h"
-#include "tests/portals/OcclusionScene.h"
+#include "tests/support/OcclusionScene.h"
 
 #include <libqhull_r/qhull_ra.h>
 
@@ -43,13 +43,13 @@ struct CullWorld {
     {
         for (int i = 0; i < OCCLUDERS; ++i)
             Walls.push_back(World.AddOccluder("wall" + std::to_string(i), World.Quad,
-                                              Placement(MkVector(-17.5f + 5.0f * i, 0, 20), MkVector(1, 1.5f, 1))));
+                                              AlignedMatrix(MkVector(-17.5f + 5.0f * i, 0, 20), MkVector(1, 1.5f, 1))));
         std::mt19937 random(12345);
         std::uniform_real_distribution<float> x(-40.0f, 40.0f), y(-5.0f, 5.0f), z(22.0f, 60.0f);
         for (int i = 0; i < count; ++i) {
             MkVector position{x(random), y(random), z(random)}; // braces: drawn in this order
             CK3dObject* box = World.AddObject("box" + std::to_string(i), World.Box,
-                                              Placement(position, MkVector(0.3f, 0.3f, 0.3f)));
+                                              AlignedMatrix(position, MkVector(0.3f, 0.3f, 0.3f)));
             MkVector centre = box->GetCentre();
             Spheres.emplace_back(centre.x, centre.y, centre.z, box->GetBoundingRadius());
         }

@@ -6,7 +6,7 @@
 // scheduler's own share per call (activation, dispatch, reading and clearing outputs, links,
 // trace off), which stays below the cost of the call it schedules. With trace:1 the difference
 // also holds writing the frame's record (to /dev/null). `allocs_per_frame` counts the heap
-// allocations made while frames play (a replaced operator new): 0 once the scene is loaded.
+// allocations made while frames play (tests/support/CountingAllocator.h): 0 once the scene is loaded.
 // Times are this thread's CPU time, so that other work on the machine does not count.
 #include "host/CKBehavior.h"
 #include "host/CKContext.h"
@@ -16,21 +16,18 @@
 #include "player/scene/SceneJson.h"
 #include "player/scene/SceneLoader.h"
 #include "player/view/SceneView.h"
+#include "tests/support/CountingAllocator.h"
+#include "tests/support/SceneBuilder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <ctime>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::atomic<long long> Allocations{0};
 
 // CPU time of this thread in seconds: the machine may be busy with other work.
 double ThreadSeconds()
@@ -42,18 +39,17 @@ double ThreadSeconds()
 
 constexpr int ENTITIES = 10000;
 
-std::string GeneratedScene(int count)
+// `count` entities on a grid 100 wide, each moved by its own "Translate" every frame.
+SceneBuilder GeneratedScene(int count)
 {
-    std::string objects, behaviors;
+    SceneBuilder scene;
     for (int i = 0; i < count; ++i) {
         std::string n = std::to_string(i);
-        objects += (i ? "," : "") + std::string("{\"name\": \"E") + n + "\", \"position\": [" +
-                   std::to_string(i % 100) + ", 0, " + std::to_string(i / 100) + "]}";
-        behaviors += (i ? "," : "") + std::string("{\"name\": \"T") + n +
-                     "\", \"behavior\": \"Translate\", \"owner\": \"E" + n +
-                     "\", \"inputs\": {\"Translate Vector\": [0.001, 0, 0.0005]}, \"every_frame\": [\"In\"]}";
+        scene.Object({{"name", "E" + n}, {"position", {i % 100, 0, i / 100}}});
+        scene.Behavior(
+            EveryFrameBehavior("T" + n, "Translate", "E" + n, {{"Translate Vector", {0.001, 0, 0.0005}}}));
     }
-    return "{\"kinemora_scene\": 1, \"objects\": [" + objects + "], \"behaviors\": [" + behaviors + "]}";
+    return scene;
 }
 
 // The generated scene, loaded once through the player's own loader.
@@ -67,7 +63,7 @@ struct LoadedScene {
         std::string error;
         Json document;
         Ok = Host.Start(KINEMORA_MODULE_PATH, error) &&
-             ParseSceneText(GeneratedScene(ENTITIES), "generated.json", document, error) &&
+             ParseSceneText(GeneratedScene(ENTITIES).Text(), "generated.json", document, error) &&
              LoadScene(Host.GetContext(), Host.GetModule(), document, "generated.json", TheScene, error);
         if (!Ok)
             std::fprintf(stderr, "cannot load the generated scene: %s\n", error.c_str());
@@ -144,7 +140,7 @@ void BM_WholeFrame(benchmark::State& state)
         trace->WriteFrame();
 
     long long calls = player.GetCounters().Calls;
-    Allocations = 0;
+    StartCountingAllocations();
     double begin = ThreadSeconds();
     for (auto _ : state) {
         player.PlayFrame();
@@ -153,7 +149,7 @@ void BM_WholeFrame(benchmark::State& state)
         loaded.Host.GetContext().ClearConsoleLines();
     }
     double frameSeconds = ThreadSeconds() - begin;
-    long long allocations = Allocations.load();
+    long long allocations = StopCountingAllocations();
     calls = player.GetCounters().Calls - calls;
 
     // The same number of calls made directly, timed the same way, for the scheduler's share.
@@ -178,17 +174,16 @@ void BM_WholeFrame(benchmark::State& state)
 
 // A scene of `count` entities, flat or each the child of the one before, with one behaviour
 // moving the first every frame.
-std::string ManyObjectsScene(int count, bool chain)
+SceneBuilder ManyObjectsScene(int count, bool chain)
 {
-    std::string objects;
+    SceneBuilder scene;
     for (int i = 0; i < count; ++i) {
-        std::string n = std::to_string(i);
-        objects += (i ? "," : "") + std::string("{\"name\": \"E") + n + "\", \"position\": [1, 0, 0]" +
-                   (chain && i > 0 ? ", \"parent\": \"E" + std::to_string(i - 1) + "\"" : std::string()) + "}";
+        Json object = {{"name", "E" + std::to_string(i)}, {"position", {1, 0, 0}}};
+        if (chain && i > 0)
+            object["parent"] = "E" + std::to_string(i - 1);
+        scene.Object(object);
     }
-    return "{\"kinemora_scene\": 1, \"objects\": [" + objects +
-           "], \"behaviors\": [{\"name\": \"move\", \"behavior\": \"Translate\", \"owner\": \"E0\", "
-           "\"inputs\": {\"Translate Vector\": [0, 1, 0]}, \"every_frame\": [\"In\"]}]}";
+    return scene.Behavior(EveryFrameBehavior("move", "Translate", "E0", {{"Translate Vector", {0, 1, 0}}}));
 }
 
 // Parsing, loading, one frame and its trace record (to /dev/null) of a scene of many objects:
@@ -197,7 +192,7 @@ void BM_LoadPlayAndTrace(benchmark::State& state)
 {
     int count = static_cast<int>(state.range(0));
     bool chain = state.range(1) != 0;
-    std::string text = ManyObjectsScene(count, chain);
+    std::string text = ManyObjectsScene(count, chain).Text();
     FILE* sink = std::fopen("/dev/null", "w");
     double seconds = 0.0;
     for (auto _ : state) {
@@ -223,40 +218,6 @@ void BM_LoadPlayAndTrace(benchmark::State& state)
 }
 
 } // namespace
-
-// Counting replacements of the global allocation functions, for allocs_per_frame. Every plain
-// form forwards to malloc and free, so that whatever is allocated is freed by the same pair.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size)
-{
-    Allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    Allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    Allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    Allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 BENCHMARK(BM_TranslateFunctionAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeFrame)->Arg(0)->ArgName("trace")->Unit(benchmark::kMicrosecond);

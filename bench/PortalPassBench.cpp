@@ -4,8 +4,8 @@
 // over every route. Each scene runs three ways ("search"): 0 the pass as it is, 1 the search
 // over rectangles alone, which never hands over to the cells (the pass as it was before them:
 // the baseline), 2 every search sent to the cells.
-#include "tests/portals/PortalSceneBuilders.h"
-#include "tests/portals/ReferencePortalPass.h"
+#include "tests/support/PortalSceneBuilders.h"
+#include "tests/support/ReferencePortalPass.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 #include "host/CKContext.h"
 #include "host/CKPluginRecord.h"
 #include "player/app/ModuleLoader.h"
-#include "tests/support/FailPrototypeCreations.h"
+#include "tests/support/CountingAllocator.h"
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -248,10 +248,10 @@ TEST_F(ModuleTest, PrototypeCreationFailureReturnsMinusSixAndLeavesTheOutArgumen
         SCOPED_TRACE(d->GetName());
         CKBehaviorPrototype* sentinel = reinterpret_cast<CKBehaviorPrototype*>(0x1);
         CKBehaviorPrototype* prototype = sentinel;
-        CKHostFailPrototypeCreations(1);
+        FailPrototypeCreations(1);
         EXPECT_EQ(d->GetCreationFunction()(&prototype), PROTOTYPE_CREATION_FAILED);
         EXPECT_EQ(prototype, sentinel);
-        CKHostFailPrototypeCreations(0);
+        FailPrototypeCreations(0);
     }
 }
 

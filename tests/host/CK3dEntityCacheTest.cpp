@@ -2,12 +2,12 @@
 // inverses, reparenting, and the scale kept beside the axes.
 #include "host/CK3dEntity.h"
 #include "host/CKContext.h"
+#include "tests/support/MathConstants.h"
 #include "tests/support/MathExpect.h"
 #include "tests/support/TurnedFrames.h"
 
 namespace {
 
-constexpr float HALF_PI = 1.57079633f;
 
 // The world matrix computed from scratch, up the parent chain.
 MkMatrix WorldFromScratch(const CK3dEntity* entity)

@@ -2,6 +2,7 @@
 #include "host/CK3dEntity.h"
 #include "host/CKContext.h"
 #include "host/CKFlatEntity.h"
+#include "tests/support/MathConstants.h"
 #include "tests/support/MathExpect.h"
 #include "tests/support/TestScene.h"
 
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr float PI = 3.14159265358979f;
 
 // A parent turned a quarter turn about Y and moved, with one child; and a referential.
 class EntityTest : public ::testing::Test {

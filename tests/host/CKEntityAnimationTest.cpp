@@ -3,6 +3,7 @@
 #include "host/CKCompositeAnimation.h"
 #include "host/CKContext.h"
 #include "host/CKEntityAnimation.h"
+#include "tests/support/MathConstants.h"
 #include "tests/support/MathExpect.h"
 #include "tests/support/TestScene.h"
 
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr float PI = 3.14159265358979f;
 const MkVector X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1);
 
 MkQuaternion Turn(const MkVector& axis, float angle) { return MkQuaternion::FromRotation(axis, angle); }

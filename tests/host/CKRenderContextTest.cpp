@@ -11,6 +11,7 @@
 #include "host/CKMesh.h"
 #include "host/CKRenderContext.h"
 #include "host/CKScene.h"
+#include "tests/support/MathConstants.h"
 #include "tests/support/MathExpect.h"
 
 #include <cstring>
@@ -131,7 +132,7 @@ TEST(RenderView, EntitiesOutsideTheFrustumOfTheContextBeingDrawnAreOutOfView)
     auto* view = context.CreateObjectOfClass<CKRenderContext>("view");
     view->Resize(400, 400);
     auto* camera = context.CreateObjectOfClass<CKCamera>("camera");
-    camera->SetFieldOfView(1.5707964f);
+    camera->SetFieldOfView(HALF_PI);
     camera->SetFarDistance(100.0f);
     view->AttachViewCamera(camera);
     auto* cube = context.CreateObjectOfClass<CKMesh>("cube");

@@ -1,4 +1,5 @@
 // Planes, rectangles, boxes, frusta and box projection.
+#include "tests/support/MathConstants.h"
 #include "tests/support/MathExpect.h"
 
 #include <gtest/gtest.h>
@@ -277,7 +278,7 @@ TEST(PlaneOrientedBoxSide, AgreesWithTheCornersInNestedFrames)
 TEST(MkFrustum, PointsInsideAndOutside)
 {
     MkFrustum frustum(MkVector(0, 0, 0), MkVector(1, 0, 0), MkVector(0, 1, 0), MkVector(0, 0, 1), 1.0f, 100.0f,
-                      3.14159265f / 2, 1.0f);
+                      HALF_PI, 1.0f);
     EXPECT_TRUE(frustum.IsInside(MkVector(0, 0, 10)));
     EXPECT_TRUE(frustum.IsInside(MkVector(9, -9, 10))) << "within the 90 degree field";
     EXPECT_FALSE(frustum.IsInside(MkVector(11, 0, 10)));

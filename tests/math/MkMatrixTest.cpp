@@ -1,5 +1,6 @@
 // The matrix, rotation and quaternion functions, checked against glm.
 #include "tests/math/GlmConvert.h"
+#include "tests/support/MathConstants.h"
 #include "tests/support/MathExpect.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr float PI = 3.14159265358979f;
 
 struct AxisAngle {
     const char* name;
@@ -73,7 +73,7 @@ TEST(MkMatrix, NoAxisGivesIdentity)
         EXPECT_EQ(MkQuaternion::FromRotation(axis, 1.0f), MkQuaternion());
     }
     MkMatrix small;
-    Mk3DMatrixFromRotation(small, MkVector(0, 1e-11f, 0), 3.14159265f / 2);
+    Mk3DMatrixFromRotation(small, MkVector(0, 1e-11f, 0), HALF_PI);
     MkVector r;
     Mk3DRotateVector(r, small, MkVector(0, 0, 1));
     ExpectNear(r, MkVector(1, 0, 0)); // a short axis is still an axis
@@ -213,7 +213,7 @@ TEST(MkQuaternion, FromMatrixIgnoresScale)
 
 TEST(MkQuaternion, NormalizeHandlesHugeTinyAndDegenerateValues)
 {
-    const MkQuaternion quarterTurnAboutY = MkQuaternion::FromRotation(MkVector(0, 1, 0), 3.14159265f / 2);
+    const MkQuaternion quarterTurnAboutY = MkQuaternion::FromRotation(MkVector(0, 1, 0), HALF_PI);
     const struct {
         const char* name;
         MkQuaternion q;

@@ -12,83 +12,12 @@
 #include "player/scene/SceneJson.h"
 #include "player/scene/SceneLoader.h"
 #include "player/view/SceneView.h"
+#include "tests/support/CountingAllocator.h"
 #include "tests/support/Scenario.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <new>
-
-namespace {
-std::atomic<long long> Allocations{0};
-std::atomic<bool> Counting{false};
-std::atomic<bool> Failing{false}; // every allocation fails while set
-} // namespace
-
-// The replacements forward to malloc and free, in every plain form, so that whatever is
-// allocated is freed by the same pair (the sanitizers check that). GCC takes free() in a
-// replaced delete for a mismatch with new, which it is not.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-void* CountedAllocation(std::size_t size)
-{
-    if (Counting.load(std::memory_order_relaxed))
-        Allocations.fetch_add(1, std::memory_order_relaxed);
-    if (Failing.load(std::memory_order_relaxed))
-        return nullptr;
-    return std::malloc(size ? size : 1);
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (void* p = CountedAllocation(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    if (void* p = CountedAllocation(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
-// The aligned forms (types aligned beyond the default, such as entities and value blocks).
-void* operator new(std::size_t size, std::align_val_t alignment)
-{
-    if (Counting.load(std::memory_order_relaxed))
-        Allocations.fetch_add(1, std::memory_order_relaxed);
-    std::size_t align = static_cast<std::size_t>(alignment);
-    if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) { return operator new(size, alignment); }
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    if (Counting.load(std::memory_order_relaxed))
-        Allocations.fetch_add(1, std::memory_order_relaxed);
-    std::size_t align = static_cast<std::size_t>(alignment);
-    return std::aligned_alloc(align, (size + align - 1) / align * align);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    return operator new(size, alignment, std::nothrow);
-}
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 // Plays `text` for 50 frames, with and without the trace, and counts allocations after a
 // warm-up of 5 frames.
@@ -116,16 +45,14 @@ void ExpectFramesAllocateNothing(const char* text)
             if (traced)
                 trace.WriteFrame();
         }
-        Allocations = 0;
-        Counting = true;
+        StartCountingAllocations();
         for (int f = 5; f < FRAMES; ++f) {
             player.PlayFrame();
             if (traced)
                 trace.WriteFrame();
             host.GetContext().ClearConsoleLines();
         }
-        Counting = false;
-        EXPECT_EQ(Allocations.load(), 0);
+        EXPECT_EQ(StopCountingAllocations(), 0);
         EXPECT_GT(player.GetCounters().Calls, 3 * FRAMES / 2) << "the scene did run";
     }
     std::fclose(sink);
@@ -264,14 +191,14 @@ TEST(Allocation, AParentChangeThatCannotAllocateLeavesTheEntityWhereItWas)
     ASSERT_TRUE(child->SetParent(oldParent, FALSE));
     ASSERT_TRUE(sibling->SetParent(newParent, FALSE)); // the new parent's list is full: one of one
 
-    Failing = true;
+    SetAllocationsFail(true);
     bool threw = false;
     try {
         child->SetParent(newParent, FALSE);
     } catch (const std::bad_alloc&) {
         threw = true;
     }
-    Failing = false;
+    SetAllocationsFail(false);
     EXPECT_TRUE(threw);
     EXPECT_EQ(child->GetParent(), oldParent);
     ASSERT_EQ(oldParent->GetChildCount(), 1);

@@ -2,6 +2,7 @@
 // go, and the files it writes.
 #include "tests/support/ReadText.h"
 #include "tests/support/Scenario.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,23 +25,15 @@ struct CommandRun {
     std::string Out, Err;
 };
 
+// Each test runs the command in a folder of its own.
 class CommandLine : public ::testing::Test {
 protected:
-    CommandLine()
-    {
-        Dir = fs::temp_directory_path() / ("kinemora-cli-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(Dir);
-    }
-    ~CommandLine() override { fs::remove_all(Dir); }
-
     // Runs `kinemora ARGS` with the built module, standard output and error kept apart, with
     // `environment` ("NAME=value ...") set for it.
     CommandRun Kinemora(const std::string& args, const std::string& environment = "")
     {
-        std::string command =
-            "cd '" + Dir.string() + "' && " + environment + " '" + TestPlayerPath() + "' " + args +
-            " >out.txt 2>err.txt";
+        std::string command = "cd '" + Dir.Path.string() + "' && " + environment + " '" + TestPlayerPath() +
+                              "' " + args + " >out.txt 2>err.txt";
         CommandRun run;
         int status = std::system(command.c_str());
         run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -52,8 +45,6 @@ protected:
     std::string Module() const { return " --module '" + Scenario::ModulePath() + "'"; }
     static std::string Scene(const char* name) { return "'" + TestSourcePath() + "/scenes/" + name + "'"; }
 
-    void Write(const char* name, const std::string& text) { std::ofstream(Dir / name) << text; }
-
     static std::vector<nlohmann::json> Lines(const std::string& text)
     {
         std::vector<nlohmann::json> records;
@@ -64,7 +55,7 @@ protected:
         return records;
     }
 
-    fs::path Dir;
+    TemporaryFolder Dir{"cli"};
 };
 
 bool IsPng(const fs::path& path)
@@ -126,7 +117,7 @@ TEST_F(CommandLine, UsageErrorsExitWithTwoAndPlayNothing)
 
 TEST_F(CommandLine, ABadSceneNamesFileAndPathOnStandardError)
 {
-    Write("scene.json", R"({"kinemora_scene": 1, "objects": [{"name": "A"}, {"name": "B"}, {"name": "C"},
+    Dir.Write("scene.json", R"({"kinemora_scene": 1, "objects": [{"name": "A"}, {"name": "B"}, {"name": "C"},
         {"name": "D", "position": [1, 2]}]})");
     CommandRun run = Kinemora("play scene.json --trace trace.jsonl" + Module());
     EXPECT_EQ(run.ExitCode, 2);
@@ -189,7 +180,7 @@ TEST_F(CommandLine, PicturesAreWrittenAsPng)
 
 TEST_F(CommandLine, OutputsThatCannotBeWrittenStopTheRunBeforeItPlays)
 {
-    Write("plain.json", R"({"kinemora_scene": 1, "objects": [{"name": "A"}]})");
+    Dir.Write("plain.json", R"({"kinemora_scene": 1, "objects": [{"name": "A"}]})");
     struct OutputCase {
         const char* args;
         const char* message;
@@ -212,7 +203,7 @@ TEST_F(CommandLine, OutputsThatCannotBeWrittenStopTheRunBeforeItPlays)
 
 TEST_F(CommandLine, TheSceneIsNoOutput)
 {
-    Write("scene.json", R"({"kinemora_scene": 1, "objects": [{"name": "A"}]})");
+    Dir.Write("scene.json", R"({"kinemora_scene": 1, "objects": [{"name": "A"}]})");
     const std::string before = ReadText(Dir / "scene.json");
     CommandRun run = Kinemora("play scene.json --trace ./scene.json" + Module());
     EXPECT_EQ(run.ExitCode, 2);
@@ -224,14 +215,16 @@ TEST_F(CommandLine, TheSceneIsNoOutput)
 // line break in the middle of the summary or of an error.
 TEST_F(CommandLine, SceneTextIsEscapedOnTheTerminal)
 {
-    Write("scene.json", "{\"kinemora_scene\": 1, \"description\": \"two\\nlines \\u001b]0;title\\u0007 \\u009b2J "
-                        "Cam\u00e9ra\"}");
+    Dir.Write("scene.json",
+              "{\"kinemora_scene\": 1, \"description\": \"two\\nlines \\u001b]0;title\\u0007 \\u009b2J "
+              "Cam\u00e9ra\"}");
     CommandRun run = Kinemora("play scene.json" + Module());
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_NE(run.Out.find("  two\\nlines \\x1b]0;title\\x07 \\u009b2J Cam\u00e9ra\n"), std::string::npos) << run.Out;
     EXPECT_EQ(run.Out.find('\x1b'), std::string::npos);
 
-    Write("bad.json", "{\"kinemora_scene\": 1, \"objects\": [{\"name\": \"A\", \"parent\": \"\\u001b[31mB\"}]}");
+    Dir.Write("bad.json",
+              "{\"kinemora_scene\": 1, \"objects\": [{\"name\": \"A\", \"parent\": \"\\u001b[31mB\"}]}");
     CommandRun bad = Kinemora("play bad.json" + Module());
     EXPECT_EQ(bad.ExitCode, 2);
     EXPECT_EQ(bad.Err, "bad.json: objects[0].parent: a name must not hold control characters (U+001B at byte 0)\n");
@@ -260,10 +253,11 @@ TEST_F(CommandLine, AFullStandardOutputIsAFailure)
 // device.
 TEST_F(CommandLine, FailedOutputsAreAllNamedAndLeaveNothingHalfWritten)
 {
-    Write("old-map.png", "the map of an earlier run");
-    std::string command = "cd '" + Dir.string() + "' && trap '' XFSZ && ulimit -f 8 && '" + TestPlayerPath() +
-                          "' play --frames 400 --trace trace.jsonl --map old-map.png --snapshot /dev/full" + Module() +
-                          " >out.txt 2>err.txt";
+    Dir.Write("old-map.png", "the map of an earlier run");
+    std::string command = "cd '" + Dir.Path.string() + "' && trap '' XFSZ && ulimit -f 8 && '" +
+                          TestPlayerPath() +
+                          "' play --frames 400 --trace trace.jsonl --map old-map.png --snapshot /dev/full" +
+                          Module() + " >out.txt 2>err.txt";
     int status = std::system(("sh -c \"" + command + "\"").c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
@@ -275,7 +269,7 @@ TEST_F(CommandLine, FailedOutputsAreAllNamedAndLeaveNothingHalfWritten)
     EXPECT_NE(err.find("kinemora: writing the map to old-map.png failed: File too large"), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(Dir / "trace.jsonl"));
     EXPECT_EQ(ReadText(Dir / "old-map.png"), "the map of an earlier run");
-    for (const auto& entry : fs::directory_iterator(Dir))
+    for (const auto& entry : fs::directory_iterator(Dir.Path))
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 }
 
@@ -289,8 +283,8 @@ TEST_F(CommandLine, AnInterruptedRunLeavesNoTemporaryFiles)
     } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Signal);
-        Write("old-map.png", "the map of an earlier run");
-        std::string player = TestPlayerPath(), module = Scenario::ModulePath(), dir = Dir.string();
+        Dir.Write("old-map.png", "the map of an earlier run");
+        std::string player = TestPlayerPath(), module = Scenario::ModulePath(), dir = Dir.Path.string();
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -304,7 +298,7 @@ TEST_F(CommandLine, AnInterruptedRunLeavesNoTemporaryFiles)
         // being written frame by frame.
         auto temporaries = [&] {
             std::vector<fs::path> found;
-            for (const auto& entry : fs::directory_iterator(Dir))
+            for (const auto& entry : fs::directory_iterator(Dir.Path))
                 if (entry.path().filename().string().find(".tmp-") != std::string::npos)
                     found.push_back(entry.path());
             return found;
@@ -336,7 +330,7 @@ TEST_F(CommandLine, ReplayPageIsWrittenWhole)
     EXPECT_NE(run.Out.find("wrote page page.html ("), std::string::npos) << run.Out;
     EXPECT_EQ(ReadText(Dir / "page.html").rfind("<!DOCTYPE html>", 0), 0u);
     std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(Dir))
+    for (const auto& entry : fs::directory_iterator(Dir.Path))
         files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"err.txt", "out.txt", "page.html"}));
@@ -346,7 +340,7 @@ TEST_F(CommandLine, ReplayPageIsWrittenWhole)
 // is left as it was.
 TEST_F(CommandLine, MissingThreeJsStopsTheRunAndLeavesNoPage)
 {
-    Write("page.html", "an older page");
+    Dir.Write("page.html", "an older page");
     for (const char* where : {"no/such/dir", "."}) {
         SCOPED_TRACE(where);
         CommandRun run = Kinemora("play " + Scene("links.json") + " --html page.html" + Module(),

@@ -2,6 +2,7 @@
 // and ends showing what its description says, its picture is its last frame as the build draws
 // it, and the reference links every example and every picture.
 #include "player/app/Play.h"
+#include "tests/support/MathConstants.h"
 #include "tests/support/MathExpect.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/ReadText.h"
@@ -25,18 +26,6 @@ const std::filesystem::path SOURCE_DIR = TestSourcePath();
 const std::filesystem::path EXAMPLES_DIR = SOURCE_DIR / "scenes/examples";
 
 // Trace readers for the checks below.
-MkVector Position(const Scenario& s, int frame, const char* name)
-{
-    return s.Position(frame, name);
-}
-MkVector Axis(const Scenario& s, int frame, const char* name, const char* axis)
-{
-    return s.Axis(frame, name, axis);
-}
-MkVector Scale(const Scenario& s, int frame, const char* name)
-{
-    return Scenario::Vector(s.Object(frame, name)["scale"]);
-}
 const nlohmann::json& Outputs(const Scenario& s, int frame, const char* behavior)
 {
     return s.Behavior(frame, behavior)["outputs"];
@@ -67,7 +56,6 @@ MkVector Unit(MkVector v)
 {
     return v * (1.0f / v.Magnitude());
 }
-constexpr float DEGREE = 0.017453292f;
 
 // What each example shows, as its description says it, checked on its trace. `last` is the index
 // of its last frame.
@@ -80,69 +68,69 @@ const ExampleCase EXAMPLE_CASES[] = {
     // --- Basic ------------------------------------------------------------------------------------
     {"basic/set-position.json",
      [](const Scenario& s, int last) {
-         MkVector expected = Position(s, last, "Pallet") + Axis(s, last, "Pallet", "up") * 0.7f +
-                             Axis(s, last, "Pallet", "dir") * 1.5f;
-         ExpectNear(Position(s, last, "Crate"), expected);
-         ExpectNear(Position(s, last, "Lid") - Position(s, last, "Crate"), MkVector(0, 0.55f, 0));
+         MkVector expected = s.Position(last, "Pallet") + s.Axis(last, "Pallet", "up") * 0.7f +
+                             s.Axis(last, "Pallet", "dir") * 1.5f;
+         ExpectNear(s.Position(last, "Crate"), expected);
+         ExpectNear(s.Position(last, "Lid") - s.Position(last, "Crate"), MkVector(0, 0.55f, 0));
      }},
     {"basic/translate.json",
      [](const Scenario& s, int last) {
-         ExpectNear(Position(s, 0, "Cart"), MkVector(-1.9f, 0.3f, 0));
-         ExpectNear(Position(s, last, "Cart"), MkVector(Position(s, last, "End").x, 0.3f, 0));
+         ExpectNear(s.Position(0, "Cart"), MkVector(-1.9f, 0.3f, 0));
+         ExpectNear(s.Position(last, "Cart"), MkVector(s.Position(last, "End").x, 0.3f, 0));
      }},
     {"basic/add-child.json",
      [](const Scenario& s, int last) {
          EXPECT_EQ(s.Object(last, "Lamp")["parent"], "Post");
          // 40 turns of 3 degrees: a third of a turn, clockwise seen from above.
-         ExpectNear(Position(s, last, "Lamp"),
+         ExpectNear(s.Position(last, "Lamp"),
                     MkVector(1.5f * std::cos(120 * DEGREE), 1.8f, -1.5f * std::sin(120 * DEGREE)), 1e-3f);
-         ExpectNear(Position(s, last, "Marker"), MkVector(1.5f, 0.02f, 0));
+         ExpectNear(s.Position(last, "Marker"), MkVector(1.5f, 0.02f, 0));
      }},
     {"basic/set-parent.json",
      [](const Scenario& s, int last) {
          EXPECT_EQ(s.Object(last, "Crate")["parent"], "Ferry");
-         ExpectNear(Position(s, last, "Ferry"), MkVector(2.5f, 0.15f, 1), 1e-3f);
-         ExpectNear(Position(s, last, "Crate"), MkVector(2.5f, 0.6f, 1), 1e-3f);
-         ExpectNear(Position(s, last, "Barrel"), MkVector(-2, 0.3f, -1));
+         ExpectNear(s.Position(last, "Ferry"), MkVector(2.5f, 0.15f, 1), 1e-3f);
+         ExpectNear(s.Position(last, "Crate"), MkVector(2.5f, 0.6f, 1), 1e-3f);
+         ExpectNear(s.Position(last, "Barrel"), MkVector(-2, 0.3f, -1));
      }},
     {"basic/rotate.json",
      [](const Scenario& s, int last) {
-         ExpectNear(Axis(s, 9, "Signpost", "dir"), Unit(MkVector(1, 0, 1)), 1e-3f);
-         ExpectNear(Axis(s, last, "Signpost", "dir"), MkVector(1, 0, 0), 1e-3f);
-         ExpectNear(Axis(s, last, "Signpost", "right"), MkVector(0, 0, -1), 1e-3f);
+         ExpectNear(s.Axis(9, "Signpost", "dir"), Unit(MkVector(1, 0, 1)), 1e-3f);
+         ExpectNear(s.Axis(last, "Signpost", "dir"), MkVector(1, 0, 0), 1e-3f);
+         ExpectNear(s.Axis(last, "Signpost", "right"), MkVector(0, 0, -1), 1e-3f);
      }},
     {"basic/rotate-around.json",
      [](const Scenario& s, int last) {
-         ExpectNear(Position(s, 14, "Moon"), MkVector(0, 0.6f, -1.5f), 1e-3f);
-         ExpectNear(Position(s, last, "Moon"), MkVector(-2.5f, 0.6f, 1), 1e-3f);
-         ExpectNear(Axis(s, last, "Moon", "dir"), MkVector(0, 0, -1), 1e-3f);
+         ExpectNear(s.Position(14, "Moon"), MkVector(0, 0.6f, -1.5f), 1e-3f);
+         ExpectNear(s.Position(last, "Moon"), MkVector(-2.5f, 0.6f, 1), 1e-3f);
+         ExpectNear(s.Axis(last, "Moon", "dir"), MkVector(0, 0, -1), 1e-3f);
      }},
     {"basic/scale.json",
      [](const Scenario& s, int last) {
          float grown = std::pow(1.05f, 20.0f);
-         ExpectNear(Scale(s, last, "Tower"), MkVector(1, grown, 1), 1e-3f);
-         ExpectNear(Position(s, last, "Flag"), MkVector(0.2f, 1.1f * grown, 0), 1e-3f);
-         ExpectNear(Position(s, last, "Ruler"), MkVector(-1, 0.5f, 0));
+         ExpectNear(s.Scale(last, "Tower"), MkVector(1, grown, 1), 1e-3f);
+         ExpectNear(s.Position(last, "Flag"), MkVector(0.2f, 1.1f * grown, 0), 1e-3f);
+         ExpectNear(s.Position(last, "Ruler"), MkVector(-1, 0.5f, 0));
      }},
     {"basic/set-scale.json",
      [](const Scenario& s, int last) {
-         ExpectNear(Scale(s, last, "Crate"), MkVector(2, 0.5f, 1));
+         ExpectNear(s.Scale(last, "Crate"), MkVector(2, 0.5f, 1));
          EXPECT_EQ(s.Object(last, "Sign")["size"], nlohmann::json::parse("[3, 1]"));
      }},
     {"basic/set-orientation.json",
      [](const Scenario& s, int last) {
-         ExpectNear(Axis(s, last, "Left", "dir"), Unit(MkVector(1, 0, 1)));
-         ExpectNear(Axis(s, last, "Left", "up"), MkVector(0, 1, 0));
-         ExpectNear(Axis(s, last, "Right", "right"), Unit(MkVector(-1, 0, -1)));
-         ExpectNear(Axis(s, last, "Right", "up"), MkVector(0, 1, 0));
+         ExpectNear(s.Axis(last, "Left", "dir"), Unit(MkVector(1, 0, 1)));
+         ExpectNear(s.Axis(last, "Left", "up"), MkVector(0, 1, 0));
+         ExpectNear(s.Axis(last, "Right", "right"), Unit(MkVector(-1, 0, -1)));
+         ExpectNear(s.Axis(last, "Right", "up"), MkVector(0, 1, 0));
      }},
     {"basic/set-euler-orientation.json",
      [](const Scenario& s, int last) {
          MkMatrix expected;
          Mk3DMatrixFromEulerAngles(expected, 30 * DEGREE, 90 * DEGREE, 0);
-         ExpectNear(Axis(s, last, "Glider", "dir"), expected.GetRow(2));
-         ExpectNear(Axis(s, last, "Glider", "up"), expected.GetRow(1));
-         ExpectNear(Axis(s, last, "Glider", "dir"), MkVector(std::cos(30 * DEGREE), -0.5f, 0), 1e-3f);
+         ExpectNear(s.Axis(last, "Glider", "dir"), expected.GetRow(2));
+         ExpectNear(s.Axis(last, "Glider", "up"), expected.GetRow(1));
+         ExpectNear(s.Axis(last, "Glider", "dir"), MkVector(std::cos(30 * DEGREE), -0.5f, 0), 1e-3f);
      }},
     {"basic/get-euler-orientation.json",
      [](const Scenario& s, int last) {
@@ -153,57 +141,57 @@ const ExampleCase EXAMPLE_CASES[] = {
      }},
     {"basic/set-quaternion-orientation.json",
      [](const Scenario& s, int last) {
-         ExpectNear(Axis(s, last, "Left", "dir"), Unit(MkVector(1, 0, 1)));
+         ExpectNear(s.Axis(last, "Left", "dir"), Unit(MkVector(1, 0, 1)));
          for (const char* axis : {"right", "up", "dir"})
-             ExpectNear(Axis(s, last, "Right", axis), Axis(s, last, "Ramp", axis));
-         ExpectNear(Axis(s, last, "Right", "dir"), MkVector(0, 0.5f, std::cos(30 * DEGREE)), 1e-3f);
+             ExpectNear(s.Axis(last, "Right", axis), s.Axis(last, "Ramp", axis));
+         ExpectNear(s.Axis(last, "Right", "dir"), MkVector(0, 0.5f, std::cos(30 * DEGREE)), 1e-3f);
      }},
     {"basic/set-world-matrix.json",
      [](const Scenario& s, int last) {
-         ExpectNear(Position(s, last, "Bench"), MkVector(1.5f, 0.3f, 1));
-         ExpectNear(Axis(s, last, "Bench", "right"), MkVector(0, 0, -1));
-         ExpectNear(Scale(s, last, "Bench"), MkVector(2, 0.1f, 0.2f));
-         ExpectNear(Position(s, last, "Cushion"), MkVector(1.5f, 0.5f, 0));
+         ExpectNear(s.Position(last, "Bench"), MkVector(1.5f, 0.3f, 1));
+         ExpectNear(s.Axis(last, "Bench", "right"), MkVector(0, 0, -1));
+         ExpectNear(s.Scale(last, "Bench"), MkVector(2, 0.1f, 0.2f));
+         ExpectNear(s.Position(last, "Cushion"), MkVector(1.5f, 0.5f, 0));
      }},
     {"basic/set-local-matrix.json",
      [](const Scenario& s, int last) {
-         ExpectNear(Position(s, last, "Lamp"), MkVector(2.5f, 1.5f, 1));
-         ExpectNear(Axis(s, last, "Lamp", "dir"), Axis(s, last, "Post", "dir"));
+         ExpectNear(s.Position(last, "Lamp"), MkVector(2.5f, 1.5f, 1));
+         ExpectNear(s.Axis(last, "Lamp", "dir"), s.Axis(last, "Post", "dir"));
      }},
     // --- Constraint -------------------------------------------------------------------------------
     {"constraint/look-at.json",
      [](const Scenario& s, int last) {
-         MkVector toDrone = Unit(Position(s, last, "Drone") - Position(s, last, "Turret"));
-         EXPECT_LT(DotProduct(Axis(s, 0, "Turret", "dir"), toDrone), 0.5f) << "not aimed after one step";
-         ExpectNear(Axis(s, last, "Turret", "dir"), toDrone, 1e-3f);
+         MkVector toDrone = Unit(s.Position(last, "Drone") - s.Position(last, "Turret"));
+         EXPECT_LT(DotProduct(s.Axis(0, "Turret", "dir"), toDrone), 0.5f) << "not aimed after one step";
+         ExpectNear(s.Axis(last, "Turret", "dir"), toDrone, 1e-3f);
      }},
     {"constraint/look-at-pos.json",
      [](const Scenario& s, int last) {
-         ExpectNear(Axis(s, last, "Spotlight", "dir"),
-                    Unit(MkVector(2, 0, 3) - Position(s, last, "Spotlight")), 1e-3f);
+         ExpectNear(s.Axis(last, "Spotlight", "dir"),
+                    Unit(MkVector(2, 0, 3) - s.Position(last, "Spotlight")), 1e-3f);
      }},
     {"constraint/keep-at-constant-distance.json",
      [](const Scenario& s, int last) {
-         float distance = (Position(s, last, "Balloon") - Position(s, last, "Child")).Magnitude();
+         float distance = (s.Position(last, "Balloon") - s.Position(last, "Child")).Magnitude();
          EXPECT_GT(distance, 2.0f);
          EXPECT_LT(distance, 2.3f);
-         EXPECT_GT(Position(s, last, "Balloon").x, -1.0f) << "the balloon, from x = -2, followed the child";
+         EXPECT_GT(s.Position(last, "Balloon").x, -1.0f) << "the balloon, from x = -2, followed the child";
      }},
     {"constraint/billboard.json",
      [](const Scenario& s, int last) {
-         EXPECT_GT((Position(s, last, "Camera") - Position(s, 0, "Camera")).Magnitude(), 3.0f)
+         EXPECT_GT((s.Position(last, "Camera") - s.Position(0, "Camera")).Magnitude(), 3.0f)
              << "the camera moved";
          for (int frame : {0, last / 2, last}) {
              SCOPED_TRACE(frame);
-             ExpectNear(Axis(s, frame, "Sign", "dir"), -Axis(s, frame, "Camera", "dir"), 1e-3f);
-             ExpectNear(Axis(s, frame, "Sign", "up"), Axis(s, frame, "Camera", "up"), 1e-3f);
+             ExpectNear(s.Axis(frame, "Sign", "dir"), -s.Axis(frame, "Camera", "dir"), 1e-3f);
+             ExpectNear(s.Axis(frame, "Sign", "up"), s.Axis(frame, "Camera", "up"), 1e-3f);
          }
      }},
     {"constraint/mimic.json",
      [](const Scenario& s, int last) {
-         ExpectNear(Position(s, last, "Copycat"), MkVector(1.5f, 1, 0));
-         ExpectNear(Axis(s, last, "Copycat", "dir"), Axis(s, last, "Leader", "dir"), 1e-2f);
-         ExpectNear(Scale(s, last, "Copycat"), Scale(s, last, "Leader"), 1e-2f);
+         ExpectNear(s.Position(last, "Copycat"), MkVector(1.5f, 1, 0));
+         ExpectNear(s.Axis(last, "Copycat", "dir"), s.Axis(last, "Leader", "dir"), 1e-2f);
+         ExpectNear(s.Scale(last, "Copycat"), s.Scale(last, "Leader"), 1e-2f);
      }},
     // --- Curve ------------------------------------------------------------------------------------
     {"curve/add-control-point.json",
@@ -223,8 +211,8 @@ const ExampleCase EXAMPLE_CASES[] = {
     {"curve/remove-control-point.json",
      [](const Scenario& s, int last) {
          EXPECT_TRUE(s.Object(last, "Bend")["parent"].is_null());
-         ExpectNear(Position(s, last, "Bend"), MkVector(0, 0, 3));
-         ExpectNear(Position(s, last, "Marker"), MkVector(0, 0, 0), 1e-3f);
+         ExpectNear(s.Position(last, "Bend"), MkVector(0, 0, 3));
+         ExpectNear(s.Position(last, "Marker"), MkVector(0, 0, 0), 1e-3f);
      }},
     {"curve/get-control-point-properties.json",
      [](const Scenario& s, int last) {
@@ -253,20 +241,20 @@ const ExampleCase EXAMPLE_CASES[] = {
      [](const Scenario& s, int last) {
          EXPECT_EQ(FramesFiring(s, "ride", "Out"), std::vector<int>{62});
          EXPECT_EQ(FramesFiring(s, "ride", "Loop Out").size(), 62u);
-         ExpectNear(Position(s, last, "Tram"), Position(s, last, "Rail.3"));
-         MkVector halfway = Position(s, 31, "Tram");
-         EXPECT_GT((halfway - Position(s, last, "Rail.0")).Magnitude(), 1.0f);
-         EXPECT_GT((halfway - Position(s, last, "Rail.3")).Magnitude(), 1.0f);
+         ExpectNear(s.Position(last, "Tram"), s.Position(last, "Rail.3"));
+         MkVector halfway = s.Position(31, "Tram");
+         EXPECT_GT((halfway - s.Position(last, "Rail.0")).Magnitude(), 1.0f);
+         EXPECT_GT((halfway - s.Position(last, "Rail.3")).Magnitude(), 1.0f);
      }},
     {"curve/position-on-curve.json",
      [](const Scenario& s, int last) {
-         ExpectNear(Position(s, last, "First"), Position(s, last, "Road.0"));
-         ExpectNear(Position(s, last, "Last"), Position(s, last, "Road.4"));
-         ExpectNear(Position(s, last, "Middle"), Position(s, last, "Road.2"), 0.05f);
-         ExpectNear(Axis(s, last, "Middle", "dir"), MkVector(1, 0, 0), 1e-3f);
-         EXPECT_GT(Axis(s, last, "Middle", "up").z, 0.2f) << "banked, its top toward the outside of the bend";
-         EXPECT_GT(DotProduct(Axis(s, last, "First", "dir"),
-                              Unit(Position(s, last, "Road.1") - Position(s, last, "Road.0"))),
+         ExpectNear(s.Position(last, "First"), s.Position(last, "Road.0"));
+         ExpectNear(s.Position(last, "Last"), s.Position(last, "Road.4"));
+         ExpectNear(s.Position(last, "Middle"), s.Position(last, "Road.2"), 0.05f);
+         ExpectNear(s.Axis(last, "Middle", "dir"), MkVector(1, 0, 0), 1e-3f);
+         EXPECT_GT(s.Axis(last, "Middle", "up").z, 0.2f) << "banked, its top toward the outside of the bend";
+         EXPECT_GT(DotProduct(s.Axis(last, "First", "dir"),
+                              Unit(s.Position(last, "Road.1") - s.Position(last, "Road.0"))),
                    0.9f);
      }},
     // --- Movement ---------------------------------------------------------------------------------
@@ -274,11 +262,11 @@ const ExampleCase EXAMPLE_CASES[] = {
      [](const Scenario& s, int last) {
          EXPECT_EQ(FramesFiring(s, "move", "Out"), std::vector<int>{62});
          MkVector start(-3, 0.3f, -1), goal(3, 0.3f, 2);
-         ExpectNear(Position(s, last, "Crate"), goal);
+         ExpectNear(s.Position(last, "Crate"), goal);
          int quarter = 0;
          while (quarter < last && Output(s, quarter, "move", "Progression") < 0.25f)
              ++quarter;
-         float covered = DotProduct(Position(s, quarter, "Crate") - start, goal - start) /
+         float covered = DotProduct(s.Position(quarter, "Crate") - start, goal - start) /
                          (goal - start).SquareMagnitude();
          EXPECT_GT(covered, 0.0f);
          EXPECT_LT(covered, 0.25f) << "eased in: less than a quarter of the way at a quarter of the time";
@@ -287,7 +275,7 @@ const ExampleCase EXAMPLE_CASES[] = {
     {"animation/play-animation-3d-entity.json",
      [](const Scenario& s, int last) {
          EXPECT_EQ(FramesFiring(s, "bounce", "One Loop Played"), std::vector<int>{63});
-         EXPECT_NEAR(Position(s, last, "Ball").y, 2.3f, 0.05f);
+         EXPECT_NEAR(s.Position(last, "Ball").y, 2.3f, 0.05f);
          EXPECT_NEAR(Output(s, last, "bounce", "Progression"), 0.504f, 1e-3f);
      }},
     {"animation/play-global-animation.json",
@@ -295,22 +283,22 @@ const ExampleCase EXAMPLE_CASES[] = {
          EXPECT_EQ(FramesFiring(s, "greet", "One Loop Played"), std::vector<int>{63});
          EXPECT_EQ(s.ResultCode(63, "greet"), 0) << "without Loop it stops at the end";
          EXPECT_FALSE(s.Ran(last, "greet"));
-         ExpectNear(Position(s, 0, "Robot"), MkVector(0, 0, 0));
-         ExpectNear(Axis(s, 0, "Robot", "dir"), MkVector(0, 0, 1));
-         ExpectNear(Axis(s, last, "Arm", "up"), MkVector(-std::sin(110 * DEGREE), std::cos(110 * DEGREE), 0),
+         ExpectNear(s.Position(0, "Robot"), MkVector(0, 0, 0));
+         ExpectNear(s.Axis(0, "Robot", "dir"), MkVector(0, 0, 1));
+         ExpectNear(s.Axis(last, "Arm", "up"), MkVector(-std::sin(110 * DEGREE), std::cos(110 * DEGREE), 0),
                     1e-3f);
      }},
     {"animation/set-animation-step-entity.json",
      [](const Scenario& s, int last) {
-         ExpectNear(Axis(s, last, "Hinge", "dir"),
+         ExpectNear(s.Axis(last, "Hinge", "dir"),
                     MkVector(-std::sin(67.5f * DEGREE), 0, std::cos(67.5f * DEGREE)), 1e-3f);
      }},
     {"animation/set-global-animation-step.json",
      [](const Scenario& s, int last) {
-         ExpectNear(Position(s, last, "Robot"), MkVector(0, 0, 0));
-         ExpectNear(Axis(s, last, "Robot", "dir"), MkVector(0, 0, 1));
-         EXPECT_NEAR(Position(s, last, "Body").y, 1.08f, 1e-4f);
-         ExpectNear(Axis(s, last, "Arm", "up"), MkVector(-std::sin(110 * DEGREE), std::cos(110 * DEGREE), 0),
+         ExpectNear(s.Position(last, "Robot"), MkVector(0, 0, 0));
+         ExpectNear(s.Axis(last, "Robot", "dir"), MkVector(0, 0, 1));
+         EXPECT_NEAR(s.Position(last, "Body").y, 1.08f, 1e-4f);
+         ExpectNear(s.Axis(last, "Arm", "up"), MkVector(-std::sin(110 * DEGREE), std::cos(110 * DEGREE), 0),
                     1e-3f);
      }},
     // --- Portals ----------------------------------------------------------------------------------
@@ -342,8 +330,8 @@ const ExampleCase EXAMPLE_CASES[] = {
      }},
     {"portals/set-portal.json",
      [](const Scenario& s, int last) {
-         ExpectNear(Position(s, last, "Door"), MkVector(0, 1.5f, 4));
-         ExpectNear(Scale(s, last, "Door"), MkVector(2, 1.5f, 0));
+         ExpectNear(s.Position(last, "Door"), MkVector(0, 1.5f, 4));
+         ExpectNear(s.Scale(last, "Door"), MkVector(2, 1.5f, 0));
          EXPECT_TRUE(Visible(s, last, "Gallery"));
          EXPECT_FALSE(Visible(s, last, "Vault"));
      }},

@@ -10,6 +10,8 @@
 #include "tests/support/MathExpect.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/Scenario.h"
+#include "tests/support/SceneBuilder.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,24 +32,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own for each test, removed afterwards.
+// A folder of its own for each test, where its files are written.
 class HostileInput : public ::testing::Test {
 protected:
-    HostileInput()
-    {
-        Dir = fs::temp_directory_path() / ("kinemora-hostile-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(Dir);
-    }
-    ~HostileInput() override { fs::remove_all(Dir); }
-
-    std::string Write(const std::string& name, const std::string& bytes)
-    {
-        std::ofstream(Dir / name, std::ios::binary) << bytes;
-        return (Dir / name).string();
-    }
-
-    fs::path Dir;
+  TemporaryFolder Dir{"hostile"};
 };
 
 // A glTF of one triangle whose nodes are given; every node may show mesh 0.
@@ -208,20 +196,20 @@ TEST_F(HostileInput, ModelFilesThatPromiseTooMuchAreRefusedBeforeTheyAreRead)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string result = Load(Write(c.file, c.bytes));
+        std::string result = Load(Dir.Write(c.file, c.bytes));
         EXPECT_NE(result.find(c.expected), std::string::npos) << result;
     }
     // The same builders give files that load, so the refusals above are the checks'.
-    EXPECT_EQ(Load(Write("one.gltf", Gltf(R"({"mesh": 0})"))), "loaded 1");
-    EXPECT_EQ(Load(Write("one.ply", ONE_TRIANGLE_PLY)), "loaded 1");
-    EXPECT_EQ(Load(Write("one.obj", ONE_TRIANGLE_OBJ)), "loaded 1");
+    EXPECT_EQ(Load(Dir.Write("one.gltf", Gltf(R"({"mesh": 0})"))), "loaded 1");
+    EXPECT_EQ(Load(Dir.Write("one.ply", ONE_TRIANGLE_PLY)), "loaded 1");
+    EXPECT_EQ(Load(Dir.Write("one.obj", ONE_TRIANGLE_OBJ)), "loaded 1");
 }
 
 // An import that outlasts its budget is stopped, and the load fails naming the file and the
 // budget; the same file loads within the player's limit.
 TEST_F(HostileInput, AnImportPastItsBudgetIsStopped)
 {
-    std::string path = Write("grid.obj", GridObj(300));
+    std::string path = Dir.Write("grid.obj", GridObj(300));
     MeshFileOptions tight;
     tight.ImportBudgetMs = 20;
     auto start = std::chrono::steady_clock::now();
@@ -235,7 +223,7 @@ TEST_F(HostileInput, AnImportPastItsBudgetIsStopped)
 // too much memory) is an error naming the file and the signal, and the player goes on.
 TEST_F(HostileInput, AnImportWhoseProcessDiesIsAnError)
 {
-    std::string path = Write("grid.obj", GridObj(600));
+    std::string path = Dir.Write("grid.obj", GridObj(600));
     std::string result;
     std::thread load([&] { result = Load(path); });
     pid_t child = -1;
@@ -255,18 +243,20 @@ TEST_F(HostileInput, AnImportWhoseProcessDiesIsAnError)
 // file's geometry.
 TEST_F(HostileInput, AModelFileNamedByManyObjectsGivesEachItsOwnMesh)
 {
-    Write("one.ply", ONE_TRIANGLE_PLY);
-    std::string objects;
-    for (int i = 0; i < 2000; ++i)
-        objects += (i ? "," : "") + std::string(R"({"name": "M)") + std::to_string(i) +
-                   R"(", "class": "3dObject", "mesh": {"file": "one.ply")" +
-                   (i == 1 ? R"(, "material": {"texture": {"width": 2, "height": 2}}})" : "}") + "}";
+    Dir.Write("one.ply", ONE_TRIANGLE_PLY);
+    SceneBuilder many;
+    for (int i = 0; i < 2000; ++i) {
+        Json mesh = {{"file", "one.ply"}};
+        if (i == 1)
+            mesh["material"] = {{"texture", {{"width", 2}, {"height", 2}}}};
+        many.Object({{"name", "M" + std::to_string(i)}, {"class", "3dObject"}, {"mesh", mesh}});
+    }
     PlayerHost host;
     std::string error;
     ASSERT_TRUE(host.Start(Scenario::ModulePath(), error)) << error;
     Json document;
     std::string scenePath = (Dir / "many.json").string();
-    ASSERT_TRUE(ParseSceneText(R"({"kinemora_scene": 1, "objects": [)" + objects + "]}", scenePath, document, error));
+    ASSERT_TRUE(ParseSceneText(many.Text(), scenePath, document, error));
     Scene scene;
     CKContext& context = host.GetContext();
     ASSERT_TRUE(LoadScene(context, host.GetModule(), document, scenePath, scene, error)) << error;
@@ -294,7 +284,7 @@ TEST_F(HostileInput, AGltfOfManyLevelsReachesTheSceneAsAnError)
     for (int i = 0; i < 2000; ++i)
         chain += (i ? "," : "") + std::string("{\"mesh\": 0") +
                  (i + 1 < 2000 ? ", \"children\": [" + std::to_string(i + 1) + "]}" : std::string("}"));
-    Write("deep.gltf", Gltf(chain));
+    Dir.Write("deep.gltf", Gltf(chain));
     Scenario s(R"({"kinemora_scene": 1, "objects": [{"name": "M", "class": "3dObject", "mesh": {"file": "deep.gltf"}}]})",
                -1, (Dir / "scene.json").string());
     EXPECT_EQ(s.ExitCode(), 2);
@@ -306,12 +296,13 @@ TEST_F(HostileInput, AGltfOfManyLevelsReachesTheSceneAsAnError)
 TEST_F(HostileInput, LargeScenesPlayThrough)
 {
     // A chain of 10,000 entities, each 1 along x from its parent.
-    std::string chain = R"({"kinemora_scene": 1, "frames": 2, "objects": [{"name": "E0"})";
+    SceneBuilder chain;
+    chain.Frames(2).Object({{"name", "E0"}});
     for (int i = 1; i < 10000; ++i)
-        chain += ",{\"name\": \"E" + std::to_string(i) + "\", \"parent\": \"E" + std::to_string(i - 1) +
-                 "\", \"position\": [1, 0, 0]}";
-    chain += R"(], "behaviors": [{"name": "move", "behavior": "Translate", "owner": "E0",
-        "inputs": {"Translate Vector": [0, 1, 0]}, "every_frame": ["In"]}]})";
+        chain.Object({{"name", "E" + std::to_string(i)},
+                      {"parent", "E" + std::to_string(i - 1)},
+                      {"position", {1, 0, 0}}});
+    chain.Behavior(EveryFrameBehavior("move", "Translate", "E0", {{"Translate Vector", {0, 1, 0}}}));
     Scenario deep(chain);
     ASSERT_TRUE(deep.Played()) << deep.Error();
     ExpectNear(deep.Position(1, "E9999"), MkVector(9999, 2, 0));
@@ -339,10 +330,9 @@ TEST_F(HostileInput, LargeScenesPlayThrough)
 // Pictures of scenes far from the origin, of many labels and of many large triangles end.
 TEST_F(HostileInput, PicturesOfExtremeScenesEnd)
 {
-    std::string crowd = R"({"kinemora_scene": 1, "objects": [)";
+    SceneBuilder crowd;
     for (int i = 0; i < 30000; ++i)
-        crowd += (i ? "," : "") + std::string("{\"name\": \"N") + std::to_string(i) + "\"}";
-    crowd += "]}";
+        crowd.Object({{"name", "N" + std::to_string(i)}});
     // 20,000 triangles, each wider than the view, one behind the other.
     std::string wall = R"({"kinemora_scene": 1, "render": {"camera": "Cam", "width": 4096, "height": 4096},
         "objects": [{"name": "Cam", "class": "Camera", "position": [0, 0, -5]},
@@ -365,7 +355,7 @@ TEST_F(HostileInput, PicturesOfExtremeScenesEnd)
     } cases[] = {
         {"one object 1e7 from the origin", R"({"kinemora_scene": 1, "render": {},
             "objects": [{"name": "Far", "position": [1e7, 0, 1e7]}]})", true},
-        {"30,000 names in one spot", crowd, false},
+        {"30,000 names in one spot", crowd.Text(), false},
         {"20,000 triangles filling a 4096 x 4096 view", wall, false},
         {"an entity at 2e15", R"({"kinemora_scene": 1, "objects": [{"name": "A", "position": [2e15, 0, 0]}]})", true},
         {"a camera at 1e16 and nothing else", R"({"kinemora_scene": 1, "render": {"camera": "Cam"},

@@ -12,6 +12,8 @@
 #include "tests/support/ReadText.h"
 #include "tests/support/ReplayPage.h"
 #include "tests/support/Scenario.h"
+#include "tests/support/SceneBuilder.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,26 +24,11 @@
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-
-// A folder of its own for each test, removed after it.
-class TempDir {
-public:
-    TempDir()
-    {
-        Path = fs::temp_directory_path() / ("kinemora-replay-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(Path);
-        fs::create_directories(Path);
-    }
-    ~TempDir() { fs::remove_all(Path); }
-    fs::path Path;
-};
 
 struct ReplayRun {
     PlayResult Result;
@@ -52,7 +39,7 @@ struct ReplayRun {
 // Plays a scene as `kinemora play --trace --html` does, keeping both.
 ReplayRun PlayWithPage(const std::string& sceneText, const std::string& sceneName)
 {
-    TempDir dir;
+    TemporaryFolder dir("replay");
     PlayRequest request;
     request.SceneText = sceneText;
     request.SceneName = sceneName;
@@ -446,10 +433,10 @@ TEST(HtmlReplay, ARecordPastItsBoundWritesNoPage)
 TEST(HtmlReplay, SceneTextCannotBreakOutOfThePage)
 {
     const std::string hostile = "</script><script>document.title='owned'</script><!--<script>&amp;\"'\u2028";
-    Json scene = {{"kinemora_scene", 1},
-                  {"description", hostile},
-                  {"objects", {{{"name", "</SCRIPT >" + hostile}, {"class", "3dObject"}, {"mesh", "box"}}}}};
-    ReplayRun run = PlayWithPage(scene.dump(), "<b>scene</b> & co.json");
+    SceneBuilder scene;
+    scene.Description(hostile).Object(
+        {{"name", "</SCRIPT >" + hostile}, {"class", "3dObject"}, {"mesh", "box"}});
+    ReplayRun run = PlayWithPage(scene.Text(), "<b>scene</b> & co.json");
     ASSERT_EQ(run.Result.ExitCode, 0) << run.Result.Error;
     // The template's scripts end where they should, and nowhere else.
     std::string lower = run.Html;
@@ -501,7 +488,7 @@ TEST(ThreeLibrary, MissingOrDamagedFilesAreRefusedNamingTheFile)
     };
     for (const LibraryCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        TemporaryFolder dir("replay");
         fs::create_directories(dir.Path / "examples/js/controls");
         if (c.coreText)
             std::ofstream(dir.Path / "three.min.js") << c.coreText;
@@ -516,7 +503,7 @@ TEST(ThreeLibrary, MissingOrDamagedFilesAreRefusedNamingTheFile)
     }
 
     // A directory where the file should be, and a file past the bound (sparse: no disk used).
-    TempDir dir;
+    TemporaryFolder dir("replay");
     fs::create_directories(dir.Path / "three.min.js");
     ThreeLibrary three;
     std::string error;
@@ -531,7 +518,7 @@ TEST(ThreeLibrary, MissingOrDamagedFilesAreRefusedNamingTheFile)
 
 TEST(ThreeLibrary, ScriptEndingsInTheLibraryAreEscapedForInlining)
 {
-    TempDir dir;
+    TemporaryFolder dir("replay");
     fs::create_directories(dir.Path / "examples/js/controls");
     std::ofstream(dir.Path / "three.min.js")
         << "var REVISION=\"111\";function WebGLRenderer(){}var a=\"</script>\",b=/<\\/SCRIPT/,c='<!--';";

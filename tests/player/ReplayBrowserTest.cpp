@@ -8,6 +8,7 @@
 // Without chromium they fail, saying how to install it, unless KINEMORA_SKIP_BROWSER is set.
 #include "tests/support/JsonExpect.h"
 #include "tests/support/ReadText.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,6 @@
 #include <set>
 #include <sstream>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -71,18 +71,10 @@ protected:
                 GTEST_SKIP() << "no chromium, and KINEMORA_SKIP_BROWSER is set";
             FAIL() << "the replay page is tested in Debian's chromium: apt-get install chromium (./dev.sh does)";
         }
-        Dir = fs::temp_directory_path() / ("kinemora-browser-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
-        std::string play = "cd '" + Dir.string() + "' && '" + TestPlayerPath() + "' play --html demo.html " +
-                           "--trace trace.jsonl --quiet --module '" + TestModulePath() + "' 2>play.txt";
+        std::string play = "cd '" + Dir.Path.string() + "' && '" + TestPlayerPath() +
+                           "' play --html demo.html " + "--trace trace.jsonl --quiet --module '" +
+                           TestModulePath() + "' 2>play.txt";
         ASSERT_EQ(RunCommand(play), 0) << ReadText(Dir / "play.txt");
-    }
-    void TearDown() override
-    {
-        if (!Dir.empty() && !HasFailure())
-            fs::remove_all(Dir);
     }
 
     // Opens the page at `fragment` in headless Chromium with a fresh profile and no network
@@ -90,18 +82,19 @@ protected:
     std::string OpenPage(const std::string& fragment, const std::string& extraFlags,
                          const std::string& page = "demo.html")
     {
-        std::string command = "cd '" + Dir.string() + "' && timeout 180 chromium --headless --no-sandbox " +
-                              "--disable-gpu --no-first-run --disable-background-networking " +
-                              "--disable-component-update --disable-sync --user-data-dir=profile " +
-                              "--window-size=1280,800 --virtual-time-budget=10000 " + extraFlags +
-                              " --dump-dom 'file://" + (Dir / page).string() + "#" + fragment +
-                              "' >dom.html 2>chromium.txt";
+        std::string command =
+            "cd '" + Dir.Path.string() + "' && timeout 180 chromium --headless --no-sandbox " +
+            "--disable-gpu --no-first-run --disable-background-networking " +
+            "--disable-component-update --disable-sync --user-data-dir=profile " +
+            "--window-size=1280,800 --virtual-time-budget=10000 " + extraFlags + " --dump-dom 'file://" +
+            (Dir / page).string() + "#" + fragment + "' >dom.html 2>chromium.txt";
         int code = RunCommand(command);
         EXPECT_EQ(code, 0) << "chromium failed; see " << (Dir / "chromium.txt");
         return ReadText(Dir / "dom.html");
     }
 
-    fs::path Dir;
+    // Kept when a test fails, with the page, the screenshot and what chromium said.
+    TemporaryFolder Dir{"browser", TemporaryFolder::KEEP_IF_FAILED};
 };
 
 // Every pixel of an RGB PNG, or none when it cannot be read.
@@ -195,8 +188,9 @@ TEST_F(ReplayBrowser, ASceneFarFromTheOriginOpens)
     std::ofstream(Dir / "far.json") << R"({"kinemora_scene": 1, "objects": [
         {"name": "Box", "class": "3dObject", "mesh": "box", "position": [1e16, 0, 0]},
         {"name": "Eye", "class": "Camera", "position": [1e16, 0, -10]}], "render": {"camera": "Eye"}})";
-    std::string play = "cd '" + Dir.string() + "' && '" + TestPlayerPath() + "' play far.json --html far.html " +
-                       "--quiet --module '" + TestModulePath() + "' 2>play.txt";
+    std::string play = "cd '" + Dir.Path.string() + "' && '" + TestPlayerPath() +
+                       "' play far.json --html far.html " + "--quiet --module '" + TestModulePath() +
+                       "' 2>play.txt";
     ASSERT_EQ(RunCommand(play), 0) << ReadText(Dir / "play.txt");
     Json report = SelfTestReport(OpenPage("selftest", "--use-gl=swiftshader --enable-unsafe-swiftshader", "far.html"));
     ASSERT_TRUE(report.is_object()) << "the page wrote no report; see " << (Dir / "dom.html");

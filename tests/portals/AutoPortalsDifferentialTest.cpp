@@ -4,7 +4,7 @@
 // their boxes, places without a mesh, links made beforehand one way or both, with and without a
 // portal entity. Both must make the same portals, with the same names, frames and flags, in the
 // same order, and leave every place with the same links, after a first run and after a second.
-#include "tests/portals/PortalSceneBuilders.h"
+#include "tests/support/PortalSceneBuilders.h"
 #include "tests/portals/ReferenceAutoPortals.h"
 
 #include "host/CKScene.h"

@@ -1,8 +1,8 @@
 // Occluder hulls: the flatness test, the outline of flat meshes, convex hulls through qhull with
 // its joggled retries, degenerate meshes, and the manager's cache of one hull per mesh.
 #include "host/CK3dObject.h"
-#include "tests/portals/OcclusionScene.h"
 #include "tests/support/MathExpect.h"
+#include "tests/support/OcclusionScene.h"
 
 #include <gtest/gtest.h>
 
@@ -264,8 +264,8 @@ TEST(OccluderHullCache, OccludersSharingAMeshShareItsHull)
 {
     OcclusionWorld world;
     PortalsManagerProbe probe(*world.Manager);
-    CK3dObject* left = world.AddOccluder("left", world.Quad, Placement(MkVector(-3, 0, 5)));
-    CK3dObject* right = world.AddOccluder("right", world.Quad, Placement(MkVector(3, 0, 5), MkVector(2, 1, 1)));
+    CK3dObject* left = world.AddOccluder("left", world.Quad, AlignedMatrix(MkVector(-3, 0, 5)));
+    CK3dObject* right = world.AddOccluder("right", world.Quad, AlignedMatrix(MkVector(3, 0, 5), MkVector(2, 1, 1)));
     const OccluderHull* hull = probe.Hull(left);
     ASSERT_NE(hull, nullptr);
     EXPECT_EQ(probe.Hull(right), hull);
@@ -293,8 +293,8 @@ TEST(OccluderHullCache, HullsAreBuiltWhenALoadIsDoneAndGoWithTheirMeshOrAtEngine
 {
     OcclusionWorld world;
     PortalsManagerProbe probe(*world.Manager);
-    CK3dObject* wall = world.AddOccluder("wall", world.Quad, Placement(MkVector(0, 0, 5)));
-    world.AddOccluder("pillar", world.Box, Placement(MkVector(3, 0, 5)));
+    CK3dObject* wall = world.AddOccluder("wall", world.Quad, AlignedMatrix(MkVector(0, 0, 5)));
+    world.AddOccluder("pillar", world.Box, AlignedMatrix(MkVector(3, 0, 5)));
     world.Manager->HandleLoadDone();
     EXPECT_EQ(probe.CachedHullCount(), 2u);
 

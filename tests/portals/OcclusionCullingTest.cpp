@@ -4,8 +4,9 @@
 // lies with respect to a plane is tested with the planes, in tests/math.)
 #include "host/CK3dObject.h"
 #include "portals/DebugLineKinds.h"
-#include "tests/portals/OcclusionScene.h"
+#include "tests/support/MathConstants.h"
 #include "tests/support/MathExpect.h"
+#include "tests/support/OcclusionScene.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,11 @@ namespace {
 class WallTest : public ::testing::Test {
 protected:
     OcclusionWorld World;
-    CK3dObject* Wall = World.AddOccluder("wall", World.Quad, Placement(MkVector(0, 0, 5), MkVector(2, 2, 1)));
+    CK3dObject* Wall = World.AddOccluder("wall", World.Quad, AlignedMatrix(MkVector(0, 0, 5), MkVector(2, 2, 1)));
 
     CK3dObject* AddBox(const char* name, const MkVector& position, float half = 0.3f, CK3dEntity* parent = nullptr)
     {
-        return World.AddObject(name, World.Box, Placement(position, MkVector(half, half, half)), parent);
+        return World.AddObject(name, World.Box, AlignedMatrix(position, MkVector(half, half, half)), parent);
     }
     std::vector<CKObject*> Occluded() const
     {
@@ -54,7 +55,7 @@ TEST_F(WallTest, AnObjectWhollyInTheWallsShadowIsHiddenForOneRender)
 {
     for (const PlacementCase& c : PLACEMENT_CASES) {
         SCOPED_TRACE(c.name);
-        CK3dObject* box = World.AddObject(c.name, World.Box, Placement(c.position, c.scale));
+        CK3dObject* box = World.AddObject(c.name, World.Box, AlignedMatrix(c.position, c.scale));
         World.Render();
         EXPECT_EQ(box->IsVisible() == FALSE, c.hidden);
         EXPECT_EQ(box->GetVisibility(), c.hidden ? VISIBILITY_HIDE : VISIBILITY_SHOW);
@@ -151,7 +152,7 @@ TEST_F(WallTest, AnObjectTheUserHidIsLeftAsItIs)
 TEST_F(WallTest, AnOccluderHiddenByAnEarlierOneOccludesNothing)
 {
     // A smaller wall behind the first, wholly in its shadow, and a box behind both.
-    CK3dObject* back = World.AddOccluder("back", World.Quad, Placement(MkVector(0, 0, 8), MkVector(1, 1, 1)));
+    CK3dObject* back = World.AddOccluder("back", World.Quad, AlignedMatrix(MkVector(0, 0, 8), MkVector(1, 1, 1)));
     CK3dObject* box = AddBox("box", MkVector(0, 0, 12));
     World.View->EnableDebugLines(TRUE);
     World.Render();
@@ -216,7 +217,7 @@ TEST_F(WallTest, WithoutACameraOrWithTheEyeInsideAnOccluderNothingIsHidden)
 
     World.View->AttachViewCamera(World.Eye);
     World.Context.DestroyObject(Wall);
-    World.AddOccluder("room", World.Box, Placement(MkVector(0, 0, 0), MkVector(3, 3, 3)));
+    World.AddOccluder("room", World.Box, AlignedMatrix(MkVector(0, 0, 0), MkVector(3, 3, 3)));
     World.Render();
     EXPECT_TRUE(box->IsVisible()) << "no face of the box around the eye looks at it";
 }
@@ -226,17 +227,17 @@ TEST_F(WallTest, DegenerateOccludersHideNothing)
     CK3dObject* box = AddBox("box", MkVector(0, 0, 10));
     const std::vector<std::string>& console = World.Context.GetConsoleLines();
     // Seen edge on: the eye in the wall's plane.
-    Wall->SetWorldMatrix(Placement(MkVector(0, 0, 5), MkVector(2, 2, 1)));
-    Wall->Rotate(MkVector(0, 1, 0), 1.5707964f);
+    Wall->SetWorldMatrix(AlignedMatrix(MkVector(0, 0, 5), MkVector(2, 2, 1)));
+    Wall->Rotate(MkVector(0, 1, 0), HALF_PI);
     Wall->SetPosition(MkVector(0, 0, 5));
     World.Render();
     EXPECT_TRUE(box->IsVisible());
     EXPECT_TRUE(console.empty()) << "a frame that can be inverted is nothing to report";
     // Flattened to a line by its scale, or standing for points on a line.
-    Wall->SetWorldMatrix(Placement(MkVector(0, 0, 5), MkVector(2, 0, 1)));
+    Wall->SetWorldMatrix(AlignedMatrix(MkVector(0, 0, 5), MkVector(2, 0, 1)));
     World.Render();
     EXPECT_TRUE(box->IsVisible());
-    Wall->SetWorldMatrix(Placement(MkVector(0, 0, 5), MkVector(2, 2, 1)));
+    Wall->SetWorldMatrix(AlignedMatrix(MkVector(0, 0, 5), MkVector(2, 2, 1)));
     World.Render();
     ASSERT_FALSE(box->IsVisible()) << "the wall as it was hides the box";
     CKMesh* line = MakeMesh(World.Context, "line", {{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {0, 1, 2, 1, 2, 3});
@@ -256,13 +257,13 @@ TEST_F(WallTest, AnOccluderWhoseFrameCannotBeInvertedIsReportedOncePerFlattening
     // pillar in front of the wall, is flat by its own scale from the start and stays so.
     CK3dEntity* frame = World.Context.CreateObjectOfClass<CK3dEntity>("frame");
     MkMatrix flattening;
-    Mk3DMatrixFromEulerAngles(flattening, 0.0f, 1.5707964f, 0.0f);
+    Mk3DMatrixFromEulerAngles(flattening, 0.0f, HALF_PI, 0.0f);
     flattening.SetRow(0, MkVector());
     flattening.SetRow(3, MkVector(0, 0, 5));
     frame->SetWorldMatrix(flattening);
     const MkMatrix start = Wall->GetWorldMatrix();
     CK3dObject* pillar =
-        World.AddOccluder("pillar", World.Box, Placement(MkVector(1.5f, 0, 3), MkVector(0.2f, 0, 0.2f)));
+        World.AddOccluder("pillar", World.Box, AlignedMatrix(MkVector(1.5f, 0, 3), MkVector(0.2f, 0, 0.2f)));
     ASSERT_FALSE(pillar->IsOutOfView());
     const std::vector<std::string>& console = World.Context.GetConsoleLines();
     auto reports = [&](const char* name) {
@@ -284,7 +285,7 @@ TEST_F(WallTest, AnOccluderWhoseFrameCannotBeInvertedIsReportedOncePerFlattening
         SCOPED_TRACE(step.name);
         if (step.flattened) {
             Wall->SetParent(frame, FALSE);
-            Wall->SetLocalMatrix(Placement(MkVector(), MkVector(2, 2, 1)));
+            Wall->SetLocalMatrix(AlignedMatrix(MkVector(), MkVector(2, 2, 1)));
         } else {
             Wall->SetParent(nullptr, FALSE);
             Wall->SetWorldMatrix(start);
@@ -315,8 +316,8 @@ TEST(Occlusion, AWallInASkewedFrameHidesWhatIsBehindItAndNotWhatIsInFront)
     local.SetRow(2, MkVector(s, 0, c));
     world.AddOccluder("wall", world.Quad, local, frame);
     const MkVector small(0.2f, 0.2f, 0.2f);
-    CK3dObject* front = world.AddObject("front", world.Box, Placement(MkVector(0, 0, 4.8f), small));
-    CK3dObject* behind = world.AddObject("behind", world.Box, Placement(MkVector(0, 0, 9), small));
+    CK3dObject* front = world.AddObject("front", world.Box, AlignedMatrix(MkVector(0, 0, 4.8f), small));
+    CK3dObject* behind = world.AddObject("behind", world.Box, AlignedMatrix(MkVector(0, 0, 9), small));
     world.Render();
     EXPECT_TRUE(front->IsVisible());
     EXPECT_FALSE(behind->IsVisible());
@@ -327,9 +328,9 @@ TEST(Occlusion, ASceneFarFromTheOriginIsCulledLikeOneNearIt)
     OcclusionWorld world;
     const MkVector far(0, 0, -300000);
     world.Eye->SetPosition(far);
-    world.AddOccluder("wall", world.Quad, Placement(far + MkVector(0, 0, 5), MkVector(2, 2, 1)));
+    world.AddOccluder("wall", world.Quad, AlignedMatrix(far + MkVector(0, 0, 5), MkVector(2, 2, 1)));
     const MkVector small(0.3f, 0.3f, 0.3f);
-    CK3dObject* box = world.AddObject("box", world.Box, Placement(far + MkVector(0, 0, 10), small));
+    CK3dObject* box = world.AddObject("box", world.Box, AlignedMatrix(far + MkVector(0, 0, 10), small));
     world.Render();
     EXPECT_FALSE(box->IsVisible());
 }
@@ -338,12 +339,12 @@ TEST(Occlusion, AConvexOccluderHidesWhatIsBehindItsOutline)
 {
     // A pillar (the cube scaled 1 x 3 x 1), turned 30 degrees about y, 6 ahead.
     OcclusionWorld world;
-    CK3dObject* pillar = world.AddOccluder("pillar", world.Box, Placement(MkVector(0, 0, 6), MkVector(1, 3, 1)));
+    CK3dObject* pillar = world.AddOccluder("pillar", world.Box, AlignedMatrix(MkVector(0, 0, 6), MkVector(1, 3, 1)));
     pillar->Rotate(MkVector(0, 1, 0), 0.5235988f);
     const MkVector small(0.3f, 0.3f, 0.3f);
-    CK3dObject* hidden = world.AddObject("hidden", world.Box, Placement(MkVector(0, 0, 12), small));
-    CK3dObject* beside = world.AddObject("beside", world.Box, Placement(MkVector(3, 0, 12), small));
-    CK3dObject* above = world.AddObject("above", world.Box, Placement(MkVector(0, 7, 12), small));
+    CK3dObject* hidden = world.AddObject("hidden", world.Box, AlignedMatrix(MkVector(0, 0, 12), small));
+    CK3dObject* beside = world.AddObject("beside", world.Box, AlignedMatrix(MkVector(3, 0, 12), small));
+    CK3dObject* above = world.AddObject("above", world.Box, AlignedMatrix(MkVector(0, 7, 12), small));
     world.Render();
     EXPECT_FALSE(hidden->IsVisible());
     EXPECT_TRUE(beside->IsVisible());

@@ -4,7 +4,7 @@
 // between renders. Both sides work out the occluders' planes the same way; what is compared is
 // what the walks hide, and the order in which they list it.
 #include "host/CK3dObject.h"
-#include "tests/portals/OcclusionScene.h"
+#include "tests/support/OcclusionScene.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +115,7 @@ template <class Manager> struct RandomScene {
             // Braces: the numbers are drawn in the order written.
             MkVector position{uniform(-6, 6), uniform(-3, 3), uniform(-4, 10)};
             MkVector scale{uniform(0.2f, 1.5f), uniform(0.2f, 1.5f), uniform(0.2f, 1.5f)};
-            MkMatrix local = Placement(position, scale);
+            MkMatrix local = AlignedMatrix(position, scale);
             if (entity->GetParent())
                 local.SetRow(3, MkVector{uniform(-2, 2), uniform(-2, 2), uniform(-2, 2)});
             entity->SetLocalMatrix(local);

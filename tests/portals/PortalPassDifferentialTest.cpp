@@ -5,8 +5,8 @@
 // groups holding objects that are not 3D entities). Both must leave exactly the same places and
 // objects shown, the same clip rectangles, the same three outputs in the same order, and the
 // same console lines, after a first pass and after a second one with the cameras turned.
-#include "tests/portals/PortalSceneBuilders.h"
-#include "tests/portals/ReferencePortalPass.h"
+#include "tests/support/PortalSceneBuilders.h"
+#include "tests/support/ReferencePortalPass.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // where the player cannot reach (no manager, inputs changed between frames).
 #include "host/CKAttributeManager.h"
 #include "host/CKScene.h"
-#include "tests/portals/OcclusionScene.h"
-#include "tests/portals/PortalSceneBuilders.h"
+#include "tests/support/OcclusionScene.h"
+#include "tests/support/PortalSceneBuilders.h"
 #include "tests/support/TestScene.h"
 
 #include <gtest/gtest.h>
@@ -92,11 +92,11 @@ protected:
     {
         CK3dObject* wall = World.Context.CreateObjectOfClass<CK3dObject>("Wall");
         wall->SetMesh(QuadMesh(World.Context));
-        wall->SetWorldMatrix(Placement(MkVector(0, 1, 2.5f), MkVector(1.5f, 1.5f, 1)));
+        wall->SetWorldMatrix(AlignedMatrix(MkVector(0, 1, 2.5f), MkVector(1.5f, 1.5f, 1)));
         wall->SetAttribute(World.Manager->GetOccluderAttribute());
         CK3dObject* crate = World.Context.CreateObjectOfClass<CK3dObject>("Crate");
         crate->SetMesh(BoxMesh(World.Context));
-        crate->SetWorldMatrix(Placement(MkVector(0, 1, 3.5f), MkVector(0.3f, 0.3f, 0.3f)));
+        crate->SetWorldMatrix(AlignedMatrix(MkVector(0, 1, 3.5f), MkVector(0.3f, 0.3f, 0.3f)));
         World.Context.GetCurrentScene()->AddObjectToScene(wall);
         World.Context.GetCurrentScene()->AddObjectToScene(crate);
         World.Manager->HandleBeforeRender(World.View);

@@ -1,7 +1,8 @@
-// Tolerant comparisons of math values for tests.
+// Tolerant comparisons of math values and placements for tests.
 #pragma once
 
 #include "math/MkMath.h"
+#include "tests/support/Placement.h"
 
 #include <gtest/gtest.h>
 
@@ -38,14 +39,43 @@ inline void ExpectSameRotation(const MkQuaternion& actual, const MkQuaternion& e
     EXPECT_NEAR(actual.w, sign * expected.w, tolerance) << "w";
 }
 
-// A matrix from its three axes and position.
-inline MkMatrix MatrixFromAxes(const MkVector& right, const MkVector& up, const MkVector& dir,
-                               const MkVector& position = MkVector())
+// Placements, part by part.
+inline void ExpectAxes(const Placement& actual, const MkVector& right, const MkVector& up, const MkVector& dir,
+                       float tolerance = MATH_TOLERANCE)
 {
-    MkMatrix m = MkMatrix::Identity();
-    m.SetRow(0, right);
-    m.SetRow(1, up);
-    m.SetRow(2, dir);
-    m.SetRow(3, position);
-    return m;
+    {
+        SCOPED_TRACE("right");
+        ExpectNear(actual.right, right, tolerance);
+    }
+    {
+        SCOPED_TRACE("up");
+        ExpectNear(actual.up, up, tolerance);
+    }
+    {
+        SCOPED_TRACE("dir");
+        ExpectNear(actual.dir, dir, tolerance);
+    }
+}
+
+inline void ExpectPlacement(const Placement& actual, const Placement& expected, float tolerance = MATH_TOLERANCE)
+{
+    {
+        SCOPED_TRACE("position");
+        ExpectNear(actual.position, expected.position, tolerance);
+    }
+    ExpectAxes(actual, expected.right, expected.up, expected.dir, tolerance);
+    {
+        SCOPED_TRACE("scale");
+        ExpectNear(actual.scale, expected.scale, tolerance);
+    }
+}
+
+// The unit axes form a frame: at right angles and left-handed (dir = right x up). A trace
+// normalises axes, so a collapsed axis shows in the scale instead.
+inline void ExpectSoundFrame(const Placement& p)
+{
+    EXPECT_NEAR(DotProduct(p.right, p.up), 0.0f, 1e-3f);
+    EXPECT_NEAR(DotProduct(p.up, p.dir), 0.0f, 1e-3f);
+    EXPECT_NEAR(DotProduct(p.dir, p.right), 0.0f, 1e-3f);
+    ExpectNear(CrossProduct(p.right, p.up), p.dir, 1e-3f);
 }

@@ -1,5 +1,6 @@
 // A host context with helpers to build small scenes and run one behaviour at a time, for unit
-// tests that call a behaviour's functions directly.
+// tests that call a behaviour's functions directly; inputs set by name, in the host's text syntax
+// or as raw floats; and entities' placements read and set through the host.
 #pragma once
 
 #include "host/CK3dEntity.h"
@@ -7,9 +8,11 @@
 #include "host/CKContext.h"
 #include "host/CKFlatEntity.h"
 #include "host/CKParameter.h"
+#include "tests/support/MathExpect.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -84,3 +87,79 @@ public:
 private:
     std::vector<std::unique_ptr<CKBehaviorPrototype>> Prototypes;
 };
+
+// One input by name and its value in the host's text syntax ("1,0,0", "0:90", "TRUE", an
+// object's name). A null text leaves the input without a source, so the behaviour's preset
+// applies.
+struct TextInput {
+    const char* name;
+    const char* text;
+};
+
+// One input by name and its value as raw floats (vectors, angles, quaternions, matrices), for
+// values the text syntax does not write, such as NaN.
+struct RawInput {
+    const char* name;
+    std::vector<float> values;
+};
+
+inline CKParameterIn* InputNamed(const CKBehavior* beh, const char* name)
+{
+    for (int i = 0; i < beh->GetInputParameterCount(); ++i)
+        if (std::strcmp(beh->GetInputParameter(i)->GetName(), name) == 0)
+            return beh->GetInputParameter(i);
+    ADD_FAILURE() << "no input parameter \"" << name << "\" on " << beh->GetPrototypeName();
+    return nullptr;
+}
+
+inline void SetInputs(const CKBehavior* beh, const std::vector<TextInput>& inputs)
+{
+    for (const TextInput& input : inputs) {
+        CKParameterIn* parameter = InputNamed(beh, input.name);
+        if (!parameter)
+            continue;
+        if (!input.text)
+            parameter->SetDirectSource(nullptr);
+        else
+            EXPECT_TRUE(parameter->EnsureOwnSource()->SetStringValue(input.text))
+                << input.name << " = " << input.text;
+    }
+}
+
+inline void SetRawInput(const CKBehavior* beh, const RawInput& input)
+{
+    CKParameterIn* parameter = InputNamed(beh, input.name);
+    if (!parameter)
+        return;
+    int size = static_cast<int>(input.values.size() * sizeof(float));
+    EXPECT_EQ(parameter->EnsureOwnSource()->SetValue(input.values.data(), size), CK_OK) << input.name;
+}
+
+// The world placement the host gives, with the lengths of the world axes as scale.
+inline Placement WorldPlacement(const CK3dEntity* entity)
+{
+    Placement p;
+    entity->GetPosition(&p.position);
+    entity->GetOrientation(&p.dir, &p.up, &p.right);
+    entity->GetScale(&p.scale, FALSE);
+    return p;
+}
+
+// Sets a world orientation from dir and up (right = up x dir).
+inline void Orient(CK3dEntity* entity, const MkVector& dir, const MkVector& up)
+{
+    MkVector right = CrossProduct(up, dir);
+    entity->SetOrientation(dir, up, &right, nullptr, FALSE);
+}
+
+// The entity's world matrix is finite, its axes have length and are at right angles, and it
+// is left-handed: dir = right x up.
+inline void ExpectSoundFrame(const CK3dEntity* entity)
+{
+    const MkMatrix& m = entity->GetWorldMatrix();
+    ASSERT_TRUE(IsFinite(m));
+    MkVector right = Normalize(m.GetRow(0)), up = Normalize(m.GetRow(1)), dir = Normalize(m.GetRow(2));
+    for (const MkVector& axis : {right, up, dir})
+        EXPECT_NEAR(axis.Magnitude(), 1.0f, 1e-3f) << "an axis lost its length";
+    ExpectSoundFrame(Placement{m.GetRow(3), right, up, dir});
+}

@@ -1,7 +1,9 @@
 // The animation behaviours played end to end: the step each frame gives the animation, what
 // fires, what the behaviours return, and where the animated entities and characters end up,
 // checked on the trace.
-#include "tests/behaviors/constraint/ConstraintScenarioSupport.h"
+#include "tests/support/MathConstants.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 #include <limits>
 
@@ -27,7 +29,7 @@ Json StageObjects()
 // Where the box is in the world at local x, through the stage as the trace shows it.
 MkVector BoxAt(const Scenario& s, int frame, float localX)
 {
-    return TraceToWorld(TracePlacement(s, frame, "Stage"), MkVector(localX, 0, 0));
+    return WorldPoint(TracePlacement(s, frame, "Stage"), MkVector(localX, 0, 0));
 }
 
 Json Player(const std::string& name, const std::string& behavior, const Json& inputs, const Json& start)
@@ -101,15 +103,16 @@ TEST(AnimationScenario, PlayAnimation3dEntityStepsAsEachCaseSays)
         Json inputs = {{"Animation", "Slide"}};
         inputs.update(Json::parse(c.inputs));
         int frames = static_cast<int>(c.frames.size());
-        Scenario s(ConstraintScene(StageObjects(),
-                                   Json::array({Player("play", "Play Animation 3D Entity", inputs, {"On"})}), frames,
-                                   c.frameMs));
+        Scenario s(SceneBuilder(StageObjects(),
+                                Json::array({Player("play", "Play Animation 3D Entity", inputs, {"On"})}))
+                       .Frames(frames)
+                       .FrameMs(c.frameMs));
         ASSERT_TRUE(s.Played()) << s.Error();
         for (int f = 0; f < frames; ++f) {
             SCOPED_TRACE("frame " + std::to_string(f));
             const PlayFrame& expected = c.frames[f];
             EXPECT_EQ(s.ResultCode(f, "play"), expected.result);
-            EXPECT_EQ(s.Fired(f, "play"), expected.loopPlayed ? ONE_LOOP : NOTHING);
+            EXPECT_EQ(s.Fired(f, "play"), expected.loopPlayed ? ONE_LOOP : FIRED_NOTHING);
             ExpectProgression(s, f, "play", expected.progression);
             ExpectNear(s.Position(f, "Box"), BoxAt(s, f, expected.boxX), 1e-3f);
         }
@@ -143,9 +146,7 @@ TEST(AnimationScenario, OffStopsWhereThePlaybackIsAndWinsOverOn)
         Json behaviors = Json::array({Player("play", "Play Animation 3D Entity", {{"Animation", "Slide"}}, c.start),
                                       StartedBehavior("tick", "Translate", "Stage", Json::object())});
         int frames = static_cast<int>(c.results.size());
-        Json scene = {{"kinemora_scene", 1}, {"frames", frames}, {"frame_ms", 1000}, {"objects", StageObjects()},
-                      {"behaviors", behaviors}, {"links", links}};
-        Scenario s(scene.dump());
+        Scenario s(SceneBuilder(StageObjects(), behaviors).Frames(frames).FrameMs(1000).Links(links));
         ASSERT_TRUE(s.Played()) << s.Error();
         for (int f = 0; f < frames; ++f)
             EXPECT_EQ(s.ResultCode(f, "play"), c.results[f]) << "frame " << f;
@@ -177,12 +178,6 @@ Json RidingObjects()
         {"name": "Pose", "class": "GlobalAnimation"}])");
 }
 
-Json SceneWith(const Json& objects, const Json& behaviors, int frames, float frameMs)
-{
-    return {{"kinemora_scene", 1}, {"frames", frames}, {"frame_ms", frameMs}, {"objects", objects},
-            {"behaviors", behaviors}};
-}
-
 TEST(AnimationScenario, OnPutsTheCharactersAtTheOriginInTheOrderOfTheirParts)
 {
     // The rider is reset, then the horse (which carries the rider off the origin), then the
@@ -190,7 +185,7 @@ TEST(AnimationScenario, OnPutsTheCharactersAtTheOriginInTheOrderOfTheirParts)
     // at (2, 1, 0) on the horse.
     Json behaviors = Json::array({{{"name", "ride"}, {"behavior", "Play Global Animation"}, {"owner", "Horse"},
                                    {"inputs", {{"Animation", "Ride"}, {"Duration", 10000}}}, {"start", {"On"}}}});
-    Scenario s(SceneWith(RidingObjects(), behaviors, 2, 2500).dump());
+    Scenario s(SceneBuilder(RidingObjects(), behaviors).Frames(2).FrameMs(2500));
     ASSERT_TRUE(s.Played()) << s.Error();
     for (const char* character : {"Horse", "Rider"}) {
         SCOPED_TRACE(character);
@@ -224,7 +219,7 @@ TEST(AnimationScenario, OnlyOnReadiesTheCharactersAndSetStepResetsThemEveryTime)
         Json behaviors = Json::array({EveryFrameBehavior("drift", "Translate", "Rider", {{"Translate Vector", {1, 0, 0}}}),
                                       EveryFrameBehavior("lift", "Translate", "Hat", {{"Translate Vector", {0, 1, 0}}}),
                                       anim});
-        Scenario s(SceneWith(RidingObjects(), behaviors, 3, 1000).dump());
+        Scenario s(SceneBuilder(RidingObjects(), behaviors).Frames(3).FrameMs(1000));
         ASSERT_TRUE(s.Played()) << s.Error();
         // Frame 0: both reset after the drift.
         ExpectNear(s.Position(0, "Rider"), MkVector(0, 0, 0));
@@ -265,11 +260,12 @@ TEST(AnimationScenario, TheStepBehavioursSetTheStepAtOnce)
         objects.push_back(o);
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Scenario s(SceneWith(objects, Json::array({StartedBehavior("step", c.behavior, "Box", c.inputs)}), 2, 16)
-                       .dump());
+        Scenario s(SceneBuilder(objects, Json::array({StartedBehavior("step", c.behavior, "Box", c.inputs)}))
+                       .Frames(2)
+                       .FrameMs(16));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "step"), 0);
-        EXPECT_EQ(s.Fired(0, "step"), OUT);
+        EXPECT_EQ(s.Fired(0, "step"), FIRED_OUT);
         EXPECT_FALSE(s.Ran(1, "step"));
         ExpectNear(s.Position(0, "Box"), BoxAt(s, 0, c.boxX), 1e-3f);
         MkVector horse = s.Position(0, "Horse");
@@ -285,12 +281,12 @@ TEST(AnimationScenario, APlayerWithoutGlobalAnimationKeepsTimeAndTouchesNothing)
         SCOPED_TRACE(frameMs);
         Json behaviors = Json::array({{{"name", "play"}, {"behavior", "Play Global Animation"},
                                        {"inputs", {{"Duration", 1000}, {"Loop", false}}}, {"start", {"On"}}}});
-        Scenario s(SceneWith(StageObjects(), behaviors, 4, frameMs).dump());
+        Scenario s(SceneBuilder(StageObjects(), behaviors).Frames(4).FrameMs(frameMs));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "play"), 1);
         bool ends = frameMs > 1000.0f;
         EXPECT_EQ(s.ResultCode(1, "play"), ends ? 0 : 1);
-        EXPECT_EQ(s.Fired(1, "play"), ends ? ONE_LOOP : NOTHING);
+        EXPECT_EQ(s.Fired(1, "play"), ends ? ONE_LOOP : FIRED_NOTHING);
         EXPECT_EQ(s.ResultCode(3, "play"), ends ? DID_NOT_RUN : 1);
         for (int f = 0; f < 2; ++f)
             ExpectProgression(s, f, "play", NOT_WRITTEN);

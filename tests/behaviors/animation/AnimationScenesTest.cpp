@@ -1,6 +1,7 @@
 // Animations and characters in scene files: what the loader builds from them and the clear
 // error, with its JSON path, for each malformed one.
-#include "tests/behaviors/basic/BasicScenarioSupport.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TEST(AnimationScenes, EachMalformedAnimationOrCharacterIsRefusedWithItsPath)
 {
     for (const AnimationErrorCase& c : ANIMATION_ERROR_CASES) {
         SCOPED_TRACE(c.name);
-        Scenario s(SceneText(Json::parse(c.objects), Json::array()), -1, "bad.json");
+        Scenario s(SceneBuilder(Json::parse(c.objects), Json::array()), -1, "bad.json");
         EXPECT_EQ(s.ExitCode(), 2);
         EXPECT_EQ(s.Error(), c.message);
         EXPECT_EQ(s.FrameCount(), 0);
@@ -81,11 +82,11 @@ TEST(AnimationScenes, EachMalformedAnimationOrCharacterIsRefusedWithItsPath)
 
 TEST(AnimationScenes, PartsHangFromTheirCharacterUnlessGivenAParent)
 {
-    Scenario s(SceneText(Json::parse(R"([
+    Scenario s(SceneBuilder(Json::parse(R"([
         {"name": "Hero", "class": "Character", "position": [3, 0, 0]},
         {"name": "Arm", "class": "CharacterPart", "character": "Hero", "mesh": "box", "position": [1, 0, 0]},
         {"name": "Hand", "class": "CharacterPart", "character": "Hero", "parent": "Arm", "position": [1, 0, 0]}])"),
-                         Json::array()));
+                            Json::array()));
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_EQ(TraceParent(s, 0, "Arm"), "Hero");
     EXPECT_EQ(TraceParent(s, 0, "Hand"), "Arm");

@@ -1,6 +1,8 @@
 // Set World Matrix and Set Local Matrix checked on the host's matrices. Parent changes and the
 // placements seen in a trace are played in MatrixHierarchyScenariosTest.cpp.
-#include "tests/behaviors/basic/BasicBehaviorTestSupport.h"
+#include "behaviors/basic/BasicBehaviors.h"
+#include "tests/support/MathConstants.h"
+#include "tests/support/TestScene.h"
 
 #include <cmath>
 #include <string>

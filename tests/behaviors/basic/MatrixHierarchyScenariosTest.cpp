@@ -1,6 +1,8 @@
 // Set World Matrix, Set Local Matrix, Add Child and Set Parent played end to end and checked on
 // the trace.
-#include "tests/behaviors/basic/BasicScenarioSupport.h"
+#include "tests/support/MathConstants.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 #include <map>
 
@@ -86,11 +88,11 @@ TEST(MatrixScenario, PlacesTheTargetAndItsChild)
 {
     for (const MatrixCase& c : MATRIX_CASES) {
         SCOPED_TRACE(c.name);
-        Scenario s(
-            SceneText(HIERARCHY, Json::array({StartedBehavior("b", c.behavior, c.owner, c.inputs)}), 2));
+        Scenario s(SceneBuilder(HIERARCHY, Json::array({StartedBehavior("b", c.behavior, c.owner, c.inputs)}))
+                       .Frames(2));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "b"), 0);
-        EXPECT_EQ(s.Fired(0, "b"), OUT);
+        EXPECT_EQ(s.Fired(0, "b"), FIRED_OUT);
         EXPECT_FALSE(s.Ran(1, "b"));
 
         Placement expected = GIVEN_PLACEMENT;
@@ -129,10 +131,11 @@ TEST(MatrixScenario, AMatrixWithoutSourceAppliesNothing)
         SCOPED_TRACE(behavior);
         Json inputs = {
             {behavior == std::string("Set World Matrix") ? "World Matrix" : "Local Matrix", nullptr}};
-        Scenario s(SceneText(HIERARCHY, Json::array({StartedBehavior("b", behavior, "Target", inputs)}), 2));
+        Scenario s(SceneBuilder(HIERARCHY, Json::array({StartedBehavior("b", behavior, "Target", inputs)}))
+                       .Frames(2));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "b"), 0);
-        EXPECT_EQ(s.Fired(0, "b"), OUT);
+        EXPECT_EQ(s.Fired(0, "b"), FIRED_OUT);
         EXPECT_FALSE(s.Ran(1, "b"));
         ExpectPlacement(WorldPlacement(s, 1, "Target"), WorldPlacement(s, 1, "TwinTarget"));
         ExpectPlacement(WorldPlacement(s, 1, "Child"), WorldPlacement(s, 1, "TwinChild"));
@@ -162,16 +165,16 @@ const ParentCase PARENT_CASES[] = {
 // cycle is refused.
 TEST(HierarchyScenario, ParentChangesKeepWorldPlacements)
 {
-    Scenario before(SceneText(HIERARCHY, Json::array()));
+    Scenario before(SceneBuilder(HIERARCHY, Json::array()));
     ASSERT_TRUE(before.Played()) << before.Error();
     for (const ParentCase& c : PARENT_CASES) {
         SCOPED_TRACE(c.name);
         std::string input = c.behavior == std::string("Add Child") ? "Child" : "Parent";
-        Scenario s(SceneText(HIERARCHY,
-                             Json::array({StartedBehavior("b", c.behavior, "Target", {{input, c.input}})})));
+        Scenario s(SceneBuilder(
+            HIERARCHY, Json::array({StartedBehavior("b", c.behavior, "Target", {{input, c.input}})})));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "b"), 0);
-        EXPECT_EQ(s.Fired(0, "b"), OUT);
+        EXPECT_EQ(s.Fired(0, "b"), FIRED_OUT);
         for (const char* name : {"Root", "Target", "Child", "Other"}) {
             SCOPED_TRACE(name);
             std::string expectedParent =

@@ -1,7 +1,9 @@
 // Set Orientation and Set Euler Orientation driven through the host directly: frames built from
 // nearly parallel inputs, and the input layouts reshaped message by message. The scenes of
 // OrientationScenariosTest.cpp play the rest.
-#include "tests/behaviors/basic/BasicBehaviorTestSupport.h"
+#include "behaviors/basic/BasicBehaviors.h"
+#include "tests/support/MathConstants.h"
+#include "tests/support/TestScene.h"
 
 #include <cmath>
 
@@ -137,8 +139,6 @@ void ExpectEulerAxes(const CK3dEntity* entity, float x, float y, float z)
     ExpectNear(p.dir, rotation.GetRow(2));
 }
 
-constexpr float DEG = HALF_PI / 90.0f;
-
 // Values are not converted by the callback: a retyped input keeps its source, and Angle and
 // Euler Angles values share their first float.
 TEST_F(EulerLayoutTest, RetypedInputsReadThroughTheSourceTheyHad)
@@ -147,11 +147,11 @@ TEST_F(EulerLayoutTest, RetypedInputsReadThroughTheSourceTheyHad)
     SetInputs(beh, {{"Orientation", "0:90,0:45,0:30"}});
     EditMergeSetting(FALSE);
     scene.Run(beh);
-    ExpectEulerAxes(target, 90 * DEG, 0.0f, 0.0f); // "X" reads x; "Y" and "Z" start at 0
+    ExpectEulerAxes(target, 90 * DEGREE, 0.0f, 0.0f); // "X" reads x; "Y" and "Z" start at 0
 
     EditMergeSetting(TRUE);
     scene.Run(beh);
-    ExpectEulerAxes(target, 90 * DEG, 45 * DEG, 30 * DEG); // the untouched source again
+    ExpectEulerAxes(target, 90 * DEGREE, 45 * DEGREE, 30 * DEGREE); // the untouched source again
 
     // The setting says merged while the inputs are still split: the three angles are read at
     // once from the Angle input "X", which fills x alone.
@@ -159,7 +159,7 @@ TEST_F(EulerLayoutTest, RetypedInputsReadThroughTheSourceTheyHad)
     SetInputs(beh, {{"X", "0:60"}, {"Y", "0:20"}, {"Z", "0:10"}});
     scene.SetLocal(beh, 0, CKBOOL(TRUE));
     EXPECT_EQ(scene.Run(beh), BEHAVIOR_OK);
-    ExpectEulerAxes(target, 60 * DEG, 0.0f, 0.0f);
+    ExpectEulerAxes(target, 60 * DEGREE, 0.0f, 0.0f);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Set Orientation, Set Euler Orientation (and its two input layouts as scenes load them), Get
 // Euler Orientation and Set Quaternion Orientation, played end to end and checked on the trace.
-#include "tests/behaviors/basic/BasicScenarioSupport.h"
+#include "tests/support/MathConstants.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -16,7 +18,6 @@ const char* const SCALED_REFERENTIALS = R"(
     {"name": "Outer", "position": [0, 4, 0], "euler": [0, 1.5707963, 0], "scale": [3, 1, 1]},
     {"name": "Nested Referential", "parent": "Outer", "position": [1, 0, 0], "euler": [1.5707963, 0, 0],
      "scale": [1, 1, 5]})";
-constexpr float INV_SQRT2 = 0.70710678f;
 // The world axes the nested referential's rotation gives to dir (1, 0, 1) and up (0, 1, 0).
 const MkVector NESTED_RIGHT(0, INV_SQRT2, -INV_SQRT2), NESTED_UP = X_AXIS, NESTED_DIR(0, -INV_SQRT2, -INV_SQRT2);
 
@@ -43,11 +44,12 @@ struct AxesCase {
 void ExpectTargetAxes(const char* behavior, const AxesCase& c)
 {
     SCOPED_TRACE(c.name);
-    Scenario s(SceneText(TARGET_AND_TWIN,
-                         Json::array({StartedBehavior("b", behavior, "Target", Json::parse(c.inputs))}), 2));
+    Scenario s(SceneBuilder(TARGET_AND_TWIN,
+                            Json::array({StartedBehavior("b", behavior, "Target", Json::parse(c.inputs))}))
+                   .Frames(2));
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_EQ(s.ResultCode(0, "b"), 0);
-    EXPECT_EQ(s.Fired(0, "b"), OUT);
+    EXPECT_EQ(s.Fired(0, "b"), FIRED_OUT);
     EXPECT_FALSE(s.Ran(1, "b")) << "\"In\" was not consumed";
     Placement expected = TracePlacement(s, 1, "Twin");
     expected.right = c.right, expected.up = c.up, expected.dir = c.dir; // position and scale kept
@@ -107,12 +109,12 @@ TEST(SetOrientationScenario, WithoutADefinedFrameKeepsTheOrientation)
 {
     for (const char* inputs : DEGENERATE_ORIENTATIONS) {
         SCOPED_TRACE(inputs);
-        Scenario s(SceneText(
-            TARGET_AND_TWIN,
-            Json::array({StartedBehavior("b", "Set Orientation", "Target", Json::parse(inputs))}), 2));
+        Scenario s(SceneBuilder(TARGET_AND_TWIN, Json::array({StartedBehavior(
+                                                     "b", "Set Orientation", "Target", Json::parse(inputs))}))
+                       .Frames(2));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "b"), 0);
-        EXPECT_EQ(s.Fired(0, "b"), OUT);
+        EXPECT_EQ(s.Fired(0, "b"), FIRED_OUT);
         EXPECT_FALSE(s.Ran(1, "b")) << "\"In\" was not consumed";
         ExpectPlacement(TracePlacement(s, 1, "Target"), TracePlacement(s, 1, "Twin"));
     }
@@ -151,10 +153,10 @@ TEST(SetEulerOrientationScenario, TurnsAboutXThenYThenZ)
                             {{"Axis Of Rotation", {0, 0, 1}}, {"Angle Of Rotation", c.z}}),
             StartedBehavior("set", "Set Euler Orientation", "Root", {{"Orientation", {c.x, c.y, c.z}}}),
         });
-        Scenario s(SceneText(objects, behaviors));
+        Scenario s(SceneBuilder(objects, behaviors));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "set"), 0);
-        EXPECT_EQ(s.Fired(0, "set"), OUT);
+        EXPECT_EQ(s.Fired(0, "set"), FIRED_OUT);
         Placement expected = TracePlacement(s, 0, "Reference");
         expected.position = MkVector(4.0f, 0.0f, 0.0f);
         ExpectPlacement(TracePlacement(s, 0, "Root"), expected);
@@ -170,10 +172,10 @@ TEST(GetEulerOrientationScenario, GivesBackTheAnglesSetWhateverTheScale)
         Json behaviors = Json::array(
             {StartedBehavior("set", "Set Euler Orientation", "Target", {{"Orientation", {c.x, c.y, c.z}}}),
              StartedBehavior("get", "Get Euler Orientation", "Target", Json::object())});
-        Scenario s(SceneText(objects, behaviors));
+        Scenario s(SceneBuilder(objects, behaviors));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "get"), 0);
-        EXPECT_EQ(s.Fired(0, "get"), OUT);
+        EXPECT_EQ(s.Fired(0, "get"), FIRED_OUT);
         const Json& outputs = s.Behavior(0, "get")["outputs"];
         ASSERT_TRUE(outputs.contains("X") && outputs.contains("Y") && outputs.contains("Z"))
             << outputs.dump();
@@ -257,8 +259,6 @@ Placement EulerAxes(float x, float y, float z)
     return {MkVector(), rotation.GetRow(0), rotation.GetRow(1), rotation.GetRow(2)};
 }
 
-constexpr float DEG = HALF_PI / 90.0f;
-
 struct EulerReadCase {
     const char* name;
     const char* fields; // as LAYOUT_CASES, with "inputs"
@@ -297,22 +297,22 @@ const EulerReadCase EULER_READ_CASES[] = {
      QUARTER_ABOUT_REFERENTIAL_X, false},
     {"saved split with FALSE in its locals: read angle by angle",
      R"({"input_layout": SPLIT, "locals": {"0": false}, "inputs": {"X": "0:60", "Y": "0:20", "Z": "0:10"}})",
-     EulerAxes(60 * DEG, 20 * DEG, 10 * DEG), false},
+     EulerAxes(60 * DEGREE, 20 * DEGREE, 10 * DEGREE), false},
     // The setting says merged while the inputs are still split: the three angles are read at
     // once from the Angle input "X", which fills x alone.
     {"saved split with TRUE in its locals: X alone is read",
      R"({"input_layout": SPLIT, "locals": {"0": true}, "inputs": {"X": "0:60", "Y": "0:20", "Z": "0:10"}})",
-     EulerAxes(60 * DEG, 0.0f, 0.0f), false},
+     EulerAxes(60 * DEGREE, 0.0f, 0.0f), false},
 };
 
 TEST(SetEulerOrientationScenario, ReadsEitherLayout)
 {
     for (const EulerReadCase& c : EULER_READ_CASES) {
         SCOPED_TRACE(c.name);
-        Scenario s(SceneText(EULER_OBJECTS, Json::array({EulerBehavior(LayoutFields(c.fields))})));
+        Scenario s(SceneBuilder(EULER_OBJECTS, Json::array({EulerBehavior(LayoutFields(c.fields))})));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "b"), 0);
-        EXPECT_EQ(s.Fired(0, "b"), OUT);
+        EXPECT_EQ(s.Fired(0, "b"), FIRED_OUT);
         Placement target = TracePlacement(s, 0, "Target");
         Placement expected = c.axes;
         expected.position = MkVector(2.0f, 0.0f, 0.0f);

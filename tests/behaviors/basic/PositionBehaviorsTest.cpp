@@ -2,6 +2,7 @@
 // and the order in which each fires "Out" relative to the target check.
 #include "behaviors/basic/BasicBehaviors.h"
 #include "host/CKGroup.h"
+#include "tests/support/MathConstants.h"
 #include "tests/support/MathExpect.h"
 #include "tests/support/TestScene.h"
 
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr float PI = 3.14159265358979f;
 enum { POSITION, REFERENTIAL, HIERARCHY }; // the same indices for both behaviours
 
 // One target with one child, and a referential turned a quarter turn about Y.

@@ -7,9 +7,6 @@
 
 namespace {
 
-const std::vector<std::string> OUT = {"Out"};
-const std::vector<std::string> NOTHING = {};
-
 // A parent with a child one unit above it, and one behaviour on the parent.
 std::string ParentAndChild(const std::string& behavior, const std::string& inputs, int frames = 1,
                            const char* activation = "\"start\": [\"In\"]")
@@ -34,7 +31,7 @@ TEST(SetPositionScenario, PlacesTheTargetInTheWorldAndCarriesItsChildren)
     ExpectNear(s.Position(0, "Parent"), MkVector(1, 2, 3));
     ExpectNear(s.Position(0, "Child"), MkVector(1, 3, 3));
     EXPECT_EQ(s.ResultCode(0, "b"), 0);
-    EXPECT_EQ(s.Fired(0, "b"), OUT);
+    EXPECT_EQ(s.Fired(0, "b"), FIRED_OUT);
 }
 
 TEST(SetPositionScenario, WithoutHierarchyTheChildrenKeepTheirWorldPlace)
@@ -51,7 +48,7 @@ TEST(TranslateScenario, ZeroVectorLeavesTheTargetAndStillFires)
     Scenario s(ParentAndChild("Translate", R"({"Translate Vector": [0, 0, 0]})"));
     ASSERT_TRUE(s.Played()) << s.Error();
     ExpectNear(s.Position(0, "Parent"), MkVector(5, 0, 0));
-    EXPECT_EQ(s.Fired(0, "b"), OUT);
+    EXPECT_EQ(s.Fired(0, "b"), FIRED_OUT);
 }
 
 TEST(TranslateScenario, TwoActivationsAddUpWhileSetPositionStays)
@@ -95,9 +92,9 @@ TEST(PositionScenario, WithoutTargetBothReportNoOwnerButOnlySetPositionFires)
         ]})");
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_EQ(s.ResultCode(0, "place"), BEHAVIOR_NO_OWNER);
-    EXPECT_EQ(s.Fired(0, "place"), OUT);
+    EXPECT_EQ(s.Fired(0, "place"), FIRED_OUT);
     EXPECT_EQ(s.ResultCode(0, "move"), BEHAVIOR_NO_OWNER);
-    EXPECT_EQ(s.Fired(0, "move"), NOTHING);
+    EXPECT_EQ(s.Fired(0, "move"), FIRED_NOTHING);
     // Set Position consumed "In"; Translate did not, so its input is still active and the
     // player calls it again in the next frame, as a host does.
     EXPECT_FALSE(s.Ran(1, "place"));

@@ -1,6 +1,8 @@
 // The agreement between the math library's rotation matrices and the host's Rotate that Rotate
 // Around relies on. RotationScenariosTest.cpp plays Rotate and Rotate Around themselves.
-#include "tests/behaviors/basic/BasicBehaviorTestSupport.h"
+#include "behaviors/basic/BasicBehaviors.h"
+#include "tests/support/MathConstants.h"
+#include "tests/support/TestScene.h"
 
 #include <cmath>
 

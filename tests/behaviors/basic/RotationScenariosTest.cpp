@@ -1,5 +1,7 @@
 // Rotate and Rotate Around played end to end and checked on the trace.
-#include "tests/behaviors/basic/BasicScenarioSupport.h"
+#include "tests/support/MathConstants.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -18,11 +20,11 @@ void ExpectRotation(const char* behavior, const RotationCase& c)
     Json objects =
         Json::parse(R"([{"name": "Referential", "position": [10, 0, 0], "euler": [0, 1.5707963, 0]}])");
     objects.push_back({{"name", "Target"}, {"position", {c.start.x, c.start.y, c.start.z}}});
-    Scenario s(
-        SceneText(objects, Json::array({StartedBehavior("b", behavior, "Target", Json::parse(c.inputs))})));
+    Scenario s(SceneBuilder(objects,
+                            Json::array({StartedBehavior("b", behavior, "Target", Json::parse(c.inputs))})));
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_EQ(s.ResultCode(0, "b"), 0);
-    EXPECT_EQ(s.Fired(0, "b"), OUT);
+    EXPECT_EQ(s.Fired(0, "b"), FIRED_OUT);
     ExpectPlacement(TracePlacement(s, 0, "Target"), c.expected);
 }
 
@@ -145,7 +147,7 @@ TEST(RotateAroundScenario, KeepsTheDistanceAndTheCentreWhereTheTargetSeesIt)
                 inputs["Angle Of Rotation"] = -r.angle;
                 Json back = {
                     {"name", "back"}, {"behavior", "Rotate Around"}, {"owner", "Target"}, {"inputs", inputs}};
-                Scenario s(SceneText(objects, Json::array({there, back}), 2, links));
+                Scenario s(SceneBuilder(objects, Json::array({there, back})).Frames(2).Links(links));
                 ASSERT_TRUE(s.Played()) << s.Error();
                 ASSERT_TRUE(s.Ran(0, "there") && s.Ran(1, "back"));
 
@@ -183,8 +185,8 @@ TEST(RotateAroundScenario, TwelveStepsOfThirtyDegreesMakeAFullCircle)
                          {"Referential", "Centre"},
                          {"Keep Orientation", keepOrientation}}},
                        {"every_frame", {"In"}}};
-        Scenario before(SceneText(objects, Json::array()));
-        Scenario s(SceneText(objects, Json::array({circle}), 12));
+        Scenario before(SceneBuilder(objects, Json::array()));
+        Scenario s(SceneBuilder(objects, Json::array({circle})).Frames(12));
         ASSERT_TRUE(s.Played()) << s.Error();
         ASSERT_TRUE(before.Played()) << before.Error();
         Placement start = TracePlacement(before, 0, "Target");

@@ -1,6 +1,7 @@
 // Scale and Set Scale played end to end, on ordinary 3D entities and on flat entities, whose
 // width and height change instead of their scale.
-#include "tests/behaviors/basic/BasicScenarioSupport.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ void ExpectEachRanOnceAndFired(const Scenario& s, int count)
     for (int i = 0; i < count; ++i) {
         std::string name = "b" + std::to_string(i);
         EXPECT_EQ(s.ResultCode(0, name), 0) << name;
-        EXPECT_EQ(s.Fired(0, name), OUT) << name;
+        EXPECT_EQ(s.Fired(0, name), FIRED_OUT) << name;
         EXPECT_FALSE(s.Ran(1, name)) << name << ": \"In\" was not consumed";
     }
 }
@@ -55,7 +56,7 @@ TEST(ScaleScenario, ScalesEntitiesAndKeepsTheirPlaceAndAxes)
     ])");
     for (const ScaleCase& c : SCALE_CASES) {
         SCOPED_TRACE(c.name);
-        Scenario s(SceneText(objects, Instances(c.behavior, "Target", c.inputs, c.runs), 2));
+        Scenario s(SceneBuilder(objects, Instances(c.behavior, "Target", c.inputs, c.runs)).Frames(2));
         ASSERT_TRUE(s.Played()) << s.Error();
         ExpectEachRanOnceAndFired(s, c.runs);
         Placement expected = TracePlacement(s, 1, "Twin");
@@ -94,7 +95,7 @@ TEST(ScaleScenario, FlatEntitiesAreResizedNotScaled)
     ])");
     for (const FlatCase& c : FLAT_CASES) {
         SCOPED_TRACE(c.name);
-        Scenario s(SceneText(objects, Instances(c.behavior, "Flat", c.inputs, 1), 2));
+        Scenario s(SceneBuilder(objects, Instances(c.behavior, "Flat", c.inputs, 1)).Frames(2));
         ASSERT_TRUE(s.Played()) << s.Error();
         ExpectEachRanOnceAndFired(s, 1);
         ExpectNear(TraceSize(s, 1, "Flat"), c.expectedSize);

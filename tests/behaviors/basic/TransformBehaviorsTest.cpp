@@ -1,12 +1,13 @@
 // What the orientation, rotation, scale, matrix and hierarchy behaviours share: their place in
 // the declaration table and their flags, what they do without a target, how "Hierarchy" moves
 // the children, and that no parameter value can leave a non-finite matrix in an entity.
-#include "host/CKFlatEntity.h"
-#include "tests/behaviors/basic/BasicBehaviorTestSupport.h"
-
+#include "behaviors/basic/BasicBehaviors.h"
 #include "entry/DeclarationTable.h"
+#include "host/CKFlatEntity.h"
 #include "host/CKGroup.h"
-#include "tests/support/FailPrototypeCreations.h"
+#include "tests/support/CountingAllocator.h"
+#include "tests/support/MathConstants.h"
+#include "tests/support/TestScene.h"
 
 #include <cmath>
 #include <limits>
@@ -94,7 +95,7 @@ TEST(TransformBehaviors, PrototypeCreationFailureIsReported)
     for (const BehaviorRow& row : BEHAVIORS) {
         SCOPED_TRACE(row.name);
         CKBehaviorPrototype* untouched = reinterpret_cast<CKBehaviorPrototype*>(0x1);
-        CKHostFailPrototypeCreations(1);
+        FailPrototypeCreations(1);
         EXPECT_EQ(row.create(&untouched), PROTOTYPE_CREATION_FAILED);
         EXPECT_EQ(untouched, reinterpret_cast<CKBehaviorPrototype*>(0x1));
     }

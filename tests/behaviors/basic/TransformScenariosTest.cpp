@@ -1,7 +1,9 @@
 // What the orientation, rotation, scale, matrix and hierarchy behaviours share, played end to
 // end: what they do without a target, how "Hierarchy" moves the children, and that no value a
 // scene can give leaves a non-finite number in the trace.
-#include "tests/behaviors/basic/BasicScenarioSupport.h"
+#include "tests/support/MathConstants.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -43,18 +45,19 @@ TEST(TransformScenario, WithoutTarget)
     Json behaviors = Json::array();
     for (const NoTargetRow& row : NO_TARGET_ROWS)
         behaviors.push_back(StartedBehavior(row.behavior, row.behavior, "", row.inputs));
-    Scenario s(SceneText(Json::parse(R"([{"name": "Bystander", "position": [1, 2, 3]}])"), behaviors, 2));
+    Scenario s(
+        SceneBuilder(Json::parse(R"([{"name": "Bystander", "position": [1, 2, 3]}])"), behaviors).Frames(2));
     ASSERT_TRUE(s.Played()) << s.Error();
     for (const NoTargetRow& row : NO_TARGET_ROWS) {
         SCOPED_TRACE(row.behavior);
         EXPECT_EQ(s.ResultCode(0, row.behavior), row.result);
-        EXPECT_EQ(s.Fired(0, row.behavior), row.fires ? OUT : NOTHING);
+        EXPECT_EQ(s.Fired(0, row.behavior), row.fires ? FIRED_OUT : FIRED_NOTHING);
         EXPECT_EQ(s.Behavior(0, row.behavior)["outputs"], Json::object());
         if (row.fires) {
             EXPECT_FALSE(s.Ran(1, row.behavior));
         } else {
             EXPECT_EQ(s.ResultCode(1, row.behavior), row.result);
-            EXPECT_EQ(s.Fired(1, row.behavior), NOTHING);
+            EXPECT_EQ(s.Fired(1, row.behavior), FIRED_NOTHING);
         }
     }
     for (int frame : {0, 1}) {
@@ -117,7 +120,8 @@ TEST(TransformScenario, HierarchyDecidesWhetherChildrenFollow)
                          (hierarchy ? "TRUE" : "FALSE"));
             Json inputs = c.inputs;
             inputs["Hierarchy"] = hierarchy;
-            Scenario s(SceneText(FAMILY, Json::array({StartedBehavior("b", c.behavior, "Target", inputs)})));
+            Scenario s(
+                SceneBuilder(FAMILY, Json::array({StartedBehavior("b", c.behavior, "Target", inputs)})));
             ASSERT_TRUE(s.Played()) << s.Error();
             EXPECT_EQ(s.ResultCode(0, "b"), 0);
 
@@ -252,7 +256,7 @@ TEST(TransformScenario, NoValueLeavesANonFiniteNumber)
                 }
             }
         }
-        Scenario s(SceneText(objects, behaviors, 2));
+        Scenario s(SceneBuilder(objects, behaviors).Frames(2));
         ASSERT_TRUE(s.Played()) << s.Error();
         for (int frame : {0, 1}) {
             ExpectFiniteObjects(s, frame);

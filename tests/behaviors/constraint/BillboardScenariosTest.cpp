@@ -1,9 +1,35 @@
 // Billboard played end to end through the scene's render context: facing its camera with the
 // default, input and face axes, the world scale of meshes, "Apply Transformation" both ways, and
 // the constant texture ratio, measured by projecting the face from the trace after the call.
-#include "tests/behaviors/constraint/ConstraintScenarioSupport.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
+
+#include <cmath>
 
 namespace {
+
+// The camera of a scene as the trace shows it, with its lens and the picture's size: enough to
+// project points the way the render context does, independently of the host.
+struct TraceCamera {
+    Placement Place;
+    float Fov = 0.9f; // horizontal, radians
+    int Width = 640, Height = 480;
+
+    // A world point in the camera's frame.
+    MkVector ToCamera(const MkVector& world) const
+    {
+        MkVector d = world - Place.position;
+        return MkVector(DotProduct(d, Place.right), DotProduct(d, Place.up), DotProduct(d, Place.dir));
+    }
+    // Screen pixels of a world point in front of the camera: the field of view spans the width,
+    // pixels are square, y grows downward.
+    MkVector2 ToScreen(const MkVector& world) const
+    {
+        MkVector c = ToCamera(world);
+        float pixelsPerUnit = Width * 0.5f / std::tan(Fov * 0.5f);
+        return MkVector2(Width * 0.5f + c.x / c.z * pixelsPerUnit, Height * 0.5f - c.y / c.z * pixelsPerUnit);
+    }
+};
 
 // A camera placed and turned off every world axis, so that no axis lines up by chance; its up
 // is made square to its dir as the scene loader does. 90 degrees across 512 pixels: at depth z
@@ -42,9 +68,10 @@ Json Sprite(const Json& fields, float depth)
 
 Scenario PlayBillboard(const Json& sprite, const Json& inputs, const Json& render = RENDER)
 {
-    return Scenario(ConstraintScene(Json::array({CAMERA, sprite}),
-                                    Json::array({StartedBehavior("bb", "Billboard", "Sprite", inputs)}), 1, 20.0f,
-                                    render));
+    return Scenario(SceneBuilder(Json::array({CAMERA, sprite}),
+                                 Json::array({StartedBehavior("bb", "Billboard", "Sprite", inputs)}))
+                        .FrameMs(20.0f)
+                        .Render(render));
 }
 
 TraceCamera CameraOf(const Scenario& s)
@@ -111,7 +138,7 @@ TEST(BillboardScenario, FacesTheCameraOfTheRenderContext)
         Scenario s = PlayBillboard(sprite, Json::parse(c.inputs), render);
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "bb"), 0);
-        EXPECT_EQ(s.Fired(0, "bb"), OUT);
+        EXPECT_EQ(s.Fired(0, "bb"), FIRED_OUT);
         EXPECT_FALSE(s.Behavior(0, "bb")["outputs"].contains("World Matrix")) << "applied: no output";
         ExpectPlacement(TracePlacement(s, 0, "Sprite"),
                         {Scenario::Vector(sprite["position"]), c.right, c.up, c.dir, c.scale});
@@ -140,8 +167,8 @@ TEST(BillboardScenario, ATexturedFaceIsDrawnUprightFacingTheCamera)
     // The face's normal, local -Z, looks back at the camera.
     ExpectNear(-p.dir, -CAMERA_DIR);
     TraceCamera camera = CameraOf(s);
-    MkVector2 bottomLeft = camera.ToScreen(TraceToWorld(p, {-1, -1, 0}));
-    MkVector2 topLeft = camera.ToScreen(TraceToWorld(p, {-1, 1, 0}));
+    MkVector2 bottomLeft = camera.ToScreen(WorldPoint(p, {-1, -1, 0}));
+    MkVector2 topLeft = camera.ToScreen(WorldPoint(p, {-1, 1, 0}));
     EXPECT_LT(topLeft.y, bottomLeft.y - 50.0f);
     EXPECT_NEAR(camera.ToCamera(p.position).z, 6.0f, 1e-4f);
 }
@@ -189,8 +216,8 @@ TEST(BillboardScenario, MovingAlongTheLineOfSightKeepsTheTextureRatio)
             position = MatrixOf(outputs["World Matrix"]).GetRow(3);
         }
         ExpectNear(camera.ToCamera(position), MkVector(0, 0, c.depthAfter), 1e-3f);
-        MkVector2 bottomLeft = camera.ToScreen(TraceToWorld(p, {-1, -1, 0}));
-        MkVector2 topLeft = camera.ToScreen(TraceToWorld(p, {-1, 1, 0}));
+        MkVector2 bottomLeft = camera.ToScreen(WorldPoint(p, {-1, -1, 0}));
+        MkVector2 topLeft = camera.ToScreen(WorldPoint(p, {-1, 1, 0}));
         EXPECT_NEAR(bottomLeft.y - topLeft.y, c.pixelsAfter, 0.5f);
     }
 }
@@ -208,8 +235,8 @@ TEST(BillboardScenario, AFlatEntityIsResizedToKeepTheTextureRatio)
     Placement p = TracePlacement(s, 0, "Sprite");
     EXPECT_NEAR(camera.ToCamera(p.position).z, 8.0f, 1e-4f);
     // The rectangle is its size, centred on its origin: 4 high covers 128 pixels.
-    MkVector2 bottom = camera.ToScreen(TraceToWorld(p, {0, -2, 0}));
-    MkVector2 top = camera.ToScreen(TraceToWorld(p, {0, 2, 0}));
+    MkVector2 bottom = camera.ToScreen(WorldPoint(p, {0, -2, 0}));
+    MkVector2 top = camera.ToScreen(WorldPoint(p, {0, 2, 0}));
     EXPECT_NEAR(bottom.y - top.y, 128.0f, 0.5f);
 
     // Without a texture there is no ratio to keep.
@@ -222,16 +249,17 @@ TEST(BillboardScenario, AFlatEntityIsResizedToKeepTheTextureRatio)
 TEST(BillboardScenario, WithoutARenderContextOrATargetNothingTurns)
 {
     Json sprite = Sprite({{"position", {3, 1, 4}}}, 0.0f);
-    Scenario s(ConstraintScene(Json::array({sprite}),
-                               Json::array({StartedBehavior("bb", "Billboard", "Sprite", Json::object()),
-                                            StartedBehavior("orphan", "Billboard", "", Json::object())}),
-                               2));
+    Scenario s(SceneBuilder(Json::array({sprite}),
+                            Json::array({StartedBehavior("bb", "Billboard", "Sprite", Json::object()),
+                                         StartedBehavior("orphan", "Billboard", "", Json::object())}))
+                   .Frames(2)
+                   .FrameMs(20));
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_EQ(s.ResultCode(0, "bb"), 0);
-    EXPECT_EQ(s.Fired(0, "bb"), OUT);
+    EXPECT_EQ(s.Fired(0, "bb"), FIRED_OUT);
     ExpectPlacement(TracePlacement(s, 0, "Sprite"), {{3, 1, 4}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}});
     EXPECT_EQ(s.ResultCode(0, "orphan"), BEHAVIOR_NO_OWNER);
-    EXPECT_EQ(s.Fired(0, "orphan"), OUT);
+    EXPECT_EQ(s.Fired(0, "orphan"), FIRED_OUT);
     EXPECT_FALSE(s.Ran(1, "orphan"));
 }
 

@@ -2,7 +2,8 @@
 // them (JSON has no NaN or infinity: extreme finite values stand in; the unit table covers the
 // rest): whatever they are, the trace shows no non-finite position, axis, scale, size or output,
 // and a step that cannot be taken leaves the entity where and as large as it was.
-#include "tests/behaviors/constraint/ConstraintScenarioSupport.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -152,15 +153,16 @@ TEST(ConstraintDegenerateScenario, NeverLeaveNonFiniteValuesOrCollapseTheTarget)
         for (const Json& extra : Json::parse(c.extra))
             objects.push_back(extra);
         Json behavior = EveryFrameBehavior("b", c.behavior, "Target", Json::parse(c.inputs), Json::parse(c.settings));
-        Scenario s(ConstraintScene(objects, Json::array({behavior}), 2, c.frameMs, RENDER));
+        Scenario s(
+            SceneBuilder(objects, Json::array({behavior})).Frames(2).FrameMs(c.frameMs).Render(RENDER));
         ASSERT_TRUE(s.Played()) << s.Error();
         // The placement before the behaviour ran, as the scene loaded it.
-        Scenario still(ConstraintScene(objects, Json::array(), 1, c.frameMs, RENDER));
+        Scenario still(SceneBuilder(objects, Json::array()).FrameMs(c.frameMs).Render(RENDER));
         ASSERT_TRUE(still.Played()) << still.Error();
         for (int frame = 0; frame < 2; ++frame) {
             SCOPED_TRACE(frame);
             EXPECT_EQ(s.ResultCode(frame, "b"), 0);
-            EXPECT_EQ(s.Fired(frame, "b"), OUT);
+            EXPECT_EQ(s.Fired(frame, "b"), FIRED_OUT);
             ExpectFiniteObjects(s, frame);
             ExpectFiniteOutputs(s.Behavior(frame, "b")["outputs"], "outputs");
             if (!c.mayMove) {

@@ -1,7 +1,8 @@
 // Keep At Constant Distance played end to end: the move toward the wanted distance, its
 // attenuation and time scaling, the referential, both input layouts, and "Position" read
 // through inputs that share its value, checked on the trace.
-#include "tests/behaviors/constraint/ConstraintScenarioSupport.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -51,10 +52,11 @@ TEST(KeepAtConstantDistanceScenario, MovesAlongTheLineTowardTheDistanceWithoutTu
         Json follower = {{"name", "Follower"}, {"position", {c.start.x, c.start.y, c.start.z}}};
         Json keep = StartedBehavior("keep", "Keep At Constant Distance", "Follower", Json::parse(c.inputs));
         keep["settings"] = {{"Time Based", c.timeBased}};
-        Scenario s(ConstraintScene(Json::array({follower, LEADER}), Json::array({keep}), 2, c.frameMs));
+        Scenario s(
+            SceneBuilder(Json::array({follower, LEADER}), Json::array({keep})).Frames(2).FrameMs(c.frameMs));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "keep"), 0);
-        EXPECT_EQ(s.Fired(0, "keep"), OUT);
+        EXPECT_EQ(s.Fired(0, "keep"), FIRED_OUT);
         EXPECT_FALSE(s.Ran(1, "keep")) << "\"In\" was not consumed";
         ExpectPlacement(TracePlacement(s, 1, "Follower"), {c.end, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}});
     }
@@ -71,7 +73,7 @@ TEST(KeepAtConstantDistanceScenario, FollowsAMovingLeaderFrameByFrame)
          EveryFrameBehavior("keep", "Keep At Constant Distance", "Follower",
                             {{"Position", {0, 0, 0}}, {"Referential", "Leader"}, {"Distance", 3}, {"Attenuation", 1}},
                             {{"Time Based", false}})});
-    Scenario s(ConstraintScene(objects, behaviors, 4));
+    Scenario s(SceneBuilder(objects, behaviors).Frames(4).FrameMs(20));
     ASSERT_TRUE(s.Played()) << s.Error();
     float gap = 9.0f;
     for (int frame = 0; frame < 4; ++frame) {
@@ -93,13 +95,13 @@ TEST(KeepAtConstantDistanceScenario, TheLayoutWithoutPositionKeepsAwayFromTheRef
                          ["Hierarchy", "Boolean"]],
         "inputs": {"Referential": "Leader", "Distance": 3, "Attenuation": 0},
         "settings": {"Time Based": false}, "start": ["In"]})");
-    Scenario s(ConstraintScene(objects, Json::array({keep})));
+    Scenario s(SceneBuilder(objects, Json::array({keep})).FrameMs(20));
     ASSERT_TRUE(s.Played()) << s.Error();
     ExpectNear(s.Position(0, "Follower"), MkVector(5, 0, 0));
 
     // Without a referential that layout keeps away from the world origin.
     keep["inputs"]["Referential"] = nullptr;
-    Scenario origin(ConstraintScene(objects, Json::array({keep})));
+    Scenario origin(SceneBuilder(objects, Json::array({keep})).FrameMs(20));
     ASSERT_TRUE(origin.Played()) << origin.Error();
     ExpectNear(origin.Position(0, "Follower"), MkVector(3, 0, 0));
 }
@@ -121,12 +123,12 @@ Json SharedPositionBehaviors(const Json& sourcePosition)
 TEST(KeepAtConstantDistanceScenario, PositionIsReadThroughInputsThatShareItsValue)
 {
     Json follower = Json::parse(R"([{"name": "Follower", "position": [0, 15, 0]}])");
-    Scenario s(ConstraintScene(follower, SharedPositionBehaviors({0, 5, 0})));
+    Scenario s(SceneBuilder(follower, SharedPositionBehaviors({0, 5, 0})).FrameMs(20));
     ASSERT_TRUE(s.Played()) << s.Error();
     ExpectNear(s.Position(0, "Follower"), MkVector(0, 9, 0));
 
     // Nothing feeds the end of the chain: the point is the origin.
-    Scenario none(ConstraintScene(follower, SharedPositionBehaviors(nullptr)));
+    Scenario none(SceneBuilder(follower, SharedPositionBehaviors(nullptr)).FrameMs(20));
     ASSERT_TRUE(none.Played()) << none.Error();
     ExpectNear(none.Position(0, "Follower"), MkVector(0, 4, 0));
 }
@@ -143,7 +145,7 @@ TEST(KeepAtConstantDistanceScenario, APositionFedByAMatrixIsNoPoint)
         {"name": "matrix", "behavior": "Set World Matrix",
          "inputs": {"World Matrix": [[0, 0, 7, 0], [0, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]]}}
     ])");
-    Scenario s(ConstraintScene(objects, behaviors));
+    Scenario s(SceneBuilder(objects, behaviors).FrameMs(20));
     ASSERT_TRUE(s.Played()) << s.Error();
     ExpectNear(s.Position(0, "Follower"), MkVector(0, 0, 4));
 }
@@ -155,8 +157,9 @@ TEST(KeepAtConstantDistanceScenario, HierarchyCarriesTheChildrenOrLeavesThemInPl
         Json objects = Json::parse(R"([{"name": "Follower", "position": [0, 0, 10]},
                                        {"name": "Child", "parent": "Follower", "position": [1, 0, 0]}])");
         Json inputs = {{"Position", {0, 0, 0}}, {"Distance", 4}, {"Hierarchy", hierarchy}};
-        Scenario s(ConstraintScene(objects, Json::array({StartedBehavior("keep", "Keep At Constant Distance",
-                                                                         "Follower", inputs)})));
+        Scenario s(SceneBuilder(objects, Json::array({StartedBehavior("keep", "Keep At Constant Distance",
+                                                                      "Follower", inputs)}))
+                       .FrameMs(20));
         ASSERT_TRUE(s.Played()) << s.Error();
         ExpectNear(s.Position(0, "Follower"), MkVector(0, 0, 4));
         ExpectNear(s.Position(0, "Child"), hierarchy ? MkVector(1, 0, 4) : MkVector(1, 0, 10));
@@ -165,12 +168,13 @@ TEST(KeepAtConstantDistanceScenario, HierarchyCarriesTheChildrenOrLeavesThemInPl
 
 TEST(KeepAtConstantDistanceScenario, WithoutATargetOutStillFires)
 {
-    Scenario s(ConstraintScene(Json::array(),
-                               Json::array({StartedBehavior("keep", "Keep At Constant Distance", "", {{"Distance", 4}})}),
-                               2));
+    Scenario s(SceneBuilder(Json::array(), Json::array({StartedBehavior("keep", "Keep At Constant Distance",
+                                                                        "", {{"Distance", 4}})}))
+                   .Frames(2)
+                   .FrameMs(20));
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_EQ(s.ResultCode(0, "keep"), BEHAVIOR_NO_OWNER);
-    EXPECT_EQ(s.Fired(0, "keep"), OUT);
+    EXPECT_EQ(s.Fired(0, "keep"), FIRED_OUT);
     EXPECT_FALSE(s.Ran(1, "keep"));
 }
 

@@ -1,7 +1,7 @@
 // Keep At Constant Distance with what a scene cannot give it: a "Position" input whose direct
 // source is a parameter of another type. (Its other cases are played as scenarios.)
 #include "behaviors/constraint/ConstraintBehaviors.h"
-#include "tests/behaviors/constraint/ConstraintTestSupport.h"
+#include "tests/support/TestScene.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // Look At and Look At Pos played end to end: where the turret's axes end up for each speed,
 // setting and input layout, checked on the trace.
-#include "tests/behaviors/constraint/ConstraintScenarioSupport.h"
+#include "tests/support/MathConstants.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -82,13 +84,15 @@ const LookCase LOOK_CASES[] = {
     {"Look At Pos at full speed", "Look At Pos", "{}", R"({"Target Position": [3, 0, 4]})", "{}", 20.0f, 1,
      {0.8f, 0, -0.6f}, Y, {0.6f, 0, 0.8f}},
     {"Look At Pos at half speed goes to the normalised midpoint", "Look At Pos", "{}",
-     R"({"Target Position": [10, 0, 0], "Following Speed": "50"})", "{}", 20.0f, 1, {S, 0, -S}, Y, {S, 0, S}},
+     R"({"Target Position": [10, 0, 0], "Following Speed": "50"})", "{}", 20.0f, 1, {INV_SQRT2, 0, -INV_SQRT2}, Y,
+     {INV_SQRT2, 0, INV_SQRT2}},
     // Z + 2 (X - Z) = (2, 0, -1).
     {"Look At Pos overshoots above 1 (no clamping)", "Look At Pos", "{}",
      R"({"Target Position": [10, 0, 0], "Following Speed": 2})", "{}", 20.0f, 1, {-0.44721f, 0, -0.89443f}, Y,
      {0.89443f, 0, -0.44721f}},
     {"Look At Pos has no time scaling", "Look At Pos", "{}",
-     R"({"Target Position": [10, 0, 0], "Following Speed": "50"})", "{}", 200.0f, 1, {S, 0, -S}, Y, {S, 0, S}},
+     R"({"Target Position": [10, 0, 0], "Following Speed": "50"})", "{}", 200.0f, 1, {INV_SQRT2, 0, -INV_SQRT2}, Y,
+     {INV_SQRT2, 0, INV_SQRT2}},
     // Its right axis would be (0, 1, 0) x (0, 1, 0): the step is skipped.
     {"Look At Pos straight up skips the step", "Look At Pos", R"({"dir": [1, 0, 0], "up": [0, 1, 0]})",
      R"({"Target Position": [0, 10, 0]})", "{}", 20.0f, 1, -Z, Y, X},
@@ -107,12 +111,12 @@ TEST(LookAtScenario, TurnsTheTurretAsEachCaseSays)
             looks.push_back(StartedBehavior("look" + std::to_string(i), c.behavior, "Turret", Json::parse(c.inputs)));
             looks.back()["settings"] = Json::parse(c.settings);
         }
-        Scenario s(ConstraintScene(objects, looks, 2, c.frameMs));
+        Scenario s(SceneBuilder(objects, looks).Frames(2).FrameMs(c.frameMs));
         ASSERT_TRUE(s.Played()) << s.Error();
         for (int i = 0; i < c.activations; ++i) {
             std::string name = "look" + std::to_string(i);
             EXPECT_EQ(s.ResultCode(0, name), 0) << name;
-            EXPECT_EQ(s.Fired(0, name), OUT) << name;
+            EXPECT_EQ(s.Fired(0, name), FIRED_OUT) << name;
             EXPECT_FALSE(s.Ran(1, name)) << name << ": \"In\" was not consumed";
         }
         Placement p = TracePlacement(s, 1, "Turret");
@@ -127,16 +131,19 @@ TEST(LookAtScenario, EachActivationIsOneStep)
 {
     // Started once: both turn part of the way in frame 0 and no further, whatever their speed
     // left to do.
-    Scenario s(ConstraintScene(
-        Json::parse(R"([{"name": "A"}, {"name": "B"}])"),
-        Json::array({StartedBehavior("look", "Look At", "A", Json::parse(R"({"Position": [10, 0, 0]})")),
-                     StartedBehavior("pos", "Look At Pos", "B",
-                                     Json::parse(R"({"Target Position": [10, 0, 0], "Following Speed": "10"})"))}),
-        3));
+    Scenario s(
+        SceneBuilder(
+            Json::parse(R"([{"name": "A"}, {"name": "B"}])"),
+            Json::array({StartedBehavior("look", "Look At", "A", Json::parse(R"({"Position": [10, 0, 0]})")),
+                         StartedBehavior(
+                             "pos", "Look At Pos", "B",
+                             Json::parse(R"({"Target Position": [10, 0, 0], "Following Speed": "10"})"))}))
+            .Frames(3)
+            .FrameMs(20));
     ASSERT_TRUE(s.Played()) << s.Error();
     for (const char* name : {"look", "pos"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(s.Fired(0, name), OUT);
+        EXPECT_EQ(s.Fired(0, name), FIRED_OUT);
         EXPECT_FALSE(s.Ran(1, name));
     }
     // Partly turned, and not further after frame 0.
@@ -172,9 +179,9 @@ TEST(LookAtScenario, TheOlderLayoutLooksAtAnObjectOrTheOrigin)
         Json look = Json::parse(R"({"name": "look", "behavior": "Look At", "owner": "Turret", "start": ["In"],
             "settings": {"Time Based": false}, "input_layout": )" + std::string(OLDER_LAYOUT) + R"(,
             "inputs": {"Object": )" + c.object + R"(, "Following Speed": 1}})");
-        Scenario s(ConstraintScene(objects, Json::array({look})));
+        Scenario s(SceneBuilder(objects, Json::array({look})).FrameMs(20));
         ASSERT_TRUE(s.Played()) << s.Error();
-        EXPECT_EQ(s.Fired(0, "look"), OUT);
+        EXPECT_EQ(s.Fired(0, "look"), FIRED_OUT);
         Placement p = TracePlacement(s, 0, "Turret");
         ExpectNear(p.right, c.right);
         ExpectNear(p.up, Y);
@@ -191,27 +198,30 @@ TEST(LookAtScenario, HierarchyCarriesTheChildrenOrLeavesThemInPlace)
         Json objects = Json::parse(R"([{"name": "Turret", "scale": [1, 2, 3]},
                                        {"name": "Child", "parent": "Turret", "position": [0, 0, 0.6666667]}])");
         Json inputs = {{"Position", {-10, 0, 0}}, {"Following Speed", 1}, {"Hierarchy", hierarchy}};
-        Scenario s(ConstraintScene(
-            objects, Json::array({EveryFrameBehavior("look", "Look At", "Turret", inputs, {{"Time Based", false}})})));
+        Scenario s(SceneBuilder(objects, Json::array({EveryFrameBehavior("look", "Look At", "Turret", inputs,
+                                                                         {{"Time Based", false}})}))
+                       .FrameMs(20));
         ASSERT_TRUE(s.Played()) << s.Error();
         ExpectNear(s.Position(0, "Child"), hierarchy ? MkVector(-2, 0, 0) : MkVector(0, 0, 2));
         ExpectNear(s.Axis(0, "Turret", "dir"), -X);
-        ExpectNear(Scenario::Vector(s.Object(0, "Turret")["scale"]), MkVector(1, 2, 3));
+        ExpectNear(s.Scale(0, "Turret"), MkVector(1, 2, 3));
     }
 }
 
 TEST(LookAtScenario, WithoutATargetLookAtConsumesNothingAndLookAtPosStillFires)
 {
-    Scenario s(ConstraintScene(Json::array(),
-                               Json::array({StartedBehavior("look", "Look At", "", {{"Position", {1, 0, 0}}}),
-                                            StartedBehavior("pos", "Look At Pos", "", {{"Target Position", {1, 0, 0}}})}),
-                               2));
+    Scenario s(SceneBuilder(
+                   Json::array(),
+                   Json::array({StartedBehavior("look", "Look At", "", {{"Position", {1, 0, 0}}}),
+                                StartedBehavior("pos", "Look At Pos", "", {{"Target Position", {1, 0, 0}}})}))
+                   .Frames(2)
+                   .FrameMs(20));
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_EQ(s.ResultCode(0, "look"), BEHAVIOR_NO_OWNER);
-    EXPECT_EQ(s.Fired(0, "look"), NOTHING);
+    EXPECT_EQ(s.Fired(0, "look"), FIRED_NOTHING);
     EXPECT_EQ(s.ResultCode(1, "look"), BEHAVIOR_NO_OWNER) << "\"In\" is still active, so it runs again";
     EXPECT_EQ(s.ResultCode(0, "pos"), BEHAVIOR_NO_OWNER);
-    EXPECT_EQ(s.Fired(0, "pos"), OUT);
+    EXPECT_EQ(s.Fired(0, "pos"), FIRED_OUT);
     EXPECT_FALSE(s.Ran(1, "pos"));
 }
 

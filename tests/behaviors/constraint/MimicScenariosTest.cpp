@@ -1,6 +1,8 @@
 // Mimic played end to end: the three channels, their speeds with and without time scaling,
 // and what each channel leaves alone, checked on the trace.
-#include "tests/behaviors/constraint/ConstraintScenarioSupport.h"
+#include "tests/support/MathConstants.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -24,10 +26,11 @@ TEST(MimicScenario, AtFullSpeedCopiesPositionOrientationAndScale)
     // time from about 14.3 ms: 0.07 x 16 = 1.12, clamped to 1.
     for (bool timeBased : {false, true}) {
         SCOPED_TRACE(timeBased ? "defaults at 16 ms" : "speeds 1 without time base");
-        Scenario s(ConstraintScene(Objects(), Json::array({MimicBehavior(Json::object(), timeBased)}), 1, 16.0f));
+        Scenario s(
+            SceneBuilder(Objects(), Json::array({MimicBehavior(Json::object(), timeBased)})).FrameMs(16.0f));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "mimic"), 0);
-        EXPECT_EQ(s.Fired(0, "mimic"), OUT);
+        EXPECT_EQ(s.Fired(0, "mimic"), FIRED_OUT);
         ExpectPlacement(TracePlacement(s, 0, "Mimic"), TracePlacement(s, 0, "Model"));
     }
 }
@@ -54,7 +57,9 @@ TEST(MimicScenario, PositionSpeedIsAFractionOfTheGap)
     for (const SpeedCase& c : SPEED_CASES) {
         SCOPED_TRACE(c.name);
         Json inputs = {{"Copy Orientation", false}, {"Copy Scale", false}, {"Position Speed", Json::parse(c.speed)}};
-        Scenario s(ConstraintScene(Objects(), Json::array({MimicBehavior(inputs, c.timeBased)}), 2, c.frameMs));
+        Scenario s(SceneBuilder(Objects(), Json::array({MimicBehavior(inputs, c.timeBased)}))
+                       .Frames(2)
+                       .FrameMs(c.frameMs));
         ASSERT_TRUE(s.Played()) << s.Error();
         ExpectPlacement(TracePlacement(s, 0, "Mimic"), {c.first, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}});
         ExpectNear(s.Position(1, "Mimic"), c.second);
@@ -71,7 +76,7 @@ TEST(MimicScenario, EachChannelLeavesTheOthersAlone)
         // Half of the quarter turn about Y, by slerp; the scale stays the mimic's own.
         {"orientation alone at half speed",
          {{"Copy Position", false}, {"Copy Scale", false}, {"Orientation Speed", 0.5}},
-         {{0, 0, 0}, {S, 0, -S}, {0, 1, 0}, {S, 0, S}, {5, 5, 5}}},
+         {{0, 0, 0}, {INV_SQRT2, 0, -INV_SQRT2}, {0, 1, 0}, {INV_SQRT2, 0, INV_SQRT2}, {5, 5, 5}}},
         {"scale alone",
          {{"Copy Position", false}, {"Copy Orientation", false}},
          {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 2, 3}}},
@@ -84,9 +89,10 @@ TEST(MimicScenario, EachChannelLeavesTheOthersAlone)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Scenario s(ConstraintScene(Objects(MkVector(5, 5, 5)), Json::array({MimicBehavior(c.inputs, false)})));
+        Scenario s(SceneBuilder(Objects(MkVector(5, 5, 5)), Json::array({MimicBehavior(c.inputs, false)}))
+                       .FrameMs(20));
         ASSERT_TRUE(s.Played()) << s.Error();
-        EXPECT_EQ(s.Fired(0, "mimic"), OUT);
+        EXPECT_EQ(s.Fired(0, "mimic"), FIRED_OUT);
         ExpectPlacement(TracePlacement(s, 0, "Mimic"), c.expected);
     }
 }
@@ -99,7 +105,8 @@ TEST(MimicScenario, HierarchyCarriesTheChildrenOrLeavesThemInPlace)
         SCOPED_TRACE(hierarchy ? "hierarchy" : "no hierarchy");
         Json objects = Objects(MkVector(2, 2, 2));
         objects.push_back({{"name", "Child"}, {"parent", "Mimic"}, {"position", {0.5, 0, 0.5}}});
-        Scenario s(ConstraintScene(objects, Json::array({MimicBehavior({{"Hierarchy", hierarchy}}, false)})));
+        Scenario s(SceneBuilder(objects, Json::array({MimicBehavior({{"Hierarchy", hierarchy}}, false)}))
+                       .FrameMs(20));
         ASSERT_TRUE(s.Played()) << s.Error();
         ExpectPlacement(TracePlacement(s, 0, "Mimic"), TracePlacement(s, 0, "Model"));
         Placement child = TracePlacement(s, 0, "Child");
@@ -117,15 +124,17 @@ TEST(MimicScenario, HierarchyCarriesTheChildrenOrLeavesThemInPlace)
 
 TEST(MimicScenario, WithoutAnObjectOrATargetNothingChangesAndOutFires)
 {
-    Scenario s(ConstraintScene(Objects(), Json::array({StartedBehavior("alone", "Mimic", "Mimic", {{"Object", nullptr}}),
-                                                      StartedBehavior("orphan", "Mimic", "", {{"Object", "Model"}})}),
-                               2));
+    Scenario s(SceneBuilder(Objects(),
+                            Json::array({StartedBehavior("alone", "Mimic", "Mimic", {{"Object", nullptr}}),
+                                         StartedBehavior("orphan", "Mimic", "", {{"Object", "Model"}})}))
+                   .Frames(2)
+                   .FrameMs(20));
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_EQ(s.ResultCode(0, "alone"), 0);
-    EXPECT_EQ(s.Fired(0, "alone"), OUT);
+    EXPECT_EQ(s.Fired(0, "alone"), FIRED_OUT);
     ExpectPlacement(TracePlacement(s, 0, "Mimic"), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}});
     EXPECT_EQ(s.ResultCode(0, "orphan"), BEHAVIOR_NO_OWNER);
-    EXPECT_EQ(s.Fired(0, "orphan"), OUT);
+    EXPECT_EQ(s.Fired(0, "orphan"), FIRED_OUT);
     EXPECT_FALSE(s.Ran(1, "orphan"));
     EXPECT_FALSE(s.Ran(1, "alone"));
 }

@@ -1,7 +1,8 @@
 // OrientTowards on its own: which axis turns, how far, how the frame is rebuilt from the hint,
 // the no-hint marker, roll, scale, out-of-range axes and the frames it must never break.
 #include "behaviors/constraint/OrientTowards.h"
-#include "tests/behaviors/constraint/ConstraintTestSupport.h"
+#include "tests/support/MathConstants.h"
+#include "tests/support/TestScene.h"
 
 #include <limits>
 #include <string>
@@ -9,7 +10,6 @@
 namespace {
 
 const MkVector X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1);
-const float S = 0.70710678f; // sin 45 degrees
 const float NAN_F = std::numeric_limits<float>::quiet_NaN();
 const float INF_F = std::numeric_limits<float>::infinity();
 
@@ -32,9 +32,10 @@ const OrientCase ORIENT_CASES[] = {
     // For Y the hint stands for the right axis, and the result is the new right.
     {"+Y takes the hint as right", Z, Y, Z, AXIS_POSITIVE_Y, X, 1.0f, X, Z, -Y, X},
     {"-Y points down the direction", Z, Y, -Z, AXIS_NEGATIVE_Y, X, 1.0f, X, Z, -Y, X},
-    {"speed 0 keeps the axis and levels the rest", Z, MkVector(S, S, 0), X, AXIS_POSITIVE_Z, Y, 0.0f, X, Y, Z, Y},
-    {"speed 0.5 turns half-way along the chord", Z, Y, X, AXIS_POSITIVE_Z, Y, 0.5f, MkVector(S, 0, -S), Y,
-     MkVector(S, 0, S), Y},
+    {"speed 0 keeps the axis and levels the rest", Z, MkVector(INV_SQRT2, INV_SQRT2, 0), X, AXIS_POSITIVE_Z, Y,
+     0.0f, X, Y, Z, Y},
+    {"speed 0.5 turns half-way along the chord", Z, Y, X, AXIS_POSITIVE_Z, Y, 0.5f,
+     MkVector(INV_SQRT2, 0, -INV_SQRT2), Y, MkVector(INV_SQRT2, 0, INV_SQRT2), Y},
     // Halved to (0.5, 1, 0.5): the built up leans less than the raw hint would make it.
     {"the hint's x and z are halved before use", Z, Y, X, AXIS_POSITIVE_Z, MkVector(1, 1, 1), 1.0f,
      MkVector(0, 0.4472136f, -0.8944272f), MkVector(0, 0.8944272f, 0.4472136f), X, MkVector(0, 0.8944272f, 0.4472136f)},
@@ -52,7 +53,7 @@ TEST(OrientTowards, TurnsTheSelectedAxisAndRebuildsTheFrameFromTheHint)
         CK3dEntity* entity = scene.AddEntity("entity", nullptr, MkVector(1, 2, 3));
         Orient(entity, c.startDir, c.startUp);
         MkVector result = OrientTowards(entity, c.wanted, c.axis, 0.0f, c.hint, c.speed, FALSE, FALSE);
-        ExpectAxes(entity, c.right, c.up, c.dir);
+        ExpectAxes(WorldPlacement(entity), c.right, c.up, c.dir);
         ExpectNear(result, c.result);
         ExpectNear(entity->GetWorldMatrix().GetRow(3), MkVector(1, 2, 3)); // turns in place
     }
@@ -70,7 +71,7 @@ TEST(OrientTowards, ADirectionGivenWithItsLengthTurnsAsTheUnitOne)
             Orient(entity, c.startDir, c.startUp);
             MkVector result =
                 OrientTowards(entity, c.wanted * length, c.axis, 0.0f, c.hint, c.speed, FALSE, FALSE, length);
-            ExpectAxes(entity, c.right, c.up, c.dir);
+            ExpectAxes(WorldPlacement(entity), c.right, c.up, c.dir);
             ExpectNear(result, c.result);
         }
     }
@@ -83,10 +84,10 @@ TEST(OrientTowards, RollTurnsAboutTheAlignedAxisAfterTheFrameIsBuilt)
     // A quarter turn about the new dir (X): up swings from Y to Z (the host's sense: about +X,
     // +Y swings toward +Z).
     OrientTowards(entity, X, AXIS_POSITIVE_Z, PI * 0.5f, Y, 1.0f, FALSE, FALSE);
-    ExpectAxes(entity, Y, Z, X);
+    ExpectAxes(WorldPlacement(entity), Y, Z, X);
     // The frame is rebuilt from the hint before each roll, so rolls do not add up.
     OrientTowards(entity, X, AXIS_POSITIVE_Z, PI * 0.5f, Y, 1.0f, FALSE, FALSE);
-    ExpectAxes(entity, Y, Z, X);
+    ExpectAxes(WorldPlacement(entity), Y, Z, X);
 }
 
 TEST(OrientTowards, AxisOutOfRangeTurnsNothingAndReturnsTheHalvedHint)
@@ -99,7 +100,7 @@ TEST(OrientTowards, AxisOutOfRangeTurnsNothingAndReturnsTheHalvedHint)
         entity->SetScale(MkVector(1, 2, 3));
         MkVector result = OrientTowards(entity, Z, axis, 1.0f, MkVector(1, 2, 3), 1.0f, FALSE, FALSE);
         ExpectNear(result, MkVector(0.5f, 2.0f, 1.5f));
-        ExpectAxes(entity, -Z, Y, X);
+        ExpectAxes(WorldPlacement(entity), -Z, Y, X);
         MkVector scale;
         entity->GetScale(&scale);
         ExpectNear(scale, MkVector(1, 2, 3));
@@ -112,11 +113,11 @@ TEST(OrientTowards, KeepsTheScale)
         TestScene scene;
         CK3dEntity* entity = scene.AddEntity("entity");
         entity->SetScale(start);
-        OrientTowards(entity, MkVector(1, 1, 0) * S, AXIS_POSITIVE_Z, 0.3f, Y, 1.0f, FALSE, FALSE);
+        OrientTowards(entity, MkVector(1, 1, 0) * INV_SQRT2, AXIS_POSITIVE_Z, 0.3f, Y, 1.0f, FALSE, FALSE);
         MkVector scale;
         entity->GetScale(&scale);
         ExpectNear(scale, start);
-        ExpectNear(WorldAxes(entity).Dir, MkVector(S, S, 0));
+        ExpectNear(WorldPlacement(entity).dir, MkVector(INV_SQRT2, INV_SQRT2, 0));
     }
 }
 
@@ -161,7 +162,8 @@ const DegenerateCase DEGENERATE_CASES[] = {
     {"infinite direction", Z, Y, MkVector(INF_F, 0, 0), AXIS_POSITIVE_Z, Y, 1.0f, X, Y, Z},
     {"non-finite speed", Z, Y, X, AXIS_POSITIVE_Z, Y, NAN_F, X, Y, Z},
     // A huge speed still has a direction: far past the point, along wanted - cur.
-    {"huge speed", Z, Y, X, AXIS_POSITIVE_Z, Y, 1e30f, MkVector(-S, 0, -S), Y, MkVector(S, 0, -S)},
+    {"huge speed", Z, Y, X, AXIS_POSITIVE_Z, Y, 1e30f, MkVector(-INV_SQRT2, 0, -INV_SQRT2), Y,
+     MkVector(INV_SQRT2, 0, -INV_SQRT2)},
 };
 
 TEST(OrientTowards, DegenerateFramesStayOrthonormalAndKeepTheScale)
@@ -190,7 +192,7 @@ TEST(OrientTowards, DegenerateFramesGiveTheExpectedAxes)
         CK3dEntity* entity = scene.AddEntity("entity");
         Orient(entity, c.startDir, c.startUp);
         OrientTowards(entity, c.wanted, c.axis, 0.0f, c.hint, c.speed, FALSE, FALSE);
-        ExpectAxes(entity, c.right, c.up, c.dir);
+        ExpectAxes(WorldPlacement(entity), c.right, c.up, c.dir);
     }
 }
 
@@ -201,7 +203,7 @@ TEST(OrientTowards, RollOnAnEntityScaledToZeroAlongTheAxisStillTurnsIt)
     entity->SetScale(MkVector(1, 1, 0));
     OrientTowards(entity, X, AXIS_POSITIVE_Z, PI * 0.5f, Y, 1.0f, FALSE, FALSE);
     ASSERT_TRUE(IsFinite(entity->GetWorldMatrix()));
-    ExpectAxes(entity, Y, Z, X);
+    ExpectAxes(WorldPlacement(entity), Y, Z, X);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The curve editing behaviours played end to end: points added where the index says, removed,
 // properties read back after they are set, and Out on every call, even the failing ones.
-#include "tests/behaviors/curve/CurveScenarioSupport.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -16,12 +17,12 @@ TEST(CurveEditingScenario, WithoutATargetEachFiresOutAndReportsNoOwner)
     for (const char* name : {"Add Control Point", "Remove Control Point", "Get Control Point Properties",
                              "Set Control Point Properties", "Get Curve Properties", "Set Curve Properties"})
         behaviors.push_back(StartedBehavior(name, name, "", Json::object()));
-    Scenario s(SceneText(Json::array({Track()}), behaviors, 2));
+    Scenario s(SceneBuilder(Json::array({Track()}), behaviors).Frames(2));
     ASSERT_TRUE(s.Played()) << s.Error();
     for (const Json& b : behaviors) {
         std::string name = b["name"];
         EXPECT_EQ(s.ResultCode(0, name), BEHAVIOR_NO_OWNER) << name;
-        EXPECT_EQ(s.Fired(0, name), OUT) << name;
+        EXPECT_EQ(s.Fired(0, name), FIRED_OUT) << name;
         EXPECT_FALSE(s.Ran(1, name)) << name << ": \"In\" is consumed";
     }
 }
@@ -90,10 +91,10 @@ TEST(CurveEditingScenario, AddControlPointInsertsWhereTheIndexSays)
         Json get = StartedBehavior("get", "Get Curve Properties", "Track", Json::object());
         Json objects = Json::array(
             {Track(), {{"name", "Ref"}, {"position", {0, 0, 4}}, {"dir", {1, 0, 0}}, {"up", {0, 1, 0}}}});
-        Scenario s(SceneText(objects, Json::array({add, get})));
+        Scenario s(SceneBuilder(objects, Json::array({add, get})));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "add"), c.result);
-        EXPECT_EQ(s.Fired(0, "add"), OUT);
+        EXPECT_EQ(s.Fired(0, "add"), FIRED_OUT);
         const Json& outputs = s.Behavior(0, "add")["outputs"];
         if (c.result != 0) {
             EXPECT_FALSE(s.Record(0)["objects"].contains("X")) << "no point is made";
@@ -121,7 +122,7 @@ TEST(CurveEditingScenario, PointsMadeEveryFrameAreAllInTheTrace)
 {
     Json add = StartedBehavior("add", "Add Control Point", "Track", {{"Position", {30, 0, 0}}});
     add["every_frame"] = {"In"};
-    Scenario s(SceneText(Json::array({Track()}), Json::array({add}), 3));
+    Scenario s(SceneBuilder(Json::array({Track()}), Json::array({add})).Frames(3));
     ASSERT_TRUE(s.Played()) << s.Error();
     const Json& objects = s.Record(2)["objects"];
     int made = 0;
@@ -139,13 +140,13 @@ TEST(CurveEditingScenario, RemoveControlPointTakesOnlyPointsOfItsCurve)
         StartedBehavior("foreign", "Remove Control Point", "Track", {{"CurvePoint Object", "Other.0"}});
     Json none = StartedBehavior("none", "Remove Control Point", "Track", {{"CurvePoint Object", nullptr}});
     Json get = StartedBehavior("get", "Get Curve Properties", "Track", Json::object());
-    Scenario s(SceneText(objects, Json::array({remove, foreign, none, get})));
+    Scenario s(SceneBuilder(objects, Json::array({remove, foreign, none, get})));
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_EQ(s.ResultCode(0, "remove"), 0);
     EXPECT_EQ(s.ResultCode(0, "foreign"), 0xA008);
     EXPECT_EQ(s.ResultCode(0, "none"), 0xA008);
     for (const char* name : {"remove", "foreign", "none"})
-        EXPECT_EQ(s.Fired(0, name), OUT) << name;
+        EXPECT_EQ(s.Fired(0, name), FIRED_OUT) << name;
     // The removed point stays where it stood, on its own; the other curve keeps its point.
     EXPECT_EQ(TraceParent(s, 0, "Track.1"), "");
     ExpectNear(s.Position(0, "Track.1"), MkVector(10, 0, 0));
@@ -163,8 +164,8 @@ TEST(CurveEditingScenario, PropertiesReadBackAsTheyWereSet)
                                     {{"Open", false}, {"Number Of Steps", 12}, {"Fitting Coef", 0.5}});
     Json getCurve = StartedBehavior("getCurve", "Get Curve Properties", "Track", Json::object());
     Json getBefore = StartedBehavior("getBefore", "Get Curve Properties", "Track", Json::object());
-    Scenario s(
-        SceneText(Json::array({Track()}), Json::array({getBefore, setPoint, getPoint, setCurve, getCurve})));
+    Scenario s(SceneBuilder(Json::array({Track()}),
+                            Json::array({getBefore, setPoint, getPoint, setCurve, getCurve})));
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_EQ(s.Behavior(0, "getBefore")["outputs"],
               Json::parse(R"({"Open": true, "Number Of Steps": 100, "Fitting Coef": 0, "Length": 20})"));

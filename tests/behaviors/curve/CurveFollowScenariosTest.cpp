@@ -1,6 +1,8 @@
 // Curve Follow played end to end: the frame clock's counts and steps, the curve that carries its
 // follower as it moves, children kept or carried, and even speed along a curve of any shape.
-#include "tests/behaviors/curve/CurveScenarioSupport.h"
+#include "tests/support/MathConstants.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -41,7 +43,7 @@ const FrameCase FRAME_CASES[] = {
     {"Velocity 1.5: straight to the end", 1.5f, 0, {0, 9}, {1}},
     // Steps of a quarter, each placing at 9 times the curve's y: 0.1, 0.2, 0.6, 1.
     {"Velocity 5 through a progression curve", 5.0f, 0, {0, 0.9f, 1.8f, 5.4f, 9}, {0.25f, 0.5f, 0.75f, 1},
-     EASE},
+     EASING_PROGRESSION},
     {"Velocity 0 is refused", 0.0f, 0xA008, {}, {}},
     {"a negative Velocity is refused", -1.0f, 0xA008, {}, {}},
 };
@@ -51,12 +53,15 @@ TEST(CurveFollowScenario, TheFrameClockCountsItsRunInCalls)
     for (const FrameCase& c : FRAME_CASES) {
         SCOPED_TRACE(c.name);
         Json mover = {{"name", "Mover"}, {"position", {5, 5, 5}}};
-        Scenario s(TimedScene(Json::array({StraightTrack(), mover}),
-                              Json::array({FrameFollow(c.velocity, c.progression)}), 12, 16.0f, {"follow"}));
+        Scenario s(SceneBuilder(Json::array({StraightTrack(), mover}),
+                                Json::array({FrameFollow(c.velocity, c.progression)}))
+                       .Frames(12)
+                       .FrameMs(16.0f)
+                       .LoopBack("follow"));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "follow"), c.result);
         if (c.placed.empty()) {
-            EXPECT_EQ(s.Fired(0, "follow"), NOTHING);
+            EXPECT_EQ(s.Fired(0, "follow"), FIRED_NOTHING);
             ExpectNear(s.Position(0, "Mover"), MkVector(5, 5, 5));
             EXPECT_FALSE(s.Ran(1, "follow"));
             continue;
@@ -67,7 +72,7 @@ TEST(CurveFollowScenario, TheFrameClockCountsItsRunInCalls)
             SCOPED_TRACE("call " + std::to_string(call));
             ExpectNear(s.Position(call, "Mover"), MkVector(c.placed[call], 0, 0), 1e-4f);
             bool last = call + 1 == c.placed.size();
-            EXPECT_EQ(s.Fired(call, "follow"), last ? OUT : LOOP_OUT);
+            EXPECT_EQ(s.Fired(call, "follow"), last ? FIRED_OUT : FIRED_LOOP_OUT);
             if (call > 0) {
                 EXPECT_NEAR(OutputNumber(s, call, "follow", "Progression"), c.reached[call - 1], 1e-5f);
             }
@@ -88,8 +93,10 @@ TEST(CurveFollowScenario, AMovingCurveCarriesItsFollower)
                   {"every_frame", {"In"}}};
     Json follow =
         StartedBehavior("follow", "Curve Follow", "Mover", {{"Curve to cover", "Track"}, {"Duration", 1000}});
-    Scenario s(TimedScene(Json::array({track, {{"name", "Mover"}}}), Json::array({slide, follow}), 4, 250.0f,
-                          {"follow"}));
+    Scenario s(SceneBuilder(Json::array({track, {{"name", "Mover"}}}), Json::array({slide, follow}))
+                   .Frames(4)
+                   .FrameMs(250.0f)
+                   .LoopBack("follow"));
     ASSERT_TRUE(s.Played()) << s.Error();
     for (int frame = 0; frame < 4; ++frame) {
         SCOPED_TRACE(frame);
@@ -111,7 +118,7 @@ TEST(CurveFollowScenario, HierarchyDecidesWhetherChildrenFollow)
         Json objects = Json::array({StraightTrack(),
                                     {{"name", "Mover"}, {"position", {0, 0, 0}}},
                                     {{"name", "Rider"}, {"parent", "Mover"}, {"position", {0, 1, 0}}}});
-        Scenario s(TimedScene(objects, Json::array({follow}), 2, 500.0f, {"follow"}));
+        Scenario s(SceneBuilder(objects, Json::array({follow})).Frames(2).FrameMs(500.0f).LoopBack("follow"));
         ASSERT_TRUE(s.Played()) << s.Error();
         ExpectNear(s.Position(1, "Mover"), MkVector(9, 0, 0));
         ExpectNear(s.Position(1, "Rider"), hierarchy ? MkVector(9, 1, 0) : MkVector(0, 1, 0));
@@ -128,8 +135,10 @@ TEST(CurveFollowScenario, EqualStepsCoverEqualDistancesOnAnUnevenCurve)
                     {{"scale", {2, 1, 0.5f}}, {"steps", 200}});
     Json follow =
         StartedBehavior("follow", "Curve Follow", "Mover", {{"Curve to cover", "Track"}, {"Duration", 1000}});
-    Scenario s(
-        TimedScene(Json::array({track, {{"name", "Mover"}}}), Json::array({follow}), 400, 2.5f, {"follow"}));
+    Scenario s(SceneBuilder(Json::array({track, {{"name", "Mover"}}}), Json::array({follow}))
+                   .Frames(400)
+                   .FrameMs(2.5f)
+                   .LoopBack("follow"));
     ASSERT_TRUE(s.Played()) << s.Error();
     std::vector<float> steps;
     for (int frame = 1; frame < 400; ++frame)

@@ -1,7 +1,8 @@
 // Curves with nothing to follow: no points, one point, points on top of each other, a curve
 // scaled to nothing. Every behaviour of the family plays on each without leaving a number that
 // is not finite in any object or output.
-#include "tests/behaviors/curve/CurveScenarioSupport.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -58,7 +59,12 @@ TEST(DegenerateCurvesScenario, NothingBecomesNotFinite)
         Json objects = Json::array({c.curve});
         for (const char* name : {"A", "B", "C", "D"})
             objects.push_back({{"name", name}, {"position", {7, 7, 7}}});
-        Scenario s(TimedScene(objects, Behaviors(), 5, 16.7f, {"time", "frames", "ms"}));
+        Scenario s(SceneBuilder(objects, Behaviors())
+                       .Frames(5)
+                       .FrameMs(16.7f)
+                       .LoopBack("time")
+                       .LoopBack("frames")
+                       .LoopBack("ms"));
         ASSERT_TRUE(s.Played()) << s.Error();
         ExpectFiniteRun(s);
         for (int frame = 0; frame < s.FrameCount(); ++frame) {
@@ -72,9 +78,9 @@ TEST(DegenerateCurvesScenario, NothingBecomesNotFinite)
             }
         }
         // The runs end as on any curve.
-        EXPECT_EQ(s.Fired(2, "frames"), OUT);
-        EXPECT_EQ(s.Fired(2, "ms"), OUT);
-        EXPECT_EQ(s.Fired(2, "time"), OUT);
+        EXPECT_EQ(s.Fired(2, "frames"), FIRED_OUT);
+        EXPECT_EQ(s.Fired(2, "ms"), FIRED_OUT);
+        EXPECT_EQ(s.Fired(2, "time"), FIRED_OUT);
     }
 }
 

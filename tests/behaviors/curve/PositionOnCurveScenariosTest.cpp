@@ -1,7 +1,7 @@
 // Position On Curve played end to end: where the entity is placed, how "Follow" turns it along
 // the curve for each axis, how "Bank" tilts it on a bend, and directions that name no axis.
-#include "tests/behaviors/constraint/ConstraintScenarioSupport.h"
-#include "tests/behaviors/curve/CurveScenarioSupport.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -76,13 +76,14 @@ TEST(PositionOnCurveScenario, PlacesAndTurnsAsEachCaseSays)
         Json place = StartedBehavior("place", "Position On Curve", "Cart", inputs);
         place["every_frame"] = {"In"};
         place["settings"] = c.settings;
-        Scenario s(SceneText(Json::array({StraightTrack(), {{"name", "Cart"}, {"scale", {1, 2, 3}}}}),
-                             Json::array({place}), 2));
+        Scenario s(SceneBuilder(Json::array({StraightTrack(), {{"name", "Cart"}, {"scale", {1, 2, 3}}}}),
+                                Json::array({place}))
+                       .Frames(2));
         ASSERT_TRUE(s.Played()) << s.Error();
         for (int frame = 0; frame < 2; ++frame) {
             SCOPED_TRACE(frame);
             EXPECT_EQ(s.ResultCode(frame, "place"), 0);
-            EXPECT_EQ(s.Fired(frame, "place"), OUT);
+            EXPECT_EQ(s.Fired(frame, "place"), FIRED_OUT);
             Placement expected = c.expected;
             expected.scale = MkVector(1, 2, 3);
             ExpectPlacement(TracePlacement(s, frame, "Cart"), expected, 1e-3f);
@@ -101,7 +102,7 @@ TEST(PositionOnCurveScenario, ThePointIsTakenInTheWorldFromATurnedScaledNestedCu
         StartedBehavior("place", "Position On Curve", "Cart", {{"Curve", "Track"}, {"Progression", 0}});
     Json end = StartedBehavior("end", "Position On Curve", "Cart2", {{"Curve", "Track"}, {"Progression", 1}});
     objects.push_back({{"name", "Cart2"}});
-    Scenario s(SceneText(objects, Json::array({place, end})));
+    Scenario s(SceneBuilder(objects, Json::array({place, end})));
     ASSERT_TRUE(s.Played()) << s.Error();
     ExpectNear(s.Position(0, "Cart"), s.Position(0, "Track.0"));
     ExpectNear(s.Position(0, "Cart2"), s.Position(0, "Track.2"));
@@ -129,7 +130,7 @@ TEST(PositionOnCurveScenario, BankWithoutFollowAddsItsTiltAtEachActivation)
         place["every_frame"] = {"In"};
         if (reset)
             place["locals"] = {{"0", {99, 0, 0}}};
-        Scenario s(SceneText(Json::array({bend, {{"name", "Cart"}}}), Json::array({place}), 2));
+        Scenario s(SceneBuilder(Json::array({bend, {{"name", "Cart"}}}), Json::array({place})).Frames(2));
         ASSERT_TRUE(s.Played()) << s.Error();
         float first = BankAngle(s, 0), second = BankAngle(s, 1);
         EXPECT_GT(std::fabs(first), 0.05f) << "a bend tilts";
@@ -146,7 +147,7 @@ TEST(PositionOnCurveScenario, BankWithFollowDoesNotAddUp)
         StartedBehavior("place", "Position On Curve", "Cart",
                         {{"Curve", "Track"}, {"Progression", 0.5}, {"Bank", true}, {"Follow", true}});
     place["every_frame"] = {"In"};
-    Scenario s(SceneText(Json::array({Bend(), {{"name", "Cart"}}}), Json::array({place}), 3));
+    Scenario s(SceneBuilder(Json::array({Bend(), {{"name", "Cart"}}}), Json::array({place})).Frames(3));
     ASSERT_TRUE(s.Played()) << s.Error();
     Placement first = TracePlacement(s, 0, "Cart");
     ExpectPlacement(TracePlacement(s, 2, "Cart"), first, 1e-3f);
@@ -161,13 +162,14 @@ TEST(PositionOnCurveScenario, WithoutTargetOrCurveOutFiresAndNothingMoves)
 {
     Json noTarget = StartedBehavior("noTarget", "Position On Curve", "", {{"Curve", "Track"}});
     Json noCurve = StartedBehavior("noCurve", "Position On Curve", "Cart", {{"Curve", nullptr}});
-    Scenario s(SceneText(Json::array({StraightTrack(), {{"name", "Cart"}, {"position", {1, 2, 3}}}}),
-                         Json::array({noTarget, noCurve}), 2));
+    Scenario s(SceneBuilder(Json::array({StraightTrack(), {{"name", "Cart"}, {"position", {1, 2, 3}}}}),
+                            Json::array({noTarget, noCurve}))
+                   .Frames(2));
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_EQ(s.ResultCode(0, "noTarget"), BEHAVIOR_NO_OWNER);
     EXPECT_EQ(s.ResultCode(0, "noCurve"), 0xA008);
-    EXPECT_EQ(s.Fired(0, "noTarget"), OUT);
-    EXPECT_EQ(s.Fired(0, "noCurve"), OUT);
+    EXPECT_EQ(s.Fired(0, "noTarget"), FIRED_OUT);
+    EXPECT_EQ(s.Fired(0, "noCurve"), FIRED_OUT);
     EXPECT_FALSE(s.Ran(1, "noCurve")) << "\"In\" is consumed";
     ExpectNear(s.Position(1, "Cart"), MkVector(1, 2, 3));
 }

@@ -1,6 +1,7 @@
 // The timed progression played end to end with both of its behaviours: the frame-by-frame
 // protocol of the time and millisecond clocks, restarts, and the clock each saved layout gets.
-#include "tests/behaviors/curve/CurveScenarioSupport.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -30,21 +31,21 @@ std::vector<ProtocolCase> ProtocolCases()
         {"Move To, 1000 ms in 250 ms frames: Out comes with the first call past the end",
          {{"behavior", "Move To"}, {"inputs", {{"Destination Point", {10, 0, 0}}, {"Duration", 1000}}}},
          250.0f,
-         {{0.25f, 0.25f, LOOP_OUT},
-          {0.5f, 0.5f, LOOP_OUT},
-          {0.75f, 0.75f, LOOP_OUT},
-          {1, 1, LOOP_OUT},
-          {1, 1, OUT}},
+         {{0.25f, 0.25f, FIRED_LOOP_OUT},
+          {0.5f, 0.5f, FIRED_LOOP_OUT},
+          {0.75f, 0.75f, FIRED_LOOP_OUT},
+          {1, 1, FIRED_LOOP_OUT},
+          {1, 1, FIRED_OUT}},
          10.0f,
          false},
         {"Curve Follow, the default 3 s in 1000 ms frames through a progression curve",
          {{"behavior", "Curve Follow"},
-          {"inputs", {{"Curve to cover", "Track"}, {"Progression Curve", EASE}}}},
+          {"inputs", {{"Curve to cover", "Track"}, {"Progression Curve", EASING_PROGRESSION}}}},
          1000.0f,
-         {{1 / 3.0f, 0.4f / 3, LOOP_OUT},
-          {2 / 3.0f, 0.2f + 1.6f / 6, LOOP_OUT},
-          {1, 1, LOOP_OUT},
-          {1, 1, OUT}},
+         {{1 / 3.0f, 0.4f / 3, FIRED_LOOP_OUT},
+          {2 / 3.0f, 0.2f + 1.6f / 6, FIRED_LOOP_OUT},
+          {1, 1, FIRED_LOOP_OUT},
+          {1, 1, FIRED_OUT}},
          9.0f,
          true},
         // An old behaviour that still counts whole milliseconds: 16.7 ms frames add 16 each.
@@ -54,13 +55,13 @@ std::vector<ProtocolCase> ProtocolCases()
           {"inputs",
            {{"Destination Point", {10, 0, 0}}, {"Duration (ms)", {{"type", "Integer"}, {"value", 40}}}}}},
          16.7f,
-         {{0.4f, 0.4f, LOOP_OUT}, {0.8f, 0.8f, LOOP_OUT}, {1, 1, OUT}},
+         {{0.4f, 0.4f, FIRED_LOOP_OUT}, {0.8f, 0.8f, FIRED_LOOP_OUT}, {1, 1, FIRED_OUT}},
          10.0f,
          false},
         {"the time clock keeps the fractions",
          {{"behavior", "Move To"}, {"inputs", {{"Destination Point", {10, 0, 0}}, {"Duration", 40}}}},
          16.7f,
-         {{0.4175f, 0.4175f, LOOP_OUT}, {0.835f, 0.835f, LOOP_OUT}, {1, 1, OUT}},
+         {{0.4175f, 0.4175f, FIRED_LOOP_OUT}, {0.835f, 0.835f, FIRED_LOOP_OUT}, {1, 1, FIRED_OUT}},
          10.0f,
          false},
         // The frame clock's "In" call measures and moves nothing; each call after it moves by
@@ -69,16 +70,18 @@ std::vector<ProtocolCase> ProtocolCases()
          {{"behavior", "Move To"},
           {"settings", {{"Time Based", false}}},
           {"inputs",
-           {{"Destination Point", {10, 0, 0}}, {"Number of Frame", 2}, {"Progression Curve", EASE}}}},
+           {{"Destination Point", {10, 0, 0}},
+            {"Number of Frame", 2},
+            {"Progression Curve", EASING_PROGRESSION}}}},
          16.0f,
-         {{0, 0, LOOP_OUT}, {0.5f, 0.2f, LOOP_OUT}, {1, 1, OUT}},
+         {{0, 0, FIRED_LOOP_OUT}, {0.5f, 0.2f, FIRED_LOOP_OUT}, {1, 1, FIRED_OUT}},
          10.0f,
          true},
         // 0 / 0 on the first call: complete, and not past the end yet.
         {"a zero duration on frames of no time is complete at once",
          {{"behavior", "Curve Follow"}, {"inputs", {{"Curve to cover", "Track"}, {"Duration", 0}}}},
          0.0f,
-         {{1, 1, LOOP_OUT}, {1, 1, LOOP_OUT}},
+         {{1, 1, FIRED_LOOP_OUT}, {1, 1, FIRED_LOOP_OUT}},
          9.0f,
          true},
     };
@@ -93,8 +96,10 @@ TEST(TimedProgressionScenario, EachCallAdvancesOneFrameAndOutEndsTheRun)
         run["owner"] = "Mover";
         run["start"] = {"In"};
         int frames = static_cast<int>(c.steps.size()) + 1;
-        Scenario s(TimedScene(Json::array({StraightTrack(), {{"name", "Mover"}}}), Json::array({run}), frames,
-                              c.frameMs, {"run"}));
+        Scenario s(SceneBuilder(Json::array({StraightTrack(), {{"name", "Mover"}}}), Json::array({run}))
+                       .Frames(frames)
+                       .FrameMs(c.frameMs)
+                       .LoopBack("run"));
         ASSERT_TRUE(s.Played()) << s.Error();
         float lastProgression = 0.0f, lastValue = 0.0f;
         for (size_t frame = 0; frame < c.steps.size(); ++frame) {
@@ -102,7 +107,7 @@ TEST(TimedProgressionScenario, EachCallAdvancesOneFrameAndOutEndsTheRun)
             const Step& step = c.steps[frame];
             EXPECT_EQ(s.ResultCode(frame, "run"), 0);
             EXPECT_EQ(s.Fired(frame, "run"), step.fired);
-            bool written = step.fired == LOOP_OUT || c.outputsOnOut;
+            bool written = step.fired == FIRED_LOOP_OUT || c.outputsOnOut;
             float progression = written ? step.progression : lastProgression;
             float value = written ? step.value : lastValue;
             EXPECT_NEAR(OutputNumber(s, frame, "run", "Progression"), progression, 1e-5f);
@@ -111,7 +116,7 @@ TEST(TimedProgressionScenario, EachCallAdvancesOneFrameAndOutEndsTheRun)
             lastValue = value;
             ExpectNear(s.Position(frame, "Mover"), MkVector(c.distance * step.value, 0, 0), 1e-4f);
         }
-        if (c.steps.back().fired == OUT) {
+        if (c.steps.back().fired == FIRED_OUT) {
             EXPECT_FALSE(s.Ran(frames - 1, "run")) << "nothing feeds it after Out";
         }
     }
@@ -124,10 +129,11 @@ TEST(TimedProgressionScenario, InRestartsTheRunEvenWithLoopInActive)
     // frame 3).
     Json move =
         StartedBehavior("move", "Move To", "Mover", {{"Destination Point", {10, 0, 0}}, {"Duration", 1000}});
-    Json scene =
-        Json::parse(TimedScene(Json::array({{{"name", "Mover"}}}), Json::array({move}), 4, 250.0f, {"move"}));
-    scene["links"].push_back({{"from", "move.Loop Out"}, {"to", "move.In"}, {"delay", 2}});
-    Scenario s(scene.dump());
+    Scenario s(SceneBuilder(Json::array({{{"name", "Mover"}}}), Json::array({move}))
+                   .Frames(4)
+                   .FrameMs(250.0f)
+                   .LoopBack("move")
+                   .Link("move.Loop Out", "move.In", 2));
     ASSERT_TRUE(s.Played()) << s.Error();
     ExpectNear(s.Position(1, "Mover"), MkVector(5, 0, 0));
     ExpectNear(s.Position(2, "Mover"), MkVector(6.25f, 0, 0));
@@ -164,15 +170,16 @@ TEST(TimedProgressionScenario, LoopInAfterOutEndsAgainAtOnce)
         Json run = StartedBehavior("run", c.behavior["behavior"], "Mover", c.behavior["inputs"]);
         if (c.behavior.contains("settings"))
             run["settings"] = c.behavior["settings"];
-        Json scene = Json::parse(TimedScene(Json::array({StraightTrack(), {{"name", "Mover"}}}),
-                                            Json::array({run}), 5, 250.0f, {"run"}));
-        scene["links"].push_back({{"from", "run.Out"}, {"to", "run.Loop In"}});
-        Scenario s(scene.dump());
+        Scenario s(SceneBuilder(Json::array({StraightTrack(), {{"name", "Mover"}}}), Json::array({run}))
+                       .Frames(5)
+                       .FrameMs(250.0f)
+                       .LoopBack("run")
+                       .Link("run.Out", "run.Loop In"));
         ASSERT_TRUE(s.Played()) << s.Error();
-        EXPECT_EQ(s.Fired(c.firstOut - 1, "run"), LOOP_OUT);
+        EXPECT_EQ(s.Fired(c.firstOut - 1, "run"), FIRED_LOOP_OUT);
         for (int frame = c.firstOut; frame < 5; ++frame) {
             SCOPED_TRACE("frame " + std::to_string(frame));
-            EXPECT_EQ(s.Fired(frame, "run"), OUT);
+            EXPECT_EQ(s.Fired(frame, "run"), FIRED_OUT);
             EXPECT_EQ(OutputNumber(s, frame, "run", "Value"), 1.0f);
             if (c.progressionHeld) {
                 EXPECT_EQ(OutputNumber(s, frame, "run", "Progression"), 1.0f);

@@ -1,6 +1,7 @@
 // Move To played end to end: the destination in a referential that drags it along, the older
 // layout without a referential, and the frame clock's relative steps.
-#include "tests/behaviors/curve/CurveScenarioSupport.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ TEST(MoveToScenario, TheDestinationFollowsItsReferential)
         Json move = MoveTo({{"Destination Point", {c.point.x, c.point.y, c.point.z}},
                             {"Destination Referential", "Ref"},
                             {"Duration", 1000}});
-        Scenario s(TimedScene(objects, Json::array({move, drift}), 4, 250.0f, {"move"}));
+        Scenario s(
+            SceneBuilder(objects, Json::array({move, drift})).Frames(4).FrameMs(250.0f).LoopBack("move"));
         ASSERT_TRUE(s.Played()) << s.Error();
         for (int frame = 0; frame < 4; ++frame) {
             SCOPED_TRACE(frame);
@@ -54,7 +56,10 @@ TEST(MoveToScenario, AnOlderLayoutWithoutReferentialReadsItsDurationSecond)
     move["input_layout"] =
         Json::array({Json::array({"Destination Point", "Vector"}), Json::array({"Duration (ms)", "Time"}),
                      Json::array({"Progression Curve", "2D Curve"}), Json::array({"Hierarchy", "Boolean"})});
-    Scenario s(TimedScene(Json::array({{{"name", "Mover"}}}), Json::array({move}), 2, 500.0f, {"move"}));
+    Scenario s(SceneBuilder(Json::array({{{"name", "Mover"}}}), Json::array({move}))
+                   .Frames(2)
+                   .FrameMs(500.0f)
+                   .LoopBack("move"));
     ASSERT_TRUE(s.Played()) << s.Error();
     ExpectNear(s.Position(0, "Mover"), MkVector(4, 0, 0));
     ExpectNear(s.Position(1, "Mover"), MkVector(8, 0, 0));
@@ -75,16 +80,16 @@ TEST(MoveToScenario, TheFrameClockMeasuresAtInThenStepsRelatively)
                  {"owner", "Mover"},
                  {"inputs", {{"Translate Vector", {0, 1, 0}}}},
                  {"every_frame", {"In"}}};
-    Scenario s(TimedScene(objects, Json::array({move, push}), 6, 16.0f, {"move"}));
+    Scenario s(SceneBuilder(objects, Json::array({move, push})).Frames(6).FrameMs(16.0f).LoopBack("move"));
     ASSERT_TRUE(s.Played()) << s.Error();
     // In Ref's frame the mover starts at (-2, 0, 10): the displacement is (10, 0, -6), which is
     // (-10, 0, 6) in the world, a quarter per call after the "In" call.
-    EXPECT_EQ(s.Fired(0, "move"), LOOP_OUT);
+    EXPECT_EQ(s.Fired(0, "move"), FIRED_LOOP_OUT);
     EXPECT_EQ(OutputNumber(s, 0, "move", "Progression"), 0.0f);
     ExpectNear(s.Position(0, "Mover"), MkVector(2, 1, 0));
     for (int call = 1; call <= 4; ++call) {
         SCOPED_TRACE(call);
-        EXPECT_EQ(s.Fired(call, "move"), call == 4 ? OUT : LOOP_OUT);
+        EXPECT_EQ(s.Fired(call, "move"), call == 4 ? FIRED_OUT : FIRED_LOOP_OUT);
         EXPECT_NEAR(OutputNumber(s, call, "move", "Progression"), 0.25f * call, 1e-6f);
         ExpectNear(s.Position(call, "Mover"), MkVector(2 - 2.5f * call, call + 1.0f, 1.5f * call), 1e-4f);
     }
@@ -96,10 +101,13 @@ TEST(MoveToScenario, AFrameCountOfZeroOrLessIsRefused)
     for (int frames : {0, -3}) {
         SCOPED_TRACE(frames);
         Json move = MoveTo({{"Destination Point", {8, 0, 0}}, {"Number of Frame", frames}}, false);
-        Scenario s(TimedScene(Json::array({{{"name", "Mover"}}}), Json::array({move}), 3, 16.0f, {"move"}));
+        Scenario s(SceneBuilder(Json::array({{{"name", "Mover"}}}), Json::array({move}))
+                       .Frames(3)
+                       .FrameMs(16.0f)
+                       .LoopBack("move"));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "move"), 0xA008);
-        EXPECT_EQ(s.Fired(0, "move"), NOTHING);
+        EXPECT_EQ(s.Fired(0, "move"), FIRED_NOTHING);
         EXPECT_FALSE(s.Ran(1, "move")) << "\"In\" is consumed and nothing else is fed";
         ExpectNear(s.Position(2, "Mover"), MkVector(0, 0, 0));
     }
@@ -115,7 +123,10 @@ TEST(MoveToScenario, HierarchyDecidesWhetherChildrenFollow)
             inputs[timeBased ? "Duration" : "Number of Frame"] = timeBased ? Json(500) : Json(2);
             Json objects = Json::array(
                 {{{"name", "Mover"}}, {{"name", "Rider"}, {"parent", "Mover"}, {"position", {0, 1, 0}}}});
-            Scenario s(TimedScene(objects, Json::array({MoveTo(inputs, timeBased)}), 3, 250.0f, {"move"}));
+            Scenario s(SceneBuilder(objects, Json::array({MoveTo(inputs, timeBased)}))
+                           .Frames(3)
+                           .FrameMs(250.0f)
+                           .LoopBack("move"));
             ASSERT_TRUE(s.Played()) << s.Error();
             ExpectNear(s.Position(2, "Mover"), MkVector(6, 0, 0));
             ExpectNear(s.Position(2, "Rider"), hierarchy ? MkVector(6, 1, 0) : MkVector(0, 1, 0));
@@ -126,11 +137,11 @@ TEST(MoveToScenario, HierarchyDecidesWhetherChildrenFollow)
 TEST(MoveToScenario, WithoutATargetNothingIsConsumed)
 {
     Json move = StartedBehavior("move", "Move To", "", {{"Destination Point", {8, 0, 0}}});
-    Scenario s(TimedScene(Json::array(), Json::array({move}), 2, 16.0f, {"move"}));
+    Scenario s(SceneBuilder(Json::array(), Json::array({move})).Frames(2).FrameMs(16.0f).LoopBack("move"));
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_EQ(s.ResultCode(0, "move"), BEHAVIOR_NO_OWNER);
     EXPECT_EQ(s.ResultCode(1, "move"), BEHAVIOR_NO_OWNER) << "\"In\" stays active";
-    EXPECT_EQ(s.Fired(0, "move"), NOTHING);
+    EXPECT_EQ(s.Fired(0, "move"), FIRED_NOTHING);
 }
 
 } // namespace

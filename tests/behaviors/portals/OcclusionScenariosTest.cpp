@@ -5,7 +5,8 @@
 // The camera stands at (0, 1, 0) looking along +z; the wall is the quad scaled by 2 at
 // (0, 1, 5), facing it. Behind the wall, at a depth z, it hides what lies within |x| < 0.4 z
 // (and as much above and below the eye).
-#include "tests/behaviors/basic/BasicScenarioSupport.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 #include <cmath>
 
@@ -28,12 +29,10 @@ Json Wall(const Json& occluder = Json::object())
 
 const Json EYE = {{"name", "Eye"}, {"class", "Camera"}, {"position", {0, 1, 0}}, {"fov", 1.2}};
 
-std::string OcclusionScene(const Json& objects, const Json& behaviors = Json::array(), int frames = 1,
-                           const Json& render = {{"camera", "Eye"}})
+SceneBuilder OcclusionScene(const Json& objects, const Json& behaviors = Json::array(), int frames = 1,
+                            const Json& render = {{"camera", "Eye"}})
 {
-    Json scene = {{"kinemora_scene", 1}, {"frames", frames}, {"objects", objects}, {"behaviors", behaviors},
-                  {"render", render}};
-    return scene.dump();
+    return SceneBuilder(objects, behaviors).Frames(frames).Render(render);
 }
 
 bool Drawn(const Scenario& s, int frame, const std::string& name)

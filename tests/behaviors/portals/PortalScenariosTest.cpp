@@ -5,7 +5,8 @@
 // The rooms stand along +z, each 4 x 3 x 4: A (z 0..4), B (z 4..8), C (z 8..12), with doors 1
 // wide and 2 high in the walls between them. The camera stands in A at (0, 1, 1) looking
 // along +z with a horizontal field of view of 1.2 at 4:3.
-#include "tests/behaviors/basic/BasicScenarioSupport.h"
+#include "tests/support/MathExpect.h"
+#include "tests/support/Scenario.h"
 
 #include <algorithm>
 
@@ -58,13 +59,14 @@ Json Chain()
 }
 const Json CHAIN_PORTALS = Json::array({Portal("A", "B", "AB"), Portal("B", "C", "BC")});
 
-std::string PortalScene(const Json& objects, const Json& portals, const Json& behaviors, int frames = 1,
-                        bool playing = true)
+SceneBuilder PortalScene(const Json& objects, const Json& portals, const Json& behaviors, int frames = 1,
+                         bool playing = true)
 {
-    Json scene = {{"kinemora_scene", 1}, {"frames", frames},     {"playing", playing},
-                  {"objects", objects},  {"portals", portals},   {"behaviors", behaviors},
-                  {"render", {{"camera", "Eye"}, {"width", 640}, {"height", 480}}}};
-    return scene.dump();
+    return SceneBuilder(objects, behaviors)
+        .Frames(frames)
+        .Playing(playing)
+        .Portals(portals)
+        .Render({{"camera", "Eye"}, {"width", 640}, {"height", 480}});
 }
 
 // Where a world box lies on the screen of a camera at `eye` looking along `dir` with world up
@@ -350,9 +352,7 @@ TEST(PortalScenario, OnAndOffSwitchManagementAndPlacesKeepTheirState)
                                                  {"inputs", {{"Translate Vector", {0, 0, 0}}}}}});
     Json links = Json::array({{{"from", "portals.Exit On"}, {"to", "relay.In"}, {"delay", 1}},
                               {{"from", "relay.Out"}, {"to", "portals.Off"}, {"delay", 1}}});
-    Json scene = Json::parse(PortalScene(objects, CHAIN_PORTALS, behaviors, 4));
-    scene["links"] = links;
-    Scenario s(scene.dump());
+    Scenario s(PortalScene(objects, CHAIN_PORTALS, behaviors, 4).Links(links));
     ASSERT_TRUE(s.Played()) << s.Error();
     EXPECT_FALSE(Visible(s, 1, "C"));
     EXPECT_EQ(s.ResultCode(2, "portals"), BEHAVIOR_OK);
@@ -407,7 +407,7 @@ TEST(PortalScenario, AutomaticPortalsJoinPlacesThatTouch)
         }
         // The portal fills the gap between the two boxes: the whole shared wall, 0.05 thick.
         ExpectNear(s.Position(0, "Portal A-B"), MkVector(0, 1.5f, 4.025f));
-        ExpectNear(Scenario::Vector(s.Object(0, "Portal A-B")["scale"]), MkVector(2, 1.5f, 0.025f));
+        ExpectNear(s.Scale(0, "Portal A-B"), MkVector(2, 1.5f, 0.025f));
         EXPECT_EQ(Output(s, 1, "Rendered Places"), (Names{"A", "B"}));
     }
 }
@@ -442,8 +442,8 @@ TEST(SetPortalScenario, LinksFlagsAndFitsItsTarget)
         Scenario s(PortalScene(objects, Json::array(), Json::array({set, Management()}), 2));
         ASSERT_TRUE(s.Played()) << s.Error();
         EXPECT_EQ(s.ResultCode(0, "set"), c.result);
-        EXPECT_EQ(s.Fired(0, "set"), OUT) << "Out fires on every run";
+        EXPECT_EQ(s.Fired(0, "set"), FIRED_OUT) << "Out fires on every run";
         EXPECT_EQ(Output(s, 1, "Rendered Places"), (c.linked ? Names{"A", "B"} : Names{}));
-        ExpectNear(Scenario::Vector(s.Object(1, "Door")["scale"]), c.scale);
+        ExpectNear(s.Scale(1, "Door"), c.scale);
     }
 }

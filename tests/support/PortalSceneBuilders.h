@@ -12,6 +12,7 @@
 #include "host/CKPlace.h"
 #include "host/CKRenderContext.h"
 #include "portals/PortalsManager.h"
+#include "tests/support/Placement.h"
 
 #include <memory>
 #include <random>
@@ -58,12 +59,7 @@ public:
     {
         auto* place = static_cast<CKPlace*>(Context.CreateObject(CKCID_PLACE, name.c_str()));
         place->SetMesh(Cube);
-        MkMatrix m = MkMatrix::Identity();
-        m.SetRow(0, MkVector(half.x, 0, 0));
-        m.SetRow(1, MkVector(0, half.y, 0));
-        m.SetRow(2, MkVector(0, 0, half.z));
-        m.SetRow(3, centre);
-        place->SetWorldMatrix(m);
+        place->SetWorldMatrix(AlignedMatrix(centre, half));
         return place;
     }
     // A portal entity without a mesh (the cube -1..1 of its frame), placed by its world matrix.
@@ -114,13 +110,10 @@ inline std::vector<CKPlace*> BuildGrid(PortalWorld& world, int w, int h, bool do
     auto link = [&](CKPlace* a, CKPlace* b, const MkVector& doorCentre, bool alongX) {
         CK3dEntity* door = nullptr;
         if (doors) {
-            MkMatrix m = MkMatrix::Identity();
             // A door 1 wide and 2 high, 0.1 thick, in the wall between the rooms.
-            m.SetRow(0, alongX ? MkVector(0.05f, 0, 0) : MkVector(0.5f, 0, 0));
-            m.SetRow(1, MkVector(0, 1.0f, 0));
-            m.SetRow(2, alongX ? MkVector(0, 0, 0.5f) : MkVector(0, 0, 0.05f));
-            m.SetRow(3, doorCentre);
-            door = world.AddPortal(std::string("Door ") + a->GetName() + "-" + b->GetName(), m);
+            MkVector half = alongX ? MkVector(0.05f, 1.0f, 0.5f) : MkVector(0.5f, 1.0f, 0.05f);
+            door = world.AddPortal(std::string("Door ") + a->GetName() + "-" + b->GetName(),
+                                   AlignedMatrix(doorCentre, half));
         }
         a->LinkPortal(b, door);
     };
@@ -145,12 +138,8 @@ inline std::vector<CKPlace*> BuildCorridor(PortalWorld& world, int count)
         rooms.push_back(world.AddPlace("Cell" + std::to_string(i), MkVector(0, 1.5f, i * 4.0f + 2.0f),
                                        MkVector(2.0f, 1.5f, 2.0f)));
     for (int i = 0; i + 1 < count; ++i) {
-        MkMatrix m = MkMatrix::Identity();
-        m.SetRow(0, MkVector(0.5f, 0, 0));
-        m.SetRow(1, MkVector(0, 1.0f, 0));
-        m.SetRow(2, MkVector(0, 0, 0.05f));
-        m.SetRow(3, MkVector(0, 1.0f, (i + 1) * 4.0f));
-        rooms[i]->LinkPortal(rooms[i + 1], world.AddPortal("Door" + std::to_string(i), m));
+        MkMatrix door = AlignedMatrix(MkVector(0, 1.0f, (i + 1) * 4.0f), MkVector(0.5f, 1.0f, 0.05f));
+        rooms[i]->LinkPortal(rooms[i + 1], world.AddPortal("Door" + std::to_string(i), door));
     }
     CKCamera* eye = world.AddCamera("Eye", MkVector(0, 1.0f, 0.5f), MkVector(0, 0, 1), 1.0f);
     eye->SetFarDistance(count * 4.0f + 100.0f);

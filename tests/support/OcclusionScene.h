@@ -13,6 +13,7 @@
 #include "host/CKRenderContext.h"
 #include "host/CKScene.h"
 #include "portals/PortalsManager.h"
+#include "tests/support/Placement.h"
 
 #include <initializer_list>
 #include <string>
@@ -49,16 +50,6 @@ inline CKMesh* BoxMesh(CKContext& context, const char* name = "box")
     return MakeMesh(context, name, corners,
                     {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
                      2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5});
-}
-
-inline MkMatrix Placement(const MkVector& position, const MkVector& scale = MkVector(1, 1, 1))
-{
-    MkMatrix m = MkMatrix::Identity();
-    m.SetRow(0, MkVector(scale.x, 0, 0));
-    m.SetRow(1, MkVector(0, scale.y, 0));
-    m.SetRow(2, MkVector(0, 0, scale.z));
-    m.SetRow(3, position);
-    return m;
 }
 
 class OcclusionWorld {
