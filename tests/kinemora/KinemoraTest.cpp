@@ -70,7 +70,7 @@ void ExpectMatrixIsTraced(const kinemora::Matrix& m, const OrderedJson& object, 
 
 class SceneFileTest : public testing::TestWithParam<std::string> {};
 
-// Each scene of scenes/ played through the facade and through PlayScene: the records are the same
+// Each scene of scenes/ (and one of tests/data/) played through the facade and through PlayScene: the records are the same
 // bytes, Names() is the trace's list of objects in its order, and every world matrix is the
 // placement the trace gives.
 TEST_P(SceneFileTest, PlaysAsTheCommandTraces)
@@ -113,12 +113,14 @@ std::vector<std::string> SceneFiles()
         if (entry.path().extension() == ".json")
             files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
+    // A child of a turned, unevenly scaled parent, both moved by behaviours.
+    files.push_back("../tests/data/turned-parent.json");
     return files;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneFileTest, testing::ValuesIn(SceneFiles()),
                          [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param.substr(0, info.param.size() - 5);
+                             std::string name = std::filesystem::path(info.param).stem().string();
                              std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
                              return name;
                          });

@@ -177,7 +177,11 @@ def test_a_closed_scene_raises():
 
 def test_behaviors_are_infos():
     run = subprocess.run([PLAYER, "info", "--json"], check=True, capture_output=True, text=True)
-    assert kinemora.behaviors() == json.loads(run.stdout)
+    ours, infos = kinemora.behaviors(), json.loads(run.stdout)
+    # The same module file, named from the command's folder by the command (bin/../lib/...).
+    assert os.path.realpath(ours.pop("module")) == os.path.realpath(infos.pop("module"))
+    assert ours == infos
+    assert "Curve Follow" in [declaration["name"] for declaration in ours["declarations"]]
 
 
 def test_play_lets_other_threads_run():
