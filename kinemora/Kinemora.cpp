@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace kinemora {
@@ -69,6 +70,10 @@ struct Scene::Impl {
     std::unique_ptr<FramePlayer> Player; // made when the first frame plays
     std::unique_ptr<TraceWriter> Writer;
     std::string RecordText;
+    // The view's index of each key. Entities only ever join the view (a deleted one keeps its
+    // place, without its entity), so the first Indexed of its entries are in the map for good.
+    std::unordered_map<std::string, int> IndexByKey;
+    int Indexed = 0;
 
     ~Impl()
     {
@@ -118,10 +123,10 @@ struct Scene::Impl {
     const CK3dEntity* Find(const std::string& name)
     {
         View->Refresh();
-        for (const ViewEntity& entity : View->GetEntities())
-            if (entity.Entity && entity.Key == name)
-                return entity.Entity;
-        return nullptr;
+        for (; Indexed < View->GetCount(); ++Indexed)
+            IndexByKey.emplace(View->Get(Indexed).Key, Indexed);
+        auto found = IndexByKey.find(name);
+        return found == IndexByKey.end() ? nullptr : View->Get(found->second).Entity;
     }
 };
 
