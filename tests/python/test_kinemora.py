@@ -232,12 +232,16 @@ def test_ten_thousand_steps_of_a_thousand_entities_keep_memory():
     grown = rss_bytes() - before
     assert scene.frame == 10500
     assert grown < 1 << 20, "memory grew by %d bytes over 10,000 steps" % grown
-    # Scenes made and freed again and again give their memory back.
+    # Scenes made and freed again and again give their memory back, closed or dropped.
+    text = entities_scene(1000)
     for _ in range(3):
-        kinemora.loads(entities_scene(1000)).play(2)
+        kinemora.loads(text).play(2)
     before = rss_bytes()
-    for _ in range(20):
-        with kinemora.loads(entities_scene(1000)) as other:
+    for _ in range(10):
+        with kinemora.loads(text) as other:
             other.play(2)
+        dropped = kinemora.loads(text)
+        dropped.play(2)
+        del dropped
     grown = rss_bytes() - before
     assert grown < 4 << 20, "memory grew by %d bytes over 20 scenes" % grown
