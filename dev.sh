@@ -15,7 +15,7 @@ cd "$(dirname "$0")"
 DEMO_PACKAGES=(g++ cmake ninja-build nlohmann-json3-dev libpng-dev libstb-dev libassimp-dev libqhull-dev
                libjs-three)
 PACKAGES=("${DEMO_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev libglm-dev clang libfuzzer-14-dev
-          chromium pkgconf)
+          chromium pkgconf python3-dev pybind11-dev python3-numpy python3-pytest python3-matplotlib)
 
 # Installs those of the packages named (all of PACKAGES when none is) that are missing.
 install_missing() {

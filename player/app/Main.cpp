@@ -10,6 +10,7 @@
 #include "player/reference/Info.h"
 #include "player/reference/Reference.h"
 #include "player/scene/Limits.h"
+#include "player/scene/SceneJson.h"
 
 #include <cerrno>
 #include <climits>
@@ -198,34 +199,6 @@ int RunInfo(int argc, char** argv)
     return 0;
 }
 
-// Reads the scene, at most MAX_SCENE_FILE_BYTES of it: a larger file, or an endless one such
-// as /dev/zero, is refused once it has given more.
-bool ReadFile(const std::string& path, std::string& text, std::string& error)
-{
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = "cannot read the scene " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    char buffer[65536];
-    size_t n;
-    bool tooLarge = false;
-    while (!tooLarge && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        tooLarge = text.size() + n > MAX_SCENE_FILE_BYTES;
-        if (!tooLarge)
-            text.append(buffer, n);
-    }
-    // A directory opens, then fails on the first read.
-    bool failed = std::ferror(file) != 0;
-    int reason = errno;
-    std::fclose(file);
-    if (tooLarge)
-        error = path + ": the scene is larger than " + std::to_string(MAX_SCENE_FILE_BYTES) + " bytes (the limit)";
-    else if (failed)
-        error = "cannot read the scene " + path + ": " + std::strerror(reason);
-    return !failed && !tooLarge;
-}
-
 // Whether two paths name the same file, or would once written: an existing file is compared
 // by what it is, a new one by where it would be.
 bool SameFile(const std::string& a, const std::string& b)
@@ -339,7 +312,7 @@ int RunPlay(int argc, char** argv)
         request.SceneText = DemoSceneText();
         request.SceneName = DEMO_SCENE_NAME;
     } else {
-        if (!ReadFile(scenePath, request.SceneText, error)) {
+        if (!ReadSceneFile(scenePath, request.SceneText, error)) {
             PrintError("kinemora: " + error);
             return 2;
         }

@@ -3,6 +3,7 @@
 
 #include "player/scene/Limits.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -330,4 +331,32 @@ MkVector SceneReader::ReadVector(const Json& value, const std::string& path) con
     float v[3];
     ReadFloats(value, path, v, 3);
     return MkVector(v[0], v[1], v[2]);
+}
+
+// Reads the scene, at most MAX_SCENE_FILE_BYTES of it: a larger file, or an endless one such
+// as /dev/zero, is refused once it has given more.
+bool ReadSceneFile(const std::string& path, std::string& text, std::string& error)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = "cannot read the scene " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    char buffer[65536];
+    size_t n;
+    bool tooLarge = false;
+    while (!tooLarge && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        tooLarge = text.size() + n > MAX_SCENE_FILE_BYTES;
+        if (!tooLarge)
+            text.append(buffer, n);
+    }
+    // A directory opens, then fails on the first read.
+    bool failed = std::ferror(file) != 0;
+    int reason = errno;
+    std::fclose(file);
+    if (tooLarge)
+        error = path + ": the scene is larger than " + std::to_string(MAX_SCENE_FILE_BYTES) + " bytes (the limit)";
+    else if (failed)
+        error = "cannot read the scene " + path + ": " + std::strerror(reason);
+    return !failed && !tooLarge;
 }

@@ -18,6 +18,10 @@ struct SceneError {
     std::string Message; // complete: "file: path: what"
 };
 
+// Reads a scene file, at most MAX_SCENE_FILE_BYTES of it. false with the message the command
+// prints after "kinemora: " ("cannot read the scene x.json: No such file or directory").
+bool ReadSceneFile(const std::string& path, std::string& text, std::string& error);
+
 // Parses the text of a scene. A syntax error gives its line and column, a key given twice in
 // one object is refused (JSON would keep only the last), and the top must be an object. Values
 // nested deeper than MAX_JSON_DEPTH, or more than MAX_JSON_VALUES in all, are refused as the
