@@ -31,11 +31,18 @@ const char* const PLAY_OPTIONS =
     "                       to standard output and the summary to standard error\n"
     "  --trace-objects A,B  show only these 3D entities in the trace\n"
     "  --snapshot FILE.png  write the last frame as the scene's render camera sees it\n"
-    "  --map FILE.png       write a top-down map: objects, hierarchy, the camera and its view\n"
+    "  --map FILE.png       write a top-down map: objects, hierarchy, the camera and its view,\n"
+    "                       and the path each moving object took\n"
+    "                       Either takes frames after the name: FILE.png@0,30,60 or\n"
+    "                       FILE.png@every:10 writes FILE-0.png, FILE-30.png, ...\n"
+    "  --sheet              pictures taken at several frames go into one contact sheet, FILE.png\n"
+    "  --map-view VIEW      the map from the top (default), the front or the side\n"
     "  --html FILE.html     write a page that replays the run in 3D in a browser (three.js from\n"
     "                       libjs-three, read from $KINEMORA_THREE_DIR or /usr/share/javascript/three)\n"
     "  --module PATH        load this build of the module (default: libkinemora.so beside kinemora)\n"
-    "  --quiet              print no summary\n"
+    "  --strict             refuse the scene when it has warnings (a number that was most likely\n"
+    "                       meant in other units, such as 5 for a Percentage), as errors are\n"
+    "  --quiet              print no summary (warnings are still printed)\n"
     "  --help               show this help\n";
 
 const char* const INFO_OPTIONS =
@@ -242,7 +249,7 @@ int RunPlay(int argc, char** argv)
     PlayRequest request;
     request.ModulePath = DefaultModulePath();
     std::string scenePath;
-    bool sceneGiven = false, quiet = false;
+    bool sceneGiven = false, quiet = false, sheet = false;
     for (int i = 0; i < argc; ++i) {
         const char* arg = argv[i];
         std::string value;
@@ -252,6 +259,8 @@ int RunPlay(int argc, char** argv)
             return 0;
         } else if (std::strcmp(arg, "--quiet") == 0 || std::strcmp(arg, "-q") == 0) {
             quiet = true;
+        } else if (std::strcmp(arg, "--strict") == 0) {
+            request.WarningsAreErrors = true;
         } else if (OptionValue("--frames", argc, argv, i, value, missing)) {
             if (missing)
                 return Usage("--frames needs a number");
@@ -289,11 +298,22 @@ int RunPlay(int argc, char** argv)
         } else if (OptionValue("--snapshot", argc, argv, i, value, missing)) {
             if (missing || value.empty())
                 return Usage("--snapshot needs a file name");
-            request.SnapshotPath = value;
+            std::string error;
+            if (!SplitPictureFrames(value, request.SnapshotPath, request.SnapshotFrames, error))
+                return Usage("--snapshot: " + error);
+        } else if (OptionValue("--map-view", argc, argv, i, value, missing)) {
+            if (value == "top" || value == "front" || value == "side")
+                request.MapView = value == "top" ? 0 : value == "front" ? 1 : 2;
+            else
+                return Usage("--map-view takes top, front or side" + (missing ? std::string() : ", not \"" + value + "\""));
         } else if (OptionValue("--map", argc, argv, i, value, missing)) {
             if (missing || value.empty())
                 return Usage("--map needs a file name");
-            request.MapPath = value;
+            std::string error;
+            if (!SplitPictureFrames(value, request.MapPath, request.MapFrames, error))
+                return Usage("--map: " + error);
+        } else if (std::strcmp(arg, "--sheet") == 0) {
+            sheet = true;
         } else if (OptionValue("--html", argc, argv, i, value, missing)) {
             if (missing || value.empty())
                 return Usage("--html needs a file name");
@@ -315,6 +335,9 @@ int RunPlay(int argc, char** argv)
     }
     if (request.NarrowTrace && request.Trace == TraceTarget::None)
         return Usage("--trace-objects narrows the trace: give --trace too");
+    if (sheet && !request.SnapshotFrames.Given() && !request.MapFrames.Given())
+        return Usage("--sheet gathers pictures taken at several frames: give them, as in --map map.png@every:10");
+    request.SnapshotFrames.Sheet = request.MapFrames.Sheet = sheet;
     // Each output its own file, and none of them the scene.
     std::vector<std::pair<const char*, std::string>> outputs;
     if (request.Trace == TraceTarget::File)
@@ -348,6 +371,7 @@ int RunPlay(int argc, char** argv)
     // The trace on standard output must stay pure JSON Lines: the summary then goes to stderr.
     FILE* summaryOut = request.Trace == TraceTarget::Stdout ? stderr : stdout;
     request.ShowProgress = !quiet && isatty(STDERR_FILENO);
+    request.ShowWarnings = true;
 
     // Ctrl-C or a SIGTERM mid-run leaves no temporary output behind.
     InstallInterruptCleanup();
