@@ -12,10 +12,10 @@ cd "$(dirname "$0")"
 
 # What the demo needs (the command, the module and the replay page), then what only the tests,
 # benchmarks and fuzzers need.
-DEMO_PACKAGES=(g++ cmake ninja-build nlohmann-json3-dev libpng-dev libstb-dev libassimp-dev libqhull-dev
-               libjs-three)
+DEMO_PACKAGES=(g++ cmake ninja-build pkgconf nlohmann-json3-dev libpng-dev libstb-dev libassimp-dev libqhull-dev
+               libplplot-dev plplot-driver-cairo libjs-three)
 PACKAGES=("${DEMO_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev libglm-dev clang libfuzzer-14-dev
-          chromium pkgconf)
+          chromium)
 
 # Installs those of the packages named (all of PACKAGES when none is) that are missing.
 install_missing() {

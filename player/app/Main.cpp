@@ -5,11 +5,15 @@
 #include "player/app/ModuleLoader.h"
 #include "player/app/Play.h"
 #include "player/app/PlayerHost.h"
+#include "player/json/Text.h"
 #include "player/outputs/OutputFile.h"
+#include "player/outputs/PlayOutput.h"
 #include "player/outputs/TerminalText.h"
+#include "player/plot/Plot.h"
 #include "player/reference/Info.h"
 #include "player/reference/Reference.h"
 #include "player/scene/Limits.h"
+#include "player/scene/SceneJson.h"
 
 #include <cerrno>
 #include <climits>
@@ -17,7 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -51,7 +57,16 @@ const char* const INFO_OPTIONS =
     "  --markdown           write the whole reference for scene writers (docs/behaviors.md)\n"
     "  --module PATH        load this build of the module (default: libkinemora.so beside kinemora)\n";
 
+const char* const PLOT_OPTIONS =
+    "  --object NAME        an object of the trace (give several to compare them)\n"
+    "  --value VALUE        position.x, .y or .z; right, up, dir and scale likewise; size.x or .y;\n"
+    "                       visible (0 or 1). Each value is drawn for each object\n"
+    "  -o FILE              the plot: FILE.png or FILE.svg\n"
+    "  --frames N           for a scene: play N frames instead of the scene's \"frames\"\n"
+    "  --module PATH        for a scene: load this build of the module\n";
+
 const char* const USAGE = "usage: kinemora play [SCENE] [options]\n"
+                          "       kinemora plot TRACE|SCENE --object NAME --value VALUE -o FILE.png\n"
                           "       kinemora info [NAME | --json | --markdown] [--module PATH]\n"
                           "       kinemora --help\n";
 
@@ -66,6 +81,10 @@ std::string MainHelp()
                        "  Plays SCENE (a JSON scene file, see docs/scene-format.md) frame by frame and prints\n"
                        "  a summary. Without SCENE it plays the demo scene built into kinemora.\n") +
            PLAY_OPTIONS +
+           "\n"
+           "kinemora plot TRACE|SCENE [options]\n"
+           "  Draws values of a trace over frames as a PNG or SVG plot (a scene is played first).\n" +
+           PLOT_OPTIONS +
            "\n"
            "kinemora info [NAME] [options]\n"
            "  Lists the module's plug-in records and every behaviour it declares, or writes the\n"
@@ -385,6 +404,116 @@ int RunPlay(int argc, char** argv)
     return result.ExitCode;
 }
 
+// `kinemora plot`: values over frames from a trace, or from a scene played in memory.
+int RunPlot(int argc, char** argv)
+{
+    std::string inputPath, outputPath, modulePath = DefaultModulePath();
+    std::vector<std::string> objects, values;
+    int frames = -1;
+    for (int i = 0; i < argc; ++i) {
+        std::string value;
+        bool missing = false;
+        if (IsHelp(argv[i])) {
+            std::printf("usage: kinemora plot TRACE|SCENE [options]\n\n"
+                        "Draws values of the trace over frames. TRACE is what `kinemora play --trace` wrote;\n"
+                        "a SCENE is played first, as `kinemora play` would.\n\n%s",
+                        PLOT_OPTIONS);
+            return 0;
+        } else if (OptionValue("--object", argc, argv, i, value, missing)) {
+            if (missing || value.empty())
+                return Usage("--object needs a name");
+            objects.push_back(value);
+        } else if (OptionValue("--value", argc, argv, i, value, missing)) {
+            if (missing || value.empty())
+                return Usage("--value needs a value, such as position.y");
+            values.push_back(value);
+        } else if (OptionValue("-o", argc, argv, i, value, missing) ||
+                   OptionValue("--output", argc, argv, i, value, missing)) {
+            if (missing || value.empty())
+                return Usage("-o needs a file name");
+            outputPath = value;
+        } else if (OptionValue("--frames", argc, argv, i, value, missing)) {
+            char* end = nullptr;
+            long n = missing ? -1 : std::strtol(value.c_str(), &end, 10);
+            if (missing || value.empty() || *end != '\0' || n < 0 || n > MAX_FRAMES)
+                return Usage("--frames takes a whole number from 0 to " + std::to_string(MAX_FRAMES));
+            frames = static_cast<int>(n);
+        } else if (OptionValue("--module", argc, argv, i, value, missing)) {
+            if (missing || value.empty())
+                return Usage("--module needs a path");
+            modulePath = value;
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            return Usage(std::string("unknown option for plot: ") + argv[i]);
+        } else if (!inputPath.empty()) {
+            return Usage("plot takes one trace or scene, not \"" + inputPath + "\" and \"" + argv[i] + "\"");
+        } else {
+            inputPath = argv[i];
+        }
+    }
+    if (inputPath.empty())
+        return Usage("plot needs a trace or a scene");
+    if (objects.empty() || values.empty())
+        return Usage("plot needs at least one --object and one --value");
+    if (outputPath.empty())
+        return Usage("plot needs -o FILE.png or FILE.svg");
+    std::string extension = Lower(std::filesystem::path(outputPath).extension().string());
+    if (extension != ".png" && extension != ".svg")
+        return Usage("-o " + outputPath + ": the plot is written as .png or .svg");
+    if (SameFile(outputPath, inputPath))
+        return Usage("-o " + outputPath + " would overwrite the input");
+
+    std::string text, error;
+    {
+        std::ifstream in(inputPath, std::ios::binary);
+        if (!in) {
+            PrintError("kinemora: cannot read " + inputPath + ": " + std::strerror(errno));
+            return 2;
+        }
+        std::ostringstream all;
+        all << in.rdbuf();
+        text = all.str();
+    }
+    // A scene is played first; anything else is read as a trace.
+    Json document;
+    std::string trace;
+    if (ParseSceneText(text, inputPath, document, error) && document.contains("kinemora_scene")) {
+        PlayRequest request;
+        request.SceneText = text;
+        request.SceneName = inputPath;
+        request.ModulePath = modulePath;
+        request.Frames = frames;
+        request.Trace = TraceTarget::Memory;
+        request.ShowWarnings = true;
+        PlayResult result = PlayScene(request);
+        if (result.ExitCode != 0) {
+            PrintError(result.Error);
+            return result.ExitCode;
+        }
+        trace = std::move(result.Trace);
+    } else {
+        trace = std::move(text);
+    }
+    std::vector<PlotSeries> series;
+    if (!ReadPlotSeries(trace, objects, values, series, error)) {
+        PrintError("kinemora: " + inputPath + ": " + error);
+        return 2;
+    }
+    OutputFile file;
+    if (!file.Open(outputPath, "plot", error)) {
+        PrintError(error);
+        return 2;
+    }
+    std::string reason;
+    if (!DrawPlot(file.Get(), extension == ".png" ? PlotFormat::Png : PlotFormat::Svg, series,
+                  std::filesystem::path(inputPath).filename().string(), reason) ||
+        !file.Commit(reason)) {
+        file.Abandon();
+        std::fprintf(stderr, "%s\n", OutputFailure("plot", outputPath, reason).c_str());
+        return 1;
+    }
+    return 0;
+}
+
 // What standard output took must have reached it: a write that failed (a full device, a closed
 // file) makes a successful run exit 1, with the system's reason.
 int CheckStandardOutput(int code)
@@ -411,6 +540,8 @@ int Dispatch(int argc, char** argv)
         return RunPlay(argc - 2, argv + 2);
     if (std::strcmp(command, "info") == 0)
         return RunInfo(argc - 2, argv + 2);
+    if (std::strcmp(command, "plot") == 0)
+        return RunPlot(argc - 2, argv + 2);
     return Usage(std::string("unknown command: ") + command);
 }
 

@@ -103,6 +103,9 @@ TEST_F(CommandLine, UsageErrorsExitWithTwoAndPlayNothing)
         {"play --snapshot ./x.png --map x.png", "--snapshot and --map both write x.png"},
         {"play --trace x.html --html ./x.html", "--trace and --html both write ./x.html"},
         {"play --frames 10000001", "--frames 10000001 is more than 10000000 (the limit)"},
+        {"plot", "plot needs a trace or a scene"},
+        {"plot t.jsonl --value position.y -o p.png", "plot needs at least one --object and one --value"},
+        {"plot t.jsonl --object A --value position.y -o p.gif", "-o p.gif: the plot is written as .png or .svg"},
         {"play --map m.png --sheet", "--sheet gathers pictures taken at several frames: give them"},
         {"play --map-view diagonal", "--map-view takes top, front or side, not \"diagonal\""},
         {"play --map m.png@every:0", "--map: \"@every:0\": every takes a whole number of frames from 1"},
@@ -261,6 +264,55 @@ TEST_F(CommandLine, PicturesAtChosenFramesAreOneFileEach)
     EXPECT_EQ(run.ExitCode, 2);
     EXPECT_EQ(run.Err, "kinemora: --map m.png: frame 12 is past the run's last frame, 9\n");
     EXPECT_FALSE(fs::exists(Dir / "m-12.png"));
+}
+
+// The plot's line of a value goes through the trace's values at their frames: read back from the
+// SVG, its points are the frames and values under one linear map per axis.
+TEST_F(CommandLine, APlotDrawsTheTracesValuesAtTheirFrames)
+{
+    ASSERT_EQ(Kinemora("play " + Scene("links.json") + " --trace t.jsonl --quiet" + Module()).ExitCode, 0);
+    CommandRun run = Kinemora("plot t.jsonl --object Ball --value position.x -o p.svg");
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    std::vector<nlohmann::json> records = Lines(ReadText(Dir / "t.jsonl"));
+    std::string svg = ReadText(Dir / "p.svg");
+    // The series is drawn in the first colour of the palette, (86, 180, 233).
+    size_t at = svg.find("stroke=\"#56B4E9\"");
+    ASSERT_NE(at, std::string::npos);
+    at = svg.find("points=\"", at);
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream points(svg.substr(at + 8, svg.find('"', at + 8) - at - 8));
+    std::vector<std::pair<double, double>> xy;
+    for (std::string point; points >> point;) {
+        size_t comma = point.find(',');
+        xy.emplace_back(std::stod(point.substr(0, comma)), std::stod(point.substr(comma + 1)));
+    }
+    ASSERT_EQ(xy.size(), records.size());
+    auto value = [&](size_t frame) { return records[frame]["objects"]["Ball"]["position"][0].get<double>(); };
+    // The two axes' maps from the first point and the first point at another value.
+    size_t other = 1;
+    while (other < xy.size() && value(other) == value(0))
+        ++other;
+    ASSERT_LT(other, xy.size()) << "the ball moves";
+    double xScale = (xy.back().first - xy[0].first) / static_cast<double>(xy.size() - 1);
+    double yScale = (xy[other].second - xy[0].second) / (value(other) - value(0));
+    EXPECT_GT(xScale, 1.0);
+    for (size_t frame = 0; frame < xy.size(); ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_NEAR(xy[frame].first, xy[0].first + xScale * static_cast<double>(frame), 0.05);
+        EXPECT_NEAR(xy[frame].second, xy[0].second + yScale * (value(frame) - value(0)), 0.05);
+    }
+
+    // A scene is played first; a misspelt object or value names the closest.
+    run = Kinemora("plot " + Scene("links.json") + " --object Ball --value position.x -o p.png" + Module());
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_TRUE(IsPng(Dir / "p.png"));
+    run = Kinemora("plot t.jsonl --object ball --value position.x -o q.png");
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Err, "kinemora: t.jsonl: the trace lists no object named \"ball\" (did you mean \"Ball\"?)\n");
+    run = Kinemora("plot t.jsonl --object Ball --value position -o q.png");
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Err, "kinemora: t.jsonl: \"position\": give one component of position, as in position.x, .y or .z\n");
+    EXPECT_FALSE(fs::exists(Dir / "q.png"));
 }
 
 TEST_F(CommandLine, OutputsThatCannotBeWrittenStopTheRunBeforeItPlays)
