@@ -12,10 +12,10 @@ cd "$(dirname "$0")"
 
 # What the demo needs (the command, the module and the replay page), then what only the tests,
 # benchmarks and fuzzers need.
-DEMO_PACKAGES=(g++ cmake ninja-build nlohmann-json3-dev libpng-dev libstb-dev libassimp-dev libqhull-dev
-               libjs-three)
+DEMO_PACKAGES=(g++ cmake ninja-build pkgconf nlohmann-json3-dev libpng-dev libstb-dev libassimp-dev libqhull-dev
+               libplplot-dev plplot-driver-cairo libjs-three)
 PACKAGES=("${DEMO_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev libglm-dev clang libfuzzer-14-dev
-          chromium pkgconf python3-dev pybind11-dev python3-numpy python3-pytest python3-matplotlib)
+          chromium python3-dev pybind11-dev python3-numpy python3-pytest python3-matplotlib)
 
 # Installs those of the packages named (all of PACKAGES when none is) that are missing.
 install_missing() {
@@ -118,7 +118,17 @@ docs)
     done
     ./build/dev/bin/kinemora info --markdown >docs/behaviors.md.new
     mv docs/behaviors.md.new docs/behaviors.md
-    echo "Wrote docs/behaviors.md and the pictures in scenes/examples/"
+    # The README's pictures: the replay page (through headless Chromium, at a frame with an
+    # object selected), a contact sheet, a map with paths and a plot.
+    ./build/dev/bin/kinemora play --quiet --html build/docs-demo.html
+    chromium --headless=new --no-sandbox --use-angle=swiftshader --enable-unsafe-swiftshader --hide-scrollbars \
+        --window-size=1280,760 --virtual-time-budget=8000 --screenshot=docs/replay.png \
+        "file://$PWD/build/docs-demo.html#frame=120&select=Turret" 2>/dev/null
+    ./build/dev/bin/kinemora play scenes/portals.json --quiet --snapshot docs/sheet.png@0,30,60,89 --sheet
+    ./build/dev/bin/kinemora play --quiet --map docs/map-front.png --map-view front
+    ./build/dev/bin/kinemora plot scenes/links.json --object Ball --object Camera \
+        --value position.x --value position.z -o docs/plot.png
+    echo "Wrote docs/behaviors.md, the README's pictures in docs/ and the pictures in scenes/examples/"
     ;;
 *)
     echo "usage: ./dev.sh demo|test|fuzz [seconds]|docs" >&2

@@ -5,8 +5,11 @@
 #include "player/app/ModuleLoader.h"
 #include "player/app/Play.h"
 #include "player/app/PlayerHost.h"
+#include "player/json/Text.h"
 #include "player/outputs/OutputFile.h"
+#include "player/outputs/PlayOutput.h"
 #include "player/outputs/TerminalText.h"
+#include "player/plot/Plot.h"
 #include "player/reference/Info.h"
 #include "player/reference/Reference.h"
 #include "player/scene/Limits.h"
@@ -18,7 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -32,11 +37,18 @@ const char* const PLAY_OPTIONS =
     "                       to standard output and the summary to standard error\n"
     "  --trace-objects A,B  show only these 3D entities in the trace\n"
     "  --snapshot FILE.png  write the last frame as the scene's render camera sees it\n"
-    "  --map FILE.png       write a top-down map: objects, hierarchy, the camera and its view\n"
+    "  --map FILE.png       write a top-down map: objects, hierarchy, the camera and its view,\n"
+    "                       and the path each moving object took\n"
+    "                       Either takes frames after the name: FILE.png@0,30,60 or\n"
+    "                       FILE.png@every:10 writes FILE-0.png, FILE-30.png, ...\n"
+    "  --sheet              pictures taken at several frames go into one contact sheet, FILE.png\n"
+    "  --map-view VIEW      the map from the top (default), the front or the side\n"
     "  --html FILE.html     write a page that replays the run in 3D in a browser (three.js from\n"
     "                       libjs-three, read from $KINEMORA_THREE_DIR or /usr/share/javascript/three)\n"
     "  --module PATH        load this build of the module (default: libkinemora.so beside kinemora)\n"
-    "  --quiet              print no summary\n"
+    "  --strict             refuse the scene when it has warnings (a number that was most likely\n"
+    "                       meant in other units, such as 5 for a Percentage), as errors are\n"
+    "  --quiet              print no summary (warnings are still printed)\n"
     "  --help               show this help\n";
 
 const char* const INFO_OPTIONS =
@@ -45,7 +57,16 @@ const char* const INFO_OPTIONS =
     "  --markdown           write the whole reference for scene writers (docs/behaviors.md)\n"
     "  --module PATH        load this build of the module (default: libkinemora.so beside kinemora)\n";
 
+const char* const PLOT_OPTIONS =
+    "  --object NAME        an object of the trace (give several to compare them)\n"
+    "  --value VALUE        position.x, .y or .z; right, up, dir and scale likewise; size.x or .y;\n"
+    "                       visible (0 or 1). Each value is drawn for each object\n"
+    "  -o FILE              the plot: FILE.png or FILE.svg\n"
+    "  --frames N           for a scene: play N frames instead of the scene's \"frames\"\n"
+    "  --module PATH        for a scene: load this build of the module\n";
+
 const char* const USAGE = "usage: kinemora play [SCENE] [options]\n"
+                          "       kinemora plot TRACE|SCENE --object NAME --value VALUE -o FILE.png\n"
                           "       kinemora info [NAME | --json | --markdown] [--module PATH]\n"
                           "       kinemora --help\n";
 
@@ -60,6 +81,10 @@ std::string MainHelp()
                        "  Plays SCENE (a JSON scene file, see docs/scene-format.md) frame by frame and prints\n"
                        "  a summary. Without SCENE it plays the demo scene built into kinemora.\n") +
            PLAY_OPTIONS +
+           "\n"
+           "kinemora plot TRACE|SCENE [options]\n"
+           "  Draws values of a trace over frames as a PNG or SVG plot (a scene is played first).\n" +
+           PLOT_OPTIONS +
            "\n"
            "kinemora info [NAME] [options]\n"
            "  Lists the module's plug-in records and every behaviour it declares, or writes the\n"
@@ -215,7 +240,7 @@ int RunPlay(int argc, char** argv)
     PlayRequest request;
     request.ModulePath = DefaultModulePath();
     std::string scenePath;
-    bool sceneGiven = false, quiet = false;
+    bool sceneGiven = false, quiet = false, sheet = false;
     for (int i = 0; i < argc; ++i) {
         const char* arg = argv[i];
         std::string value;
@@ -225,6 +250,8 @@ int RunPlay(int argc, char** argv)
             return 0;
         } else if (std::strcmp(arg, "--quiet") == 0 || std::strcmp(arg, "-q") == 0) {
             quiet = true;
+        } else if (std::strcmp(arg, "--strict") == 0) {
+            request.WarningsAreErrors = true;
         } else if (OptionValue("--frames", argc, argv, i, value, missing)) {
             if (missing)
                 return Usage("--frames needs a number");
@@ -262,11 +289,22 @@ int RunPlay(int argc, char** argv)
         } else if (OptionValue("--snapshot", argc, argv, i, value, missing)) {
             if (missing || value.empty())
                 return Usage("--snapshot needs a file name");
-            request.SnapshotPath = value;
+            std::string error;
+            if (!SplitPictureFrames(value, request.SnapshotPath, request.SnapshotFrames, error))
+                return Usage("--snapshot: " + error);
+        } else if (OptionValue("--map-view", argc, argv, i, value, missing)) {
+            if (value == "top" || value == "front" || value == "side")
+                request.MapView = value == "top" ? 0 : value == "front" ? 1 : 2;
+            else
+                return Usage("--map-view takes top, front or side" + (missing ? std::string() : ", not \"" + value + "\""));
         } else if (OptionValue("--map", argc, argv, i, value, missing)) {
             if (missing || value.empty())
                 return Usage("--map needs a file name");
-            request.MapPath = value;
+            std::string error;
+            if (!SplitPictureFrames(value, request.MapPath, request.MapFrames, error))
+                return Usage("--map: " + error);
+        } else if (std::strcmp(arg, "--sheet") == 0) {
+            sheet = true;
         } else if (OptionValue("--html", argc, argv, i, value, missing)) {
             if (missing || value.empty())
                 return Usage("--html needs a file name");
@@ -288,6 +326,9 @@ int RunPlay(int argc, char** argv)
     }
     if (request.NarrowTrace && request.Trace == TraceTarget::None)
         return Usage("--trace-objects narrows the trace: give --trace too");
+    if (sheet && !request.SnapshotFrames.Given() && !request.MapFrames.Given())
+        return Usage("--sheet gathers pictures taken at several frames: give them, as in --map map.png@every:10");
+    request.SnapshotFrames.Sheet = request.MapFrames.Sheet = sheet;
     // Each output its own file, and none of them the scene.
     std::vector<std::pair<const char*, std::string>> outputs;
     if (request.Trace == TraceTarget::File)
@@ -321,6 +362,7 @@ int RunPlay(int argc, char** argv)
     // The trace on standard output must stay pure JSON Lines: the summary then goes to stderr.
     FILE* summaryOut = request.Trace == TraceTarget::Stdout ? stderr : stdout;
     request.ShowProgress = !quiet && isatty(STDERR_FILENO);
+    request.ShowWarnings = true;
 
     // Ctrl-C or a SIGTERM mid-run leaves no temporary output behind.
     InstallInterruptCleanup();
@@ -332,6 +374,116 @@ int RunPlay(int argc, char** argv)
     else if (result.ExitCode != 0)
         PrintError(result.Error);
     return result.ExitCode;
+}
+
+// `kinemora plot`: values over frames from a trace, or from a scene played in memory.
+int RunPlot(int argc, char** argv)
+{
+    std::string inputPath, outputPath, modulePath = DefaultModulePath();
+    std::vector<std::string> objects, values;
+    int frames = -1;
+    for (int i = 0; i < argc; ++i) {
+        std::string value;
+        bool missing = false;
+        if (IsHelp(argv[i])) {
+            std::printf("usage: kinemora plot TRACE|SCENE [options]\n\n"
+                        "Draws values of the trace over frames. TRACE is what `kinemora play --trace` wrote;\n"
+                        "a SCENE is played first, as `kinemora play` would.\n\n%s",
+                        PLOT_OPTIONS);
+            return 0;
+        } else if (OptionValue("--object", argc, argv, i, value, missing)) {
+            if (missing || value.empty())
+                return Usage("--object needs a name");
+            objects.push_back(value);
+        } else if (OptionValue("--value", argc, argv, i, value, missing)) {
+            if (missing || value.empty())
+                return Usage("--value needs a value, such as position.y");
+            values.push_back(value);
+        } else if (OptionValue("-o", argc, argv, i, value, missing) ||
+                   OptionValue("--output", argc, argv, i, value, missing)) {
+            if (missing || value.empty())
+                return Usage("-o needs a file name");
+            outputPath = value;
+        } else if (OptionValue("--frames", argc, argv, i, value, missing)) {
+            char* end = nullptr;
+            long n = missing ? -1 : std::strtol(value.c_str(), &end, 10);
+            if (missing || value.empty() || *end != '\0' || n < 0 || n > MAX_FRAMES)
+                return Usage("--frames takes a whole number from 0 to " + std::to_string(MAX_FRAMES));
+            frames = static_cast<int>(n);
+        } else if (OptionValue("--module", argc, argv, i, value, missing)) {
+            if (missing || value.empty())
+                return Usage("--module needs a path");
+            modulePath = value;
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            return Usage(std::string("unknown option for plot: ") + argv[i]);
+        } else if (!inputPath.empty()) {
+            return Usage("plot takes one trace or scene, not \"" + inputPath + "\" and \"" + argv[i] + "\"");
+        } else {
+            inputPath = argv[i];
+        }
+    }
+    if (inputPath.empty())
+        return Usage("plot needs a trace or a scene");
+    if (objects.empty() || values.empty())
+        return Usage("plot needs at least one --object and one --value");
+    if (outputPath.empty())
+        return Usage("plot needs -o FILE.png or FILE.svg");
+    std::string extension = Lower(std::filesystem::path(outputPath).extension().string());
+    if (extension != ".png" && extension != ".svg")
+        return Usage("-o " + outputPath + ": the plot is written as .png or .svg");
+    if (SameFile(outputPath, inputPath))
+        return Usage("-o " + outputPath + " would overwrite the input");
+
+    std::string text, error;
+    {
+        std::ifstream in(inputPath, std::ios::binary);
+        if (!in) {
+            PrintError("kinemora: cannot read " + inputPath + ": " + std::strerror(errno));
+            return 2;
+        }
+        std::ostringstream all;
+        all << in.rdbuf();
+        text = all.str();
+    }
+    // A scene is played first; anything else is read as a trace.
+    Json document;
+    std::string trace;
+    if (ParseSceneText(text, inputPath, document, error) && document.contains("kinemora_scene")) {
+        PlayRequest request;
+        request.SceneText = text;
+        request.SceneName = inputPath;
+        request.ModulePath = modulePath;
+        request.Frames = frames;
+        request.Trace = TraceTarget::Memory;
+        request.ShowWarnings = true;
+        PlayResult result = PlayScene(request);
+        if (result.ExitCode != 0) {
+            PrintError(result.Error);
+            return result.ExitCode;
+        }
+        trace = std::move(result.Trace);
+    } else {
+        trace = std::move(text);
+    }
+    std::vector<PlotSeries> series;
+    if (!ReadPlotSeries(trace, objects, values, series, error)) {
+        PrintError("kinemora: " + inputPath + ": " + error);
+        return 2;
+    }
+    OutputFile file;
+    if (!file.Open(outputPath, "plot", error)) {
+        PrintError(error);
+        return 2;
+    }
+    std::string reason;
+    if (!DrawPlot(file.Get(), extension == ".png" ? PlotFormat::Png : PlotFormat::Svg, series,
+                  std::filesystem::path(inputPath).filename().string(), reason) ||
+        !file.Commit(reason)) {
+        file.Abandon();
+        std::fprintf(stderr, "%s\n", OutputFailure("plot", outputPath, reason).c_str());
+        return 1;
+    }
+    return 0;
 }
 
 // What standard output took must have reached it: a write that failed (a full device, a closed
@@ -360,6 +512,8 @@ int Dispatch(int argc, char** argv)
         return RunPlay(argc - 2, argv + 2);
     if (std::strcmp(command, "info") == 0)
         return RunInfo(argc - 2, argv + 2);
+    if (std::strcmp(command, "plot") == 0)
+        return RunPlot(argc - 2, argv + 2);
     return Usage(std::string("unknown command: ") + command);
 }
 

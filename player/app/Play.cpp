@@ -11,6 +11,7 @@
 #include "player/view/SceneView.h"
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -38,13 +39,19 @@ PlayResult PlayScene(const PlayRequest& request)
         return Failure(2, "kinemora: " + error);
     CKContext& context = host.GetContext();
     Scene scene;
-    if (!LoadScene(context, host.GetModule(), document, request.SceneName, scene, error))
+    SceneLoadOptions options;
+    options.WarningsAreErrors = request.WarningsAreErrors;
+    if (!LoadScene(context, host.GetModule(), document, request.SceneName, scene, error, options))
         return Failure(2, error);
+    if (request.ShowWarnings)
+        for (const std::string& warning : scene.Warnings)
+            std::fprintf(stderr, "warning: %s\n", warning.c_str());
     context.NotifyLoadDone();
     // Playing starts from the scene as loaded: the managers are told the simulation is reset.
     context.NotifyReset();
 
     PlayResult result;
+    result.Warnings = scene.Warnings;
     PlayStats& stats = result.Stats;
     stats.SceneName = request.SceneName;
     stats.Description = scene.Description;
@@ -60,9 +67,10 @@ PlayResult PlayScene(const PlayRequest& request)
         owned.push_back(std::make_unique<TraceOutput>(request.Trace, request.TracePath, &result.Trace,
                                                       request.NarrowTrace ? &request.TraceObjects : nullptr));
     if (!request.SnapshotPath.empty())
-        owned.push_back(std::make_unique<SnapshotOutput>(request.SnapshotPath));
+        owned.push_back(std::make_unique<SnapshotOutput>(request.SnapshotPath, request.SnapshotFrames));
     if (!request.MapPath.empty())
-        owned.push_back(std::make_unique<MapOutput>(request.MapPath));
+        owned.push_back(
+            std::make_unique<MapOutput>(request.MapPath, request.MapFrames, static_cast<MapView>(request.MapView)));
     if (!request.HtmlPath.empty())
         owned.push_back(std::make_unique<ReplayOutput>(request.HtmlPath));
     owned.push_back(std::make_unique<SummaryOutput>());

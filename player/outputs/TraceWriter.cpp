@@ -84,7 +84,18 @@ void TraceWriter::WriteFrame()
     WritePlaces();
     Raw("},\"console\":[");
     WriteConsole();
-    Raw("]}\n");
+    Raw("]");
+    // The scene's warnings, once, in the first frame's record.
+    if (Player.GetFramesPlayed() == 1 && !TheScene.Warnings.empty()) {
+        Raw(",\"warnings\":[");
+        for (size_t i = 0; i < TheScene.Warnings.size(); ++i) {
+            if (i)
+                Char(',');
+            String(TheScene.Warnings[i].c_str());
+        }
+        Raw("]");
+    }
+    Raw("}\n");
     if (File) {
         if (Good && std::fwrite(Line.data(), 1, Line.size(), File) != Line.size()) {
             Good = false;

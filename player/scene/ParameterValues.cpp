@@ -24,7 +24,7 @@ CK_ID ObjectIdFromName(const SceneReader& reader, CK_CLASSID objectClass, const 
 {
     auto it = objects.find(name);
     if (it == objects.end())
-        reader.Fail(path, "no object named \"" + name + "\"");
+        reader.Fail(path, "no object named \"" + name + "\"" + DidYouMeanKey(name, objects));
     if (objectClass && !CKIsChildClassOf(it->second, objectClass))
         reader.Fail(path, "\"" + name + "\" is a " + ClassName(it->second->GetClassID()) + ", but a " + typeName +
                               " parameter takes a " + ClassName(objectClass));
@@ -85,6 +85,69 @@ bool ReadFloat(const SceneReader& reader, const CKParameterTypeDesc&, SceneValue
     return true;
 }
 
+// --- Numbers that load but were most likely written in other units ---------------------------
+// Each reads as its row says and, past a bound no scene means in the stored unit, warns with
+// what the number was read as and how to write what was most likely meant.
+
+std::string NumberText(double value)
+{
+    std::string text;
+    AppendJsonFloat(text, static_cast<float>(value));
+    return text;
+}
+
+constexpr double TWO_PI = 6.283185307179586;
+constexpr double RADIANS_PER_DEGREE = TWO_PI / 360.0;
+
+// "0:90" for 90 degrees (turns:degrees), the text form the host reads for an angle.
+std::string DegreesText(float degrees) { return "0:" + NumberText(degrees); }
+
+// 5 read as 500 %.
+bool ReadPercentage(const SceneReader& reader, const CKParameterTypeDesc& type, SceneValue& out, const Json& value,
+                    const std::string& path, const SceneObjectNames& objects)
+{
+    if (!ReadFloat(reader, type, out, value, path, objects))
+        return false;
+    float f = reader.ReadFloat(value, path);
+    if (std::fabs(f) > 1.0f)
+        reader.Warn(path, "a Percentage written as a number is a fraction: " + NumberText(f) + " is read as " +
+                              NumberText(f * 100.0) + " %; for " + NumberText(f) + " % write \"" + NumberText(f) +
+                              "\" or " + NumberText(f / 100.0));
+    return true;
+}
+
+// 1.5 read as 1.5 milliseconds.
+bool ReadTime(const SceneReader& reader, const CKParameterTypeDesc& type, SceneValue& out, const Json& value,
+              const std::string& path, const SceneObjectNames& objects)
+{
+    if (!ReadFloat(reader, type, out, value, path, objects))
+        return false;
+    float f = reader.ReadFloat(value, path);
+    if (f > 0.0f && f < 10.0f) {
+        long long ms = std::llround(f * 1000.0);
+        reader.Warn(path, "a Time written as a number is in milliseconds: " + NumberText(f) + " is read as " +
+                              NumberText(f) + " ms; for " + NumberText(f) + " s write \"" + std::to_string(ms / 60000) +
+                              "m " + std::to_string(ms / 1000 % 60) + "s " + std::to_string(ms % 1000) + "ms\" or " +
+                              std::to_string(ms));
+    }
+    return true;
+}
+
+// 90 read as 90 radians.
+bool ReadAngle(const SceneReader& reader, const CKParameterTypeDesc& type, SceneValue& out, const Json& value,
+               const std::string& path, const SceneObjectNames& objects)
+{
+    if (!ReadFloat(reader, type, out, value, path, objects))
+        return false;
+    float f = reader.ReadFloat(value, path);
+    if (std::fabs(f) > TWO_PI)
+        reader.Warn(path, "an Angle written as a number is in radians: " + NumberText(f) + " is read as " +
+                              NumberText(f / TWO_PI) + " turns; for " + NumberText(f) + " degrees write " +
+                              (f > 0 ? "\"" + DegreesText(f) + "\" or " : std::string()) +
+                              NumberText(f * RADIANS_PER_DEGREE));
+    return true;
+}
+
 // A vector, or Euler angles in radians.
 bool ReadThreeFloats(const SceneReader& reader, const CKParameterTypeDesc&, SceneValue& out,
                      const Json& value, const std::string& path, const SceneObjectNames&)
@@ -94,6 +157,29 @@ bool ReadThreeFloats(const SceneReader& reader, const CKParameterTypeDesc&, Scen
     float v[3];
     reader.ReadFloats(value, path, v, 3);
     out.SetBytes(v);
+    return true;
+}
+
+// [90, 0, 0] read as radians.
+bool ReadEulerAngles(const SceneReader& reader, const CKParameterTypeDesc& type, SceneValue& out, const Json& value,
+                     const std::string& path, const SceneObjectNames& objects)
+{
+    if (!ReadThreeFloats(reader, type, out, value, path, objects))
+        return false;
+    float v[3];
+    reader.ReadFloats(value, path, v, 3);
+    if (std::fabs(v[0]) > TWO_PI || std::fabs(v[1]) > TWO_PI || std::fabs(v[2]) > TWO_PI) {
+        bool positive = v[0] >= 0 && v[1] >= 0 && v[2] >= 0;
+        reader.Warn(path, "Euler angles written as numbers are in radians: [" + NumberText(v[0]) + ", " +
+                              NumberText(v[1]) + ", " + NumberText(v[2]) + "] turns more than once about an axis; " +
+                              "for degrees write " +
+                              (positive ? "\"" + DegreesText(v[0]) + "," + DegreesText(v[1]) + "," +
+                                              DegreesText(v[2]) + "\" or "
+                                        : std::string()) +
+                              "[" + NumberText(v[0] * RADIANS_PER_DEGREE) + ", " +
+                              NumberText(v[1] * RADIANS_PER_DEGREE) + ", " + NumberText(v[2] * RADIANS_PER_DEGREE) +
+                              "]");
+    }
     return true;
 }
 
@@ -277,11 +363,11 @@ const SceneParameterType ROWS[] = {
     {CKPGUID_BOOL, "true, false or \"TRUE\"", ReadBool, WriteBool, false},
     {CKPGUID_INT, "a whole number such as 2", ReadInt, WriteInt, false},
     {CKPGUID_FLOAT, "a number such as 1.5", ReadFloat, WriteFloat, false},
-    {CKPGUID_PERCENTAGE, "a fraction such as 0.5, or \"50\" for percent", ReadFloat, WriteFloat, false},
-    {CKPGUID_ANGLE, "radians such as 1.5708, or \"0:90\" for turns:degrees", ReadFloat, WriteFloat, false},
-    {CKPGUID_TIME, "milliseconds such as 3000, or \"0m 3s 0ms\"", ReadFloat, WriteFloat, false},
+    {CKPGUID_PERCENTAGE, "a fraction such as 0.5, or \"50\" for percent", ReadPercentage, WriteFloat, false},
+    {CKPGUID_ANGLE, "radians such as 1.5708, or \"0:90\" for turns:degrees", ReadAngle, WriteFloat, false},
+    {CKPGUID_TIME, "milliseconds such as 3000, or \"0m 3s 0ms\"", ReadTime, WriteFloat, false},
     {CKPGUID_VECTOR, "[x, y, z] or \"1,2,3\"", ReadThreeFloats, WriteThreeFloats, false},
-    {CKPGUID_EULERANGLES, "[x, y, z] in radians, or \"0:0,0:90,0:0\"", ReadThreeFloats, WriteThreeFloats, false},
+    {CKPGUID_EULERANGLES, "[x, y, z] in radians, or \"0:0,0:90,0:0\"", ReadEulerAngles, WriteThreeFloats, false},
     {CKPGUID_QUATERNION, "[x, y, z, w], or Euler angles such as \"0:90\"", ReadQuaternion, WriteQuaternion, false},
     {CKPGUID_MATRIX, "4 rows of 4 numbers, or \"Identity\"", ReadMatrix, WriteMatrix, false},
     {CKPGUID_DIRECTION, "\"X\", \"-X\", \"Y\", \"-Y\", \"Z\", \"-Z\" or 1 to 6", ReadDirection, WriteInt, false},

@@ -46,4 +46,7 @@ struct Scene {
 
     // The player's render context; null when the scene has no "render".
     CKRenderContext* RenderContext = nullptr;
+
+    // Values that loaded but are most likely mistakes ("file: path: what"), in file order.
+    std::vector<std::string> Warnings;
 };

@@ -7,6 +7,7 @@
 #include "host/CKParameter.h"
 #include "host/CKParameterManager.h"
 #include "player/app/ModuleLoader.h"
+#include "player/json/Text.h"
 #include "player/scene/Limits.h"
 #include "player/scene/SceneLoaderInternal.h"
 
@@ -38,6 +39,14 @@ int SceneLoader::FindItem(const CKBehavior* beh, const char* kind, const std::st
         if (names[i] == name)
             return static_cast<int>(i);
     return -1;
+}
+
+std::vector<std::string> SceneLoader::DeclarationNames() const
+{
+    std::vector<std::string> names;
+    for (CKObjectDeclaration* declaration : Module.GetDeclarations())
+        names.push_back(declaration->GetName());
+    return names;
 }
 
 std::vector<std::string> SceneLoader::ItemNames(const CKBehavior* beh, const char* kind)
@@ -92,8 +101,9 @@ void SceneLoader::LoadBehavior(const Json& fields, const std::string& path)
     std::string declarationName = Reader.ReadName(fields["behavior"], PathField(path, "behavior"));
     CKObjectDeclaration* declaration = Module.FindDeclaration(declarationName.c_str());
     if (!declaration)
-        Reader.Fail(PathField(path, "behavior"), "unknown behaviour \"" + declarationName +
-                                                     "\" (`kinemora info` lists the module's behaviours)");
+        Reader.Fail(PathField(path, "behavior"), "unknown behaviour \"" + declarationName + "\"" +
+                                                     DidYouMean(declarationName, DeclarationNames()) +
+                                                     " (`kinemora info` lists the module's behaviours)");
     if (!declaration->GetPrototype())
         Reader.Fail(PathField(path, "behavior"), "the module could not create the prototype of \"" +
                                                      declarationName + "\" (error " +
@@ -105,7 +115,7 @@ void SceneLoader::LoadBehavior(const Json& fields, const std::string& path)
         std::string ownerName = Reader.ReadName(fields["owner"], ownerPath);
         auto it = Objects.find(ownerName);
         if (it == Objects.end())
-            Reader.Fail(ownerPath, "no object named \"" + ownerName + "\"");
+            Reader.Fail(ownerPath, "no object named \"" + ownerName + "\"" + DidYouMeanKey(ownerName, Objects));
         CK_CLASSID compatible = declaration->GetCompatibleClassId();
         if (!CKIsChildClassOf(it->second, CKCID_BEOBJECT) || !CKIsChildClassOf(it->second, compatible))
             Reader.Fail(ownerPath, "\"" + ownerName + "\" is a " + ClassName(it->second->GetClassID()) + ", but \"" +
@@ -148,7 +158,8 @@ void SceneLoader::LoadBehavior(const Json& fields, const std::string& path)
         int at = FindInputParameter(beh, it.key());
         if (at < 0)
             Reader.Fail(inputPath, "\"" + declarationName + "\" has no input parameter \"" + it.key() +
-                                       "\" (input parameters: " + QuoteList(ItemNames(beh, "input parameter")) + ")");
+                                       "\"" + DidYouMean(it.key(), ItemNames(beh, "input parameter")) +
+                                       " (input parameters: " + QuoteList(ItemNames(beh, "input parameter")) + ")");
         CKParameterIn* input = beh->GetInputParameter(at);
         input->SetGUID(type->Guid, TRUE);
         input->EnsureOwnSource();
@@ -169,7 +180,8 @@ void SceneLoader::LoadBehavior(const Json& fields, const std::string& path)
                     setting = i;
             if (setting < 0)
                 Reader.Fail(settingPath, "\"" + declarationName + "\" has no setting \"" + it.key() +
-                                             "\" (settings: " + QuoteList(ItemNames(beh, "setting")) + ")");
+                                             "\"" + DidYouMean(it.key(), ItemNames(beh, "setting")) +
+                                             " (settings: " + QuoteList(ItemNames(beh, "setting")) + ")");
             if (it.value().is_null())
                 Reader.Fail(settingPath, "a setting needs a value");
             LoadSceneValue(Reader, beh->GetLocalParameterType(setting), it.value(), settingPath, Objects,
@@ -223,8 +235,9 @@ void SceneLoader::LoadBehavior(const Json& fields, const std::string& path)
             at = FindInputParameter(beh, it.key());
             if (at < 0)
                 Reader.Fail(inputPath, "\"" + declarationName + "\" has no input parameter \"" + it.key() +
-                                           "\" (input parameters: " + QuoteList(ItemNames(beh, "input parameter")) +
-                                           ")");
+                                           "\"" + DidYouMean(it.key(), ItemNames(beh, "input parameter")) +
+                                           " (input parameters: " +
+                                           QuoteList(ItemNames(beh, "input parameter")) + ")");
         }
         SetInputValue(beh, at, *value, inputPath);
     }
@@ -353,7 +366,8 @@ void SceneLoader::ReadActivations(const Json& list, const std::string& path, int
         std::string name = Reader.ReadName(list[i], itemPath);
         int input = FindItem(beh, "input", name);
         if (input < 0)
-            Reader.Fail(itemPath, "\"" + Out.Behaviors[behavior].Name + "\" has no input \"" + name + "\" (inputs: " +
+            Reader.Fail(itemPath, "\"" + Out.Behaviors[behavior].Name + "\" has no input \"" + name + "\"" +
+                                      DidYouMean(name, ItemNames(beh, "input")) + " (inputs: " +
                                       QuoteList(ItemNames(beh, "input")) + ")");
         out.push_back({behavior, input});
     }
@@ -382,9 +396,11 @@ void SceneLoader::ResolveReference(const std::string& text, const std::string& p
         Reader.Fail(path, std::string("expected \"behaviour.") + (kind[0] == 'i' ? "Input" : "Output") + "\", got \"" +
                               text + "\"");
     if (foundBehavior < 0)
-        Reader.Fail(path, "no behaviour named \"" + text.substr(0, lastDot) + "\"");
+        Reader.Fail(path, "no behaviour named \"" + text.substr(0, lastDot) + "\"" +
+                              DidYouMeanKey(text.substr(0, lastDot), BehaviorIndex));
     const SceneBehavior& found = Out.Behaviors[foundBehavior];
-    Reader.Fail(path, "\"" + found.Name + "\" has no " + kind + " \"" + text.substr(found.Name.size() + 1) + "\" (" +
+    Reader.Fail(path, "\"" + found.Name + "\" has no " + kind + " \"" + text.substr(found.Name.size() + 1) + "\"" +
+                          DidYouMean(text.substr(found.Name.size() + 1), ItemNames(found.Behavior, kind)) + " (" +
                           kind + "s: " + QuoteList(ItemNames(found.Behavior, kind)) + ")");
 }
 

@@ -1,6 +1,7 @@
 // Scene JSON: parsing with positions and duplicate keys, and the typed readers.
 #include "player/scene/SceneJson.h"
 
+#include "player/json/Text.h"
 #include "player/scene/Limits.h"
 
 #include <cerrno>
@@ -214,6 +215,13 @@ void SceneReader::Fail(const std::string& path, const std::string& what) const
     throw SceneError{FileName + ": " + (path.empty() ? std::string() : path + ": ") + what};
 }
 
+void SceneReader::Warn(const std::string& path, const std::string& what) const
+{
+    if (Strict)
+        Fail(path, what + " (a warning, an error with --strict)");
+    Warnings.push_back(FileName + ": " + (path.empty() ? std::string() : path + ": ") + what);
+}
+
 void SceneReader::CheckFields(const Json& object, const std::string& path, std::span<const char* const> allowed,
                               const std::string& owner) const
 {
@@ -225,9 +233,13 @@ void SceneReader::CheckFields(const Json& object, const std::string& path, std::
         if (known)
             continue;
         std::string list;
-        for (const char* name : allowed)
+        std::vector<std::string> names;
+        for (const char* name : allowed) {
             list += (list.empty() ? "" : ", ") + std::string(name);
-        Fail(path, "unknown field \"" + it.key() + "\" (the fields of " + owner + " are: " + list + ")");
+            names.emplace_back(name);
+        }
+        Fail(path, "unknown field \"" + it.key() + "\"" + DidYouMean(it.key(), names) + " (the fields of " + owner +
+                       " are: " + list + ")");
     }
 }
 

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <vector>
 
 using Json = nlohmann::json;
 
@@ -40,6 +41,11 @@ public:
     explicit SceneReader(std::string fileName) : FileName(std::move(fileName)) {}
 
     [[noreturn]] void Fail(const std::string& path, const std::string& what) const;
+    // A value that loads but is most likely not what its writer meant: kept as "file: path:
+    // what" for the caller to show, or, when warnings are errors, failed with.
+    void Warn(const std::string& path, const std::string& what) const;
+    void SetWarningsAreErrors(bool strict) { Strict = strict; }
+    const std::vector<std::string>& GetWarnings() const { return Warnings; }
 
     // Refuses a field that is not in `allowed`; `owner` names what the fields belong to.
     void CheckFields(const Json& object, const std::string& path, std::initializer_list<const char*> allowed,
@@ -69,4 +75,7 @@ public:
 
 private:
     std::string FileName;
+    bool Strict = false;
+    // Filled by the const readers as they read.
+    mutable std::vector<std::string> Warnings;
 };

@@ -1,5 +1,6 @@
 // Scene loading: the scene's own fields and its render context, and the entry point that
 // loads the objects and behaviours (SceneObjectLoader.cpp, SceneBehaviorLoader.cpp) in order.
+#include "player/json/Text.h"
 #include "player/scene/SceneLoader.h"
 
 #include "host/CKCamera.h"
@@ -55,6 +56,7 @@ void SceneLoader::Load(const Json& root)
     // The object tables grew by doubling as the scene was made; what the scene holds from now
     // on is what it uses.
     Context.CompactTables();
+    Out.Warnings = Reader.GetWarnings();
 }
 
 void SceneLoader::LoadSettings(const Json& root)
@@ -126,7 +128,7 @@ void SceneLoader::LoadRender(const Json& render)
         std::string name = Reader.ReadName(render["camera"], "render.camera");
         auto it = Objects.find(name);
         if (it == Objects.end())
-            Reader.Fail("render.camera", "no object named \"" + name + "\"");
+            Reader.Fail("render.camera", "no object named \"" + name + "\"" + DidYouMeanKey(name, Objects));
         if (!CKIsChildClassOf(it->second, CKCID_CAMERA))
             Reader.Fail("render.camera", "\"" + name + "\" is a " + ClassName(it->second->GetClassID()) +
                                              ", not a Camera");
@@ -140,9 +142,10 @@ void SceneLoader::LoadRender(const Json& render)
 }
 
 bool LoadScene(CKContext& context, const LoadedModule& module, const Json& document, const std::string& fileName,
-               Scene& scene, std::string& error)
+               Scene& scene, std::string& error, const SceneLoadOptions& options)
 {
     SceneLoader loader(context, module, fileName, scene);
+    loader.SetWarningsAreErrors(options.WarningsAreErrors);
     try {
         loader.Load(document);
     } catch (const SceneError& e) {

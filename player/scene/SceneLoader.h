@@ -11,8 +11,13 @@
 class CKContext;
 class LoadedModule;
 
+struct SceneLoadOptions {
+    // Warnings (Scene::Warnings) fail the load as errors do.
+    bool WarningsAreErrors = false;
+};
+
 // false with the first error ("scene.json: objects[3].position: expected 3 numbers, got 2").
 // Objects made before the error stay in the context; the caller drops the context and runs
 // nothing.
 bool LoadScene(CKContext& context, const LoadedModule& module, const Json& document, const std::string& fileName,
-               Scene& scene, std::string& error);
+               Scene& scene, std::string& error, const SceneLoadOptions& options = {});

@@ -59,6 +59,7 @@ public:
     }
 
     void Load(const Json& root);
+    void SetWarningsAreErrors(bool strict) { Reader.SetWarningsAreErrors(strict); }
 
 private:
     void LoadSettings(const Json& root);
@@ -110,6 +111,8 @@ private:
     static int FindItem(const CKBehavior* beh, const char* kind, const std::string& name);
     static std::vector<std::string> ItemNames(const CKBehavior* beh, const char* kind);
     static int FindInputParameter(const CKBehavior* beh, const std::string& name);
+    // The names of the module's declarations, for "did you mean".
+    std::vector<std::string> DeclarationNames() const;
 
     // Shared by every part of the loader. A list of the scene holds at most `limit` items.
     static void CheckListSize(const SceneReader& reader, const Json& list, const std::string& path, size_t limit,

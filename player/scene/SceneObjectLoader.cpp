@@ -20,6 +20,7 @@
 #include "host/CKScene.h"
 #include "math/MkMatrix.h"
 #include "math/MkQuaternion.h"
+#include "player/json/Text.h"
 #include "player/scene/Limits.h"
 #include "player/scene/SceneClasses.h"
 #include "player/scene/SceneLoaderInternal.h"
@@ -214,7 +215,8 @@ void SceneLoader::ResolveParents()
         std::string path = PathField(entry.Path, "parent");
         auto it = byName.find(entry.ParentName);
         if (it == byName.end())
-            Reader.Fail(path, "no object named \"" + entry.ParentName + "\"");
+            Reader.Fail(path, "no object named \"" + entry.ParentName + "\"" +
+                                  DidYouMeanKey(entry.ParentName, byName));
         const ObjectEntry& parent = Entries[it->second];
         if (!CKIsChildClassOf(parent.Object, CKCID_3DENTITY))
             Reader.Fail(path, "\"" + entry.ParentName + "\" is a " + ClassName(parent.Class) + ", not a 3D entity");
@@ -465,7 +467,7 @@ void SceneLoader::LoadClassFields(const ObjectEntry& entry)
             std::string name = Reader.ReadName(members[i], memberPath);
             auto it = Objects.find(name);
             if (it == Objects.end())
-                Reader.Fail(memberPath, "no object named \"" + name + "\"");
+                Reader.Fail(memberPath, "no object named \"" + name + "\"" + DidYouMeanKey(name, Objects));
             if (it->second == group)
                 Reader.Fail(memberPath, "a group cannot hold itself");
             if (!group->AddObject(it->second))
@@ -581,7 +583,7 @@ CKObject* SceneLoader::FindObjectOfClass(const std::string& name, const std::str
 {
     auto it = Objects.find(name);
     if (it == Objects.end())
-        Reader.Fail(path, "no object named \"" + name + "\"");
+        Reader.Fail(path, "no object named \"" + name + "\"" + DidYouMeanKey(name, Objects));
     if (!CKIsChildClassOf(it->second, cid))
         Reader.Fail(path, "\"" + name + "\" is a " + ClassName(it->second->GetClassID()) + ", not " + what);
     return it->second;

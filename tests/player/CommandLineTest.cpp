@@ -73,7 +73,7 @@ TEST_F(CommandLine, HelpDescribesEveryOption)
         CommandRun run = Kinemora(args);
         EXPECT_EQ(run.ExitCode, 0);
         for (const char* option : {"--frames", "--trace", "--trace-objects", "--module", "--snapshot", "--map",
-                                   "--html", "--quiet", "--help"})
+                                   "--html", "--strict", "--sheet", "--map-view", "--quiet", "--help"})
             EXPECT_NE(run.Out.find(option), std::string::npos) << option;
     }
 }
@@ -103,6 +103,13 @@ TEST_F(CommandLine, UsageErrorsExitWithTwoAndPlayNothing)
         {"play --snapshot ./x.png --map x.png", "--snapshot and --map both write x.png"},
         {"play --trace x.html --html ./x.html", "--trace and --html both write ./x.html"},
         {"play --frames 10000001", "--frames 10000001 is more than 10000000 (the limit)"},
+        {"plot", "plot needs a trace or a scene"},
+        {"plot t.jsonl --value position.y -o p.png", "plot needs at least one --object and one --value"},
+        {"plot t.jsonl --object A --value position.y -o p.gif", "-o p.gif: the plot is written as .png or .svg"},
+        {"play --map m.png --sheet", "--sheet gathers pictures taken at several frames: give them"},
+        {"play --map-view diagonal", "--map-view takes top, front or side, not \"diagonal\""},
+        {"play --map m.png@every:0", "--map: \"@every:0\": every takes a whole number of frames from 1"},
+        {"play --snapshot v.png@1,x", "--snapshot: \"@1,x\": expected frame numbers separated by commas"},
         // An endless file is refused once it has given more than a scene may hold.
         {"play /dev/zero", "/dev/zero: the scene is larger than 268435456 bytes (the limit)"},
     };
@@ -124,6 +131,71 @@ TEST_F(CommandLine, ABadSceneNamesFileAndPathOnStandardError)
     EXPECT_EQ(run.Err, "scene.json: objects[3].position: expected 3 numbers, got 2\n");
     EXPECT_EQ(run.Out, "");
     EXPECT_FALSE(fs::exists(Dir / "trace.jsonl")) << "nothing is written for a scene that does not load";
+}
+
+// Numbers that load but were most likely written in other units: each plays (exit 0) with one
+// line on standard error and the same text in the trace's first record; --strict refuses it as
+// an error, and nothing is written.
+TEST_F(CommandLine, LikelyMistakesWarnAndStrictRefusesThem)
+{
+    struct WarningCase {
+        const char* behavior; // the behaviour with its input, as a scene writes it
+        const char* warning;  // after "warning: w.json: behaviors[0].inputs."
+    };
+    const WarningCase cases[] = {
+        {R"("behavior": "Look At", "inputs": {"Referential": "B", "Following Speed": 5})",
+         "Following Speed: a Percentage written as a number is a fraction: 5 is read as 500 %; for 5 % write \"5\" "
+         "or 0.05"},
+        {R"("behavior": "Look At", "inputs": {"Referential": "B", "Following Speed": -1.5})",
+         "Following Speed: a Percentage written as a number is a fraction: -1.5 is read as -150 %; for -1.5 % write "
+         "\"-1.5\" or -0.015"},
+        {R"("behavior": "Move To", "inputs": {"Duration": 1.5})",
+         "Duration: a Time written as a number is in milliseconds: 1.5 is read as 1.5 ms; for 1.5 s write "
+         "\"0m 1s 500ms\" or 1500"},
+        {R"("behavior": "Rotate", "inputs": {"Angle Of Rotation": 90})",
+         "Angle Of Rotation: an Angle written as a number is in radians: 90 is read as 14.323945 turns; for 90 "
+         "degrees write \"0:90\" or 1.5707964"},
+        {R"("behavior": "Rotate", "inputs": {"Angle Of Rotation": -720})",
+         "Angle Of Rotation: an Angle written as a number is in radians: -720 is read as -114.59156 turns; for -720 "
+         "degrees write -12.566371"},
+        {R"("behavior": "Set Euler Orientation", "inputs": {"Orientation": [0, 90, 0]})",
+         "Orientation: Euler angles written as numbers are in radians: [0, 90, 0] turns more than once about an "
+         "axis; for degrees write \"0:0,0:90,0:0\" or [0, 1.5707964, 0]"},
+    };
+    for (const WarningCase& c : cases) {
+        SCOPED_TRACE(c.behavior);
+        Dir.Write("w.json", std::string(R"({"kinemora_scene": 1, "frames": 2, "objects": [{"name": "A"}, {"name": "B"}],
+            "behaviors": [{"name": "b", "owner": "A", )") +
+                                c.behavior + R"(, "every_frame": ["In"]}]})");
+        std::string warning = std::string("w.json: behaviors[0].inputs.") + c.warning;
+
+        CommandRun run = Kinemora("play w.json --quiet --trace trace.jsonl" + Module());
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(run.Err, "warning: " + warning + "\n");
+        std::vector<nlohmann::json> records = Lines(ReadText(Dir / "trace.jsonl"));
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0]["warnings"], nlohmann::json::array({warning}));
+        EXPECT_FALSE(records[1].contains("warnings")) << "warnings are told once, in the first record";
+
+        fs::remove(Dir / "trace.jsonl");
+        run = Kinemora("play w.json --strict --trace trace.jsonl" + Module());
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Err, warning + " (a warning, an error with --strict)\n");
+        EXPECT_FALSE(fs::exists(Dir / "trace.jsonl"));
+    }
+}
+
+TEST_F(CommandLine, ValuesInTheirUnitsOrTextFormsPlayWithoutWarnings)
+{
+    Dir.Write("w.json", R"({"kinemora_scene": 1, "frames": 1, "objects": [{"name": "A"}, {"name": "B"}],
+        "behaviors": [
+          {"name": "look", "owner": "A", "behavior": "Look At", "inputs": {"Referential": "B", "Following Speed": 1}},
+          {"name": "move", "owner": "A", "behavior": "Move To", "inputs": {"Duration": 0}},
+          {"name": "turn", "owner": "A", "behavior": "Rotate", "inputs": {"Angle Of Rotation": "0:90"}},
+          {"name": "set", "owner": "A", "behavior": "Set Euler Orientation", "inputs": {"Orientation": [0, 6.28, 0]}}]})");
+    CommandRun run = Kinemora("play w.json --quiet --strict" + Module());
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
 }
 
 TEST_F(CommandLine, TraceOnStandardOutputIsPureJsonLinesWithTheSummaryOnStandardError)
@@ -176,6 +248,71 @@ TEST_F(CommandLine, PicturesAreWrittenAsPng)
     EXPECT_TRUE(IsPng(Dir / "map.png"));
     EXPECT_NE(run.Out.find("wrote snapshot snap.png (640x360)"), std::string::npos) << run.Out;
     EXPECT_NE(run.Out.find("wrote map map.png"), std::string::npos) << run.Out;
+}
+
+TEST_F(CommandLine, PicturesAtChosenFramesAreOneFileEach)
+{
+    CommandRun run = Kinemora("play " + Scene("links.json") + " --frames 10 --map m.png@0,5 --map-view side "
+                              "--snapshot v.png@every:4" + Module());
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    for (const char* name : {"m-0.png", "m-5.png", "v-0.png", "v-4.png", "v-8.png"})
+        EXPECT_TRUE(IsPng(Dir / name)) << name;
+    EXPECT_FALSE(fs::exists(Dir / "m.png"));
+    EXPECT_NE(run.Out.find("map m-5.png"), std::string::npos) << run.Out;
+
+    run = Kinemora("play " + Scene("links.json") + " --frames 10 --map m.png@12" + Module());
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Err, "kinemora: --map m.png: frame 12 is past the run's last frame, 9\n");
+    EXPECT_FALSE(fs::exists(Dir / "m-12.png"));
+}
+
+// The plot's line of a value goes through the trace's values at their frames: read back from the
+// SVG, its points are the frames and values under one linear map per axis.
+TEST_F(CommandLine, APlotDrawsTheTracesValuesAtTheirFrames)
+{
+    ASSERT_EQ(Kinemora("play " + Scene("links.json") + " --trace t.jsonl --quiet" + Module()).ExitCode, 0);
+    CommandRun run = Kinemora("plot t.jsonl --object Ball --value position.x -o p.svg");
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    std::vector<nlohmann::json> records = Lines(ReadText(Dir / "t.jsonl"));
+    std::string svg = ReadText(Dir / "p.svg");
+    // The series is drawn in the first colour of the palette, (86, 180, 233).
+    size_t at = svg.find("stroke=\"#56B4E9\"");
+    ASSERT_NE(at, std::string::npos);
+    at = svg.find("points=\"", at);
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream points(svg.substr(at + 8, svg.find('"', at + 8) - at - 8));
+    std::vector<std::pair<double, double>> xy;
+    for (std::string point; points >> point;) {
+        size_t comma = point.find(',');
+        xy.emplace_back(std::stod(point.substr(0, comma)), std::stod(point.substr(comma + 1)));
+    }
+    ASSERT_EQ(xy.size(), records.size());
+    auto value = [&](size_t frame) { return records[frame]["objects"]["Ball"]["position"][0].get<double>(); };
+    // The two axes' maps from the first point and the first point at another value.
+    size_t other = 1;
+    while (other < xy.size() && value(other) == value(0))
+        ++other;
+    ASSERT_LT(other, xy.size()) << "the ball moves";
+    double xScale = (xy.back().first - xy[0].first) / static_cast<double>(xy.size() - 1);
+    double yScale = (xy[other].second - xy[0].second) / (value(other) - value(0));
+    EXPECT_GT(xScale, 1.0);
+    for (size_t frame = 0; frame < xy.size(); ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_NEAR(xy[frame].first, xy[0].first + xScale * static_cast<double>(frame), 0.05);
+        EXPECT_NEAR(xy[frame].second, xy[0].second + yScale * (value(frame) - value(0)), 0.05);
+    }
+
+    // A scene is played first; a misspelt object or value names the closest.
+    run = Kinemora("plot " + Scene("links.json") + " --object Ball --value position.x -o p.png" + Module());
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_TRUE(IsPng(Dir / "p.png"));
+    run = Kinemora("plot t.jsonl --object ball --value position.x -o q.png");
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Err, "kinemora: t.jsonl: the trace lists no object named \"ball\" (did you mean \"Ball\"?)\n");
+    run = Kinemora("plot t.jsonl --object Ball --value position -o q.png");
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Err, "kinemora: t.jsonl: \"position\": give one component of position, as in position.x, .y or .z\n");
+    EXPECT_FALSE(fs::exists(Dir / "q.png"));
 }
 
 TEST_F(CommandLine, OutputsThatCannotBeWrittenStopTheRunBeforeItPlays)

@@ -390,6 +390,8 @@ TEST_P(Example, PlaysAndShowsWhatItSays)
     Scenario s(text, -1, ScenePath().string());
     ASSERT_TRUE(s.Played()) << s.Error();
     ASSERT_GT(s.FrameCount(), 0);
+    EXPECT_FALSE(s.Record(0).contains("warnings")) << "an example shows values as they are meant: "
+                                                   << s.Record(0)["warnings"].dump();
     for (int frame = 0; frame < s.FrameCount(); ++frame)
         for (const auto& [name, entry] : s.Record(frame)["behaviors"].items())
             EXPECT_TRUE(entry["result"] == 0 || entry["result"] == 1)

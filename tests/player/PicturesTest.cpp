@@ -1,6 +1,11 @@
 // The rasterizer and the snapshot: coverage, depth, hidden objects, and the camera's view.
+#include "host/CK3dEntity.h"
+#include "host/CKContext.h"
+#include "player/outputs/pictures/PictureOutputs.h"
 #include "player/outputs/pictures/Raster.h"
+#include "player/view/SceneView.h"
 #include "tests/support/PngPicture.h"
+#include "tests/support/ReadText.h"
 #include "tests/support/Scenario.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -290,4 +297,162 @@ TEST(Map, AnOccludersHullAndShadowAreDrawnOverTheScene)
         }
     EXPECT_GT(changed, 5000);
     EXPECT_GT(bluer, changed * 3 / 4);
+}
+
+// --- Pictures over time --------------------------------------------------------------------------
+
+TEST(PictureFrames, FileNamesTakeTheirFramesAndBadOnesAreRefused)
+{
+    struct SplitCase {
+        const char* argument;
+        const char* path;           // "" when refused
+        std::vector<int> listed;    // ascending, once each
+        int every;
+    };
+    const SplitCase cases[] = {
+        {"view.png", "view.png", {}, 0},
+        {"view.png@30,0,60,30", "view.png", {0, 30, 60}, 0},
+        {"out/view.png@every:10", "out/view.png", {}, 10},
+        {"me@home.png", "me@home.png", {}, 0}, // an '@' that is part of the name
+        {"view.png@", "", {}, 0},
+        {"view.png@1,,2", "", {}, 0},
+        {"view.png@every:0", "", {}, 0},
+        {"view.png@every:", "", {}, 0},
+        {"@0", "", {}, 0},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.argument);
+        std::string path, error;
+        PictureFrames frames;
+        bool read = SplitPictureFrames(c.argument, path, frames, error);
+        EXPECT_EQ(read, c.path[0] != '\0') << error;
+        if (!read)
+            continue;
+        EXPECT_EQ(path, c.path);
+        EXPECT_EQ(frames.Listed, c.listed);
+        EXPECT_EQ(frames.Every, c.every);
+    }
+    EXPECT_EQ(FramePicturePath("out/view.png", 30), "out/view-30.png");
+    EXPECT_EQ(FramePicturePath("a.b/view", 3), "a.b/view-3");
+
+    std::vector<int> chosen;
+    std::string error;
+    PictureFrames every;
+    every.Every = 10;
+    ASSERT_TRUE(every.Resolve(25, chosen, error));
+    EXPECT_EQ(chosen, (std::vector<int>{0, 10, 20}));
+    every.Every = 1;
+    EXPECT_FALSE(every.Resolve(MAX_FRAME_PICTURES + 1, chosen, error));
+    PictureFrames listed;
+    listed.Listed = {5, 40};
+    EXPECT_FALSE(listed.Resolve(40, chosen, error));
+    EXPECT_EQ(error, "frame 40 is past the run's last frame, 39");
+}
+
+// Each picture of a contact sheet is its frame: the portal scene's walker moves through the
+// rooms, so no two tiles are alike.
+TEST(Pictures, AContactSheetHoldsOneDifferentTilePerFrame)
+{
+    std::filesystem::path sheetPath = std::filesystem::temp_directory_path() /
+                                      ("kinemora-sheet-" + std::to_string(getpid()) + ".png");
+    PlayRequest request;
+    request.SceneText = ReadText(TestSourcePath() + "/scenes/portals.json");
+    request.SceneName = "portals.json";
+    request.ModulePath = Scenario::ModulePath();
+    request.SnapshotPath = sheetPath.string();
+    request.SnapshotFrames.Listed = {0, 45, 89};
+    request.SnapshotFrames.Sheet = true;
+    PlayResult result = PlayScene(request);
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    Picture sheet = ReadPng(sheetPath.string());
+    std::filesystem::remove(sheetPath);
+    // Three 480 x 360 tiles, two to a row, 6 pixels apart below a 22-pixel title.
+    ASSERT_EQ(sheet.Width, 6 + 2 * (480 + 6));
+    ASSERT_EQ(sheet.Height, 22 + 6 + 2 * (360 + 6));
+    auto differing = [&](int a, int b) {
+        int count = 0;
+        for (int y = 40; y < 360; ++y) // below the frame labels
+            for (int x = 0; x < 480; ++x) {
+                Rgb pa = sheet.At(6 + (a % 2) * 486 + x, 28 + (a / 2) * 366 + y);
+                Rgb pb = sheet.At(6 + (b % 2) * 486 + x, 28 + (b / 2) * 366 + y);
+                count += !Same(pa, pb);
+            }
+        return count;
+    };
+    EXPECT_GT(differing(0, 1), 1000);
+    EXPECT_GT(differing(1, 2), 1000);
+    EXPECT_GT(differing(0, 2), 1000);
+    // The fourth cell is empty.
+    EXPECT_TRUE(Same(sheet.At(6 + 486 + 240, 28 + 366 + 180), BACKGROUND));
+}
+
+// An output of the test's own that records the trails as the map does and draws the side map
+// after the last frame, keeping where world points fall on it.
+class SideMap : public PlayOutput {
+public:
+    bool Open(PlaySession&, std::string&) override { return true; }
+    void AfterFrame(PlaySession& session) override
+    {
+        session.View.Refresh();
+        Trails.Record(session.View, session.Player.GetFramesPlayed() - 1);
+    }
+    bool Finish(PlaySession& session, PlayStats&, std::string&) override
+    {
+        session.View.Refresh();
+        Picture = DrawMap(session.Context, session.TheScene, session.View, MapView::Side, &Trails, false, &Frame);
+        auto* lift = static_cast<CK3dEntity*>(session.Context.GetObjectByName("Lift", CKCID_3DENTITY));
+        Color = session.View.Get(session.View.IndexOf(lift)).Color;
+        return true;
+    }
+    MotionTrails Trails;
+    std::unique_ptr<Canvas> Picture;
+    MapFrame Frame;
+    Rgb Color;
+};
+
+// The side view puts z to the right and y up: a lift rising while it drifts along x and z draws
+// its trail where the trace puts it, at its height, with x left out.
+TEST(Map, ASideMapDrawsATrailAtTheHeightsTheTraceGives)
+{
+    PlayRequest request;
+    request.SceneText = R"({"kinemora_scene": 1, "frames": 40,
+        "objects": [{"name": "Lift", "position": [1, 0, 0]}, {"name": "Floor", "class": "3dObject", "mesh": "quad",
+                     "position": [0, -1, 0], "dir": [0, -1, 0], "up": [0, 0, 1], "scale": [6, 6, 1]}],
+        "behaviors": [{"name": "rise", "behavior": "Translate", "owner": "Lift",
+                       "inputs": {"Translate Vector": [0.5, 0.2, 0.1]}, "every_frame": ["In"]}]})";
+    request.SceneName = "lift.json";
+    request.ModulePath = Scenario::ModulePath();
+    request.Trace = TraceTarget::Memory;
+    SideMap map;
+    request.Outputs.push_back(&map);
+    PlayResult result = PlayScene(request);
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    ASSERT_TRUE(map.Picture);
+    std::vector<nlohmann::json> records;
+    std::istringstream lines(result.Trace);
+    for (std::string line; std::getline(lines, line);)
+        records.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(records.size(), 40u);
+
+    // The trail's dots (about ten over the run, at round frame numbers) at the trace's positions.
+    const Canvas& picture = *map.Picture;
+    for (int frame = 0; frame <= 30; frame += 10) {
+        SCOPED_TRACE(frame);
+        const nlohmann::json& p = records[static_cast<size_t>(frame)]["objects"]["Lift"]["position"];
+        float y = p[1].get<float>(), z = p[2].get<float>();
+        // z to the right and y up, from the frame's own extent and scale: x plays no part.
+        float sx = static_cast<float>(map.Frame.Left + (z - map.Frame.MinAcross) * map.Frame.Scale);
+        float sy = static_cast<float>(map.Frame.Top + (map.Frame.MaxUp - y) * map.Frame.Scale);
+        MkVector screen = map.Frame.ToScreen(MkVector(p[0].get<float>() + 100.0f, y, z));
+        EXPECT_NEAR(screen.x, sx, 1e-3);
+        EXPECT_NEAR(screen.y, sy, 1e-3);
+        Rgb dot = picture.GetPixel(static_cast<int>(sx), static_cast<int>(sy));
+        EXPECT_NEAR(dot.R, map.Color.R, 40);
+        EXPECT_NEAR(dot.G, map.Color.G, 40);
+        EXPECT_NEAR(dot.B, map.Color.B, 40);
+        // Ten pixels to the right, where the rising path is well above, there is no trail.
+        Rgb below = picture.GetPixel(static_cast<int>(sx) + 10, static_cast<int>(sy));
+        EXPECT_FALSE(std::abs(below.R - map.Color.R) < 20 && std::abs(below.G - map.Color.G) < 20 &&
+                     std::abs(below.B - map.Color.B) < 20);
+    }
 }

@@ -27,7 +27,7 @@ const ErrorCase ERROR_CASES[] = {
     {"unknown version", R"({"kinemora_scene": 2})",
      "bad.json: kinemora_scene: version 2 is not known to this player (it reads version 1)"},
     {"unknown top field", R"({"kinemora_scene": 1, "frame": 3})",
-     "bad.json: unknown field \"frame\" (the fields of a scene are: kinemora_scene, description, frames, ..."},
+     "bad.json: unknown field \"frame\" (did you mean \"frames\"?) (the fields of a scene are: kinemora_scene, description, frames, ..."},
 
     // Frames.
     {"negative frames", R"({"kinemora_scene": 1, "frames": -1})",
@@ -65,7 +65,7 @@ const ErrorCase ERROR_CASES[] = {
     {"curve points not a list", R"({"kinemora_scene": 1, "objects": [{"name": "C", "class": "Curve", "points": {}}]})",
      "bad.json: objects[0].points: expected an array, got an object"},
     {"unknown object field", R"({"kinemora_scene": 1, "objects": [{"name": "A", "class": "FlatEntity", "sise": [1, 1]}]})",
-     "bad.json: objects[0]: unknown field \"sise\" (the fields of a FlatEntity are: name, class, parent, ..."},
+     "bad.json: objects[0]: unknown field \"sise\" (did you mean \"size\"?) (the fields of a FlatEntity are: name, class, parent, ..."},
     {"field of another class", R"({"kinemora_scene": 1, "objects": [{"name": "G", "class": "Group", "position": [0, 0, 0]}]})",
      "bad.json: objects[0]: unknown field \"position\" (the fields of a Group are: name, class, members, active, "
      "attributes)"},
@@ -205,10 +205,28 @@ const ErrorCase ERROR_CASES[] = {
     {"unknown behaviour", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Teleport"}]})",
      "bad.json: behaviors[0].behavior: unknown behaviour \"Teleport\" (`kinemora info` lists the module's "
      "behaviours)"},
+    // A slip of the keyboard or of letter case names what was most likely meant.
+    {"mistyped behaviour", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Look at"}]})",
+     "bad.json: behaviors[0].behavior: unknown behaviour \"Look at\" (did you mean \"Look At\"?) (`kinemora info` "
+     "lists the module's behaviours)"},
+    {"mistyped input parameter", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate", "inputs": {"Translate Vektor": [1, 0, 0]}}]})",
+     "bad.json: behaviors[0].inputs.Translate Vektor: \"Translate\" has no input parameter \"Translate Vektor\" (did "
+     "you mean \"Translate Vector\"?) (input parameters: ..."},
+    {"mistyped setting", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Look At", "settings": {"Time based": true}}]})",
+     "bad.json: behaviors[0].settings.Time based: \"Look At\" has no setting \"Time based\" (did you mean \"Time "
+     "Based\"?) (settings: ..."},
+    {"mistyped owner", R"({"kinemora_scene": 1, "objects": [{"name": "Turret"}, {"name": "Drone"}], "behaviors": [{"name": "b", "behavior": "Translate", "owner": "Turet"}]})",
+     "bad.json: behaviors[0].owner: no object named \"Turet\" (did you mean \"Turret\"?)"},
+    {"mistyped behaviour in a link", R"({"kinemora_scene": 1, "behaviors": [{"name": "mover", "behavior": "Translate"}],
+                                         "links": [{"from": "mover.Out", "to": "movr.In"}]})",
+     "bad.json: links[0].to: no behaviour named \"movr\" (did you mean \"mover\"?)"},
+    {"mistyped output in a link", R"({"kinemora_scene": 1, "behaviors": [{"name": "mover", "behavior": "Translate"}],
+                                      "links": [{"from": "mover.Ott", "to": "mover.In"}]})",
+     "bad.json: links[0].from: \"mover\" has no output \"Ott\" (did you mean \"Out\"?) (outputs: \"Out\")"},
     {"behaviour without declaration", R"({"kinemora_scene": 1, "behaviors": [{"name": "b"}]})",
      "bad.json: behaviors[0]: missing \"behavior\"..."},
     {"unknown behaviour field", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate", "input": {}}]})",
-     "bad.json: behaviors[0]: unknown field \"input\" (the fields of a behaviour are: name, behavior, owner, inputs, ..."},
+     "bad.json: behaviors[0]: unknown field \"input\" (did you mean \"inputs\"?) (the fields of a behaviour are: name, behavior, owner, inputs, ..."},
     {"behaviour named like an object", R"({"kinemora_scene": 1, "objects": [{"name": "A"}], "behaviors": [{"name": "A", "behavior": "Translate"}]})",
      "bad.json: behaviors[0].name: \"A\" is already the name of objects[0]"},
     {"unknown owner", R"({"kinemora_scene": 1, "behaviors": [{"name": "b", "behavior": "Translate", "owner": "Ghost"}]})",

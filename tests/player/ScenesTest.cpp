@@ -65,6 +65,7 @@ TEST_P(SceneFiles, PlaysAsRecorded)
     EXPECT_TRUE(nlohmann::json::parse(ReadText(scenePath)).contains("description"))
         << "each example scene says what it shows in a description";
     ASSERT_GT(s.FrameCount(), 0);
+    EXPECT_FALSE(s.Record(0).contains("warnings")) << s.Record(0)["warnings"].dump();
     nlohmann::json actual = {{"frames", s.FrameCount()}, {"last", s.Record(s.FrameCount() - 1)}};
 
     if (std::getenv("KINEMORA_UPDATE_EXPECTED")) {

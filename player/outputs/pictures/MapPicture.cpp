@@ -57,21 +57,6 @@ std::string FormatCoordinate(double value)
     return text;
 }
 
-// World to map: x to the right, z up the picture, higher y nearer the viewer. The frame is kept
-// in double precision: far from the origin the scene's float coordinates are many units apart,
-// and the map's edges, padded by a fraction of a unit, would fall on them.
-struct MapFrame {
-    double MinX, MaxZ, MinY, MaxY, Scale, Left, Top;
-
-    MkVector ToScreen(const MkVector& p) const { return ToScreen(p.x, p.y, p.z); }
-    MkVector ToScreen(double x, double y, double z) const
-    {
-        double depth = MaxY > MinY ? (MaxY - y) / (MaxY - MinY) : 0.5;
-        return MkVector(static_cast<float>(Left + (x - MinX) * Scale), static_cast<float>(Top + (MaxZ - z) * Scale),
-                        static_cast<float>(std::clamp(depth, 0.0, 1.0)));
-    }
-};
-
 // Convex hull of points on the picture (monotone chain), counter-clockwise on the picture.
 std::vector<MkVector2> ConvexOutline(std::vector<MkVector2> points)
 {
@@ -192,8 +177,9 @@ std::vector<CKPlace*> ScenePlaces(CKContext& context)
 
 void BoxOutline(Canvas& canvas, const MapFrame& frame, const MkBbox& box, Rgb color, float width, float opacity)
 {
+    // The box's nearest face, as the view sees it: its corners span the outline.
     MkVector a = frame.ToScreen(MkVector(box.Min.x, box.Max.y, box.Min.z));
-    MkVector b = frame.ToScreen(MkVector(box.Max.x, box.Max.y, box.Max.z));
+    MkVector b = frame.ToScreen(MkVector(box.Max.x, box.Min.y, box.Max.z));
     canvas.DrawFlatLine(a.x, a.y, b.x, a.y, color, width, opacity);
     canvas.DrawFlatLine(b.x, a.y, b.x, b.y, color, width, opacity);
     canvas.DrawFlatLine(b.x, b.y, a.x, b.y, color, width, opacity);
@@ -267,25 +253,158 @@ void DrawPlaces(Canvas& canvas, const MapFrame& frame, CKContext& context, const
     canvas.DrawFlatLine(x0, y0 + h, x0, y0, LABEL, 1.0f);
 }
 
-bool WriteMap(CKContext& context, const Scene& scene, const SceneView& view, FILE* file, int& width, int& height,
-              std::string& error, bool showProgress)
+const char* MapViewName(MapView view)
+{
+    switch (view) {
+    case MapView::Front:
+        return "front";
+    case MapView::Side:
+        return "side";
+    case MapView::Top:
+        break;
+    }
+    return "top";
+}
+
+// The frame is kept in double precision: far from the origin the scene's float coordinates are
+// many units apart, and the map's edges, padded by a fraction of a unit, would fall on them.
+void MapFrame::Axes(double x, double y, double z, double& across, double& up, double& near) const
+{
+    switch (View) {
+    case MapView::Top: // from above: x to the right, z up the picture, higher nearer
+        across = x, up = z, near = y;
+        return;
+    case MapView::Front: // from -z looking along +z: x to the right, y up, lower z nearer
+        across = x, up = y, near = -z;
+        return;
+    case MapView::Side: // from +x looking along -x: z to the right (right = up x dir), y up
+        across = z, up = y, near = x;
+        return;
+    }
+}
+
+MkVector MapFrame::ToScreen(double x, double y, double z) const
+{
+    double across, up, near;
+    Axes(x, y, z, across, up, near);
+    double depth = MaxNear > MinNear ? (MaxNear - near) / (MaxNear - MinNear) : 0.5;
+    return MkVector(static_cast<float>(Left + (across - MinAcross) * Scale), static_cast<float>(Top + (MaxUp - up) * Scale),
+                    static_cast<float>(std::clamp(depth, 0.0, 1.0)));
+}
+
+namespace {
+
+// Each moving entity's path up to the last frame recorded: a line fading from faint (oldest) to
+// the entity's colour (newest), with a dot at every `dotFrames` frames.
+void DrawTrails(Canvas& canvas, const MapFrame& frame, const SceneView& view, const MotionTrails& trails)
+{
+    int last = trails.GetLastFrame();
+    if (last <= 0)
+        return;
+    const auto& all = trails.GetTrails();
+    // About ten dots over the run, at a round number of frames.
+    int dotFrames = static_cast<int>(GridStep(static_cast<float>(last), 10.0f));
+    dotFrames = std::max(dotFrames, 1);
+    for (size_t i = 0; i < all.size() && i < static_cast<size_t>(view.GetCount()); ++i) {
+        const std::vector<MotionTrails::Point>& points = all[i];
+        if (points.size() < 2)
+            continue;
+        Rgb color = view.Get(static_cast<int>(i)).Color;
+        for (size_t k = 1; k < points.size(); ++k) {
+            float age = static_cast<float>(last - points[k].Frame) / static_cast<float>(last);
+            float opacity = 0.9f - 0.75f * std::clamp(age, 0.0f, 1.0f);
+            MkVector a = frame.ToScreen(points[k - 1].Position), b = frame.ToScreen(points[k].Position);
+            canvas.DrawFlatLine(a.x, a.y, b.x, b.y, color, 2.0f, opacity);
+        }
+        for (const MotionTrails::Point& point : points)
+            if (point.Frame % dotFrames == 0) {
+                MkVector s = frame.ToScreen(point.Position);
+                canvas.FillDisc(s.x, s.y, 2.5f, color, 0.9f);
+            }
+    }
+}
+
+} // namespace
+
+void MotionTrails::Record(const SceneView& view, int frame)
+{
+    size_t count = static_cast<size_t>(view.GetCount());
+    if (Trails.size() < count) {
+        Trails.resize(count);
+        Last.resize(count);
+        Seen.resize(count, false);
+    }
+    LastFrame = frame;
+    bool keep = frame % Stride == 0;
+    for (size_t i = 0; i < count; ++i) {
+        const CK3dEntity* entity = view.Get(static_cast<int>(i)).Entity;
+        if (!entity)
+            continue;
+        MkVector position;
+        entity->GetPosition(&position);
+        if (!Seen[i]) {
+            Seen[i] = true;
+            Last[i] = position;
+            Trails[i].push_back({position, frame}); // where it started; a trail needs two points
+            ++Points;
+            continue;
+        }
+        if (position == Last[i] || !keep)
+            continue;
+        Last[i] = position;
+        Trails[i].push_back({position, frame});
+        ++Points;
+    }
+    if (Points <= MAX_POINTS)
+        return;
+    // Too many points: keep every other one (and each trail's last), and half as many from now on.
+    Points = 0;
+    for (std::vector<Point>& trail : Trails) {
+        size_t kept = 0;
+        for (size_t k = 0; k < trail.size(); ++k)
+            if (k % 2 == 0 || k + 1 == trail.size())
+                trail[kept++] = trail[k];
+        trail.resize(kept);
+        Points += kept;
+    }
+    Stride *= 2;
+}
+
+std::unique_ptr<Canvas> DrawMap(CKContext& context, const Scene& scene, const SceneView& view, MapView mapView,
+                                const MotionTrails* trails, bool showProgress, MapFrame* frameOut)
 {
     std::vector<Drawable> drawables = GatherDrawables(view);
     MkBbox bounds = SceneBounds(drawables);
     for (CKPlace* place : ScenePlaces(context)) // hidden places are drawn too
         bounds.Merge(place->GetHierarchyBox(FALSE));
-    double extentX = static_cast<double>(bounds.Max.x) - bounds.Min.x;
-    double extentZ = static_cast<double>(bounds.Max.z) - bounds.Min.z;
-    double padding = std::max({extentX, extentZ, 2.0}) * 0.08 + 0.5;
-    double minX = bounds.Min.x - padding, maxX = bounds.Max.x + padding;
-    double minZ = bounds.Min.z - padding, maxZ = bounds.Max.z + padding;
+    if (trails)
+        for (const auto& trail : trails->GetTrails())
+            for (const MotionTrails::Point& point : trail)
+                bounds.Merge(point.Position);
+    MapFrame frame;
+    frame.View = mapView;
+    double minAcross, maxAcross, minUp, maxUp, minNear, maxNear;
+    {
+        double a0, u0, n0, a1, u1, n1;
+        frame.Axes(bounds.Min.x, bounds.Min.y, bounds.Min.z, a0, u0, n0);
+        frame.Axes(bounds.Max.x, bounds.Max.y, bounds.Max.z, a1, u1, n1);
+        minAcross = std::min(a0, a1), maxAcross = std::max(a0, a1);
+        minUp = std::min(u0, u1), maxUp = std::max(u0, u1);
+        minNear = std::min(n0, n1), maxNear = std::max(n0, n1);
+    }
+    double padding = std::max({maxAcross - minAcross, maxUp - minUp, 2.0}) * 0.08 + 0.5;
+    minAcross -= padding, maxAcross += padding, minUp -= padding, maxUp += padding;
     // Square world units, the longer side 760 pixels.
     const float LONG_SIDE = 760.0f, MARGIN = 20.0f, TITLE = 24.0f;
-    double scale = LONG_SIDE / std::max(maxX - minX, maxZ - minZ);
-    int pictureWidth = static_cast<int>(std::ceil((maxX - minX) * scale + 2 * MARGIN));
-    int pictureHeight = static_cast<int>(std::ceil((maxZ - minZ) * scale + 2 * MARGIN + TITLE));
-    Canvas canvas(std::max(pictureWidth, 240), std::max(pictureHeight, 120), BACKGROUND);
-    MapFrame frame{minX, maxZ, bounds.Min.y, bounds.Max.y, scale, MARGIN, MARGIN + TITLE};
+    double scale = LONG_SIDE / std::max(maxAcross - minAcross, maxUp - minUp);
+    int pictureWidth = static_cast<int>(std::ceil((maxAcross - minAcross) * scale + 2 * MARGIN));
+    int pictureHeight = static_cast<int>(std::ceil((maxUp - minUp) * scale + 2 * MARGIN + TITLE));
+    auto picture = std::make_unique<Canvas>(std::max(pictureWidth, 240), std::max(pictureHeight, 120), BACKGROUND);
+    Canvas& canvas = *picture;
+    frame.MinAcross = minAcross, frame.MaxUp = maxUp, frame.MinNear = minNear, frame.MaxNear = maxNear;
+    frame.Scale = scale, frame.Left = MARGIN, frame.Top = MARGIN + TITLE;
+    if (frameOut)
+        *frameOut = frame;
 
     // Geometry seen from above, higher surfaces over lower ones; outlines show surfaces that
     // stand on edge.
@@ -304,20 +423,20 @@ bool WriteMap(CKContext& context, const Scene& scene, const SceneView& view, FIL
         }
     }
     // The grid over the surfaces, faint, with its coordinates along the bottom and left edges.
-    double step = GridStep(static_cast<float>(std::max(maxX - minX, maxZ - minZ)), 10.0f);
+    double step = GridStep(static_cast<float>(std::max(maxAcross - minAcross, maxUp - minUp)), 10.0f);
     const float top = static_cast<float>(frame.Top), left = static_cast<float>(frame.Left);
-    const float bottom = static_cast<float>(frame.Top + (maxZ - minZ) * scale);
-    const float right = static_cast<float>(frame.Left + (maxX - minX) * scale);
-    ForEachGridLine(minX, maxX, step, [&](double x, bool axis) {
-        MkVector s = frame.ToScreen(x, 0.0, 0.0);
-        canvas.DrawFlatLine(s.x, top, s.x, bottom, axis ? GRID_AXIS : GRID, 1.0f, 0.6f);
-        if (s.x > left + 24.0f)
-            canvas.DrawText(s.x + 2, bottom - 10, FormatCoordinate(x).c_str(), GRID_AXIS);
+    const float bottom = static_cast<float>(frame.Top + (maxUp - minUp) * scale);
+    const float right = static_cast<float>(frame.Left + (maxAcross - minAcross) * scale);
+    ForEachGridLine(minAcross, maxAcross, step, [&](double across, bool axis) {
+        float x = static_cast<float>(frame.Left + (across - minAcross) * scale);
+        canvas.DrawFlatLine(x, top, x, bottom, axis ? GRID_AXIS : GRID, 1.0f, 0.6f);
+        if (x > left + 24.0f)
+            canvas.DrawText(x + 2, bottom - 10, FormatCoordinate(across).c_str(), GRID_AXIS);
     });
-    ForEachGridLine(minZ, maxZ, step, [&](double z, bool axis) {
-        MkVector s = frame.ToScreen(0.0, 0.0, z);
-        canvas.DrawFlatLine(left, s.y, right, s.y, axis ? GRID_AXIS : GRID, 1.0f, 0.6f);
-        canvas.DrawText(left + 2, s.y + 2, FormatCoordinate(z).c_str(), GRID_AXIS);
+    ForEachGridLine(minUp, maxUp, step, [&](double up, bool axis) {
+        float y = static_cast<float>(frame.Top + (maxUp - up) * scale);
+        canvas.DrawFlatLine(left, y, right, y, axis ? GRID_AXIS : GRID, 1.0f, 0.6f);
+        canvas.DrawText(left + 2, y + 2, FormatCoordinate(up).c_str(), GRID_AXIS);
     });
 
     for (const Drawable& d : drawables) {
@@ -331,7 +450,7 @@ bool WriteMap(CKContext& context, const Scene& scene, const SceneView& view, FIL
         }
     }
 
-    float diagonal = static_cast<float>(std::hypot(maxX - minX, maxZ - minZ));
+    float diagonal = static_cast<float>(std::hypot(maxAcross - minAcross, maxUp - minUp));
     DrawOcclusion(canvas, frame, scene, diagonal);
 
     // Curves as lines, with a chevron halfway showing which way they run.
@@ -363,6 +482,8 @@ bool WriteMap(CKContext& context, const Scene& scene, const SceneView& view, FIL
         MkVector a = frame.ToScreen(child), b = frame.ToScreen(up);
         canvas.DrawFlatLine(a.x, a.y, b.x, b.y, LABEL, 1.0f, 0.35f);
     }
+    if (trails)
+        DrawTrails(canvas, frame, view, *trails);
     LabelPlacer labels(canvas);
     DrawPlaces(canvas, frame, context, scene, view, labels);
     const CKCamera* renderCamera = scene.RenderContext ? scene.RenderContext->GetViewCamera() : nullptr;
@@ -397,11 +518,10 @@ bool WriteMap(CKContext& context, const Scene& scene, const SceneView& view, FIL
     }
 
     // The title band goes over whatever reaches past the map's top, such as the view cone.
-    std::string title = scene.FileName + ": top view, x to the right, z up; grid " + FormatCoordinate(step);
+    static const char* const AXES[] = {"x to the right, z up", "x to the right, y up", "z to the right, y up"};
+    std::string title = scene.FileName + ": " + MapViewName(mapView) + " view, " +
+                        AXES[static_cast<int>(mapView)] + "; grid " + FormatCoordinate(step);
     canvas.FillRect(0.0f, 0.0f, static_cast<float>(canvas.GetWidth()), MARGIN + TITLE - 4.0f, BACKGROUND);
     canvas.DrawText(MARGIN, 8.0f, title.c_str(), LABEL);
-
-    width = canvas.GetWidth();
-    height = canvas.GetHeight();
-    return canvas.WritePng(file, error);
+    return picture;
 }

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -103,4 +105,55 @@ MkBbox SceneBounds(const std::vector<Drawable>& drawables)
     if (!box.IsValid())
         box = MkBbox(MkVector(-1.0f, -1.0f, -1.0f), MkVector(1.0f, 1.0f, 1.0f));
     return box;
+}
+
+std::unique_ptr<Canvas> ShrinkPicture(const Canvas& picture, int factor)
+{
+    factor = std::max(factor, 1);
+    int width = std::max(picture.GetWidth() / factor, 1), height = std::max(picture.GetHeight() / factor, 1);
+    auto small = std::make_unique<Canvas>(width, height, BACKGROUND);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            int sum[3] = {0, 0, 0}, count = 0;
+            for (int dy = 0; dy < factor && y * factor + dy < picture.GetHeight(); ++dy)
+                for (int dx = 0; dx < factor && x * factor + dx < picture.GetWidth(); ++dx) {
+                    Rgb p = picture.GetPixel(x * factor + dx, y * factor + dy);
+                    sum[0] += p.R, sum[1] += p.G, sum[2] += p.B, ++count;
+                }
+            Rgb mean{static_cast<unsigned char>(sum[0] / count), static_cast<unsigned char>(sum[1] / count),
+                     static_cast<unsigned char>(sum[2] / count)};
+            small->SetPixel(x, y, mean);
+        }
+    return small;
+}
+
+std::unique_ptr<Canvas> DrawContactSheet(const std::vector<SheetTile>& tiles, const std::string& title)
+{
+    const int GAP = 6, TITLE = 22;
+    int tileWidth = 1, tileHeight = 1;
+    for (const SheetTile& tile : tiles) {
+        tileWidth = std::max(tileWidth, tile.Picture->GetWidth());
+        tileHeight = std::max(tileHeight, tile.Picture->GetHeight());
+    }
+    int columns = 1;
+    while (columns * columns < static_cast<int>(tiles.size()))
+        ++columns;
+    int rows = (static_cast<int>(tiles.size()) + columns - 1) / columns;
+    auto sheet = std::make_unique<Canvas>(GAP + columns * (tileWidth + GAP), TITLE + GAP + rows * (tileHeight + GAP),
+                                          BACKGROUND);
+    sheet->DrawText(static_cast<float>(GAP), 6.0f, title.c_str(), LABEL);
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const Canvas& picture = *tiles[i].Picture;
+        int left = GAP + static_cast<int>(i % columns) * (tileWidth + GAP);
+        int top = TITLE + GAP + static_cast<int>(i / columns) * (tileHeight + GAP);
+        for (int y = 0; y < picture.GetHeight(); ++y)
+            for (int x = 0; x < picture.GetWidth(); ++x)
+                sheet->SetPixel(left + x, top + y, picture.GetPixel(x, y));
+        std::string label = "frame " + std::to_string(tiles[i].Frame);
+        sheet->FillRect(static_cast<float>(left), static_cast<float>(top),
+                        static_cast<float>(left + Canvas::TextWidth(label.c_str(), 2) + 8),
+                        static_cast<float>(top + Canvas::TextHeight(2) + 6), BACKGROUND, 0.85f);
+        sheet->DrawText(static_cast<float>(left + 4), static_cast<float>(top + 3), label.c_str(), LABEL, 2);
+    }
+    return sheet;
 }

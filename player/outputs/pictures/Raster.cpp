@@ -116,6 +116,14 @@ Rgb Canvas::GetPixel(int x, int y) const
     return {p[0], p[1], p[2]};
 }
 
+void Canvas::SetPixel(int x, int y, Rgb color)
+{
+    if (x < 0 || y < 0 || x >= Width || y >= Height)
+        return;
+    unsigned char* p = &Pixels[(static_cast<size_t>(y) * Width + x) * 3];
+    p[0] = color.R, p[1] = color.G, p[2] = color.B;
+}
+
 void Canvas::FillTriangle(const MkVector& a, const MkVector& b, const MkVector& c, Rgb color)
 {
     if (!IsFinite(a) || !IsFinite(b) || !IsFinite(c))

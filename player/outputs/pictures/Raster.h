@@ -42,6 +42,8 @@ public:
     static int TextHeight(int scale = 1);
 
     Rgb GetPixel(int x, int y) const;
+    // Writes the pixel as it is, without depth; outside the picture nothing.
+    void SetPixel(int x, int y, Rgb color);
     float GetDepth(int x, int y) const { return Depth[static_cast<size_t>(y) * Width + x]; }
 
     // 8-bit RGB PNG.

@@ -164,15 +164,16 @@ void DrawGizmo(PerspectiveView& view, const CK3dEntity* entity, float size, Rgb 
 
 } // namespace
 
-bool WriteSnapshot(const Scene& scene, const SceneView& sceneView, FILE* file, int& width, int& height, std::string& error,
-                   bool showProgress)
+std::unique_ptr<Canvas> DrawSnapshot(const Scene& scene, const SceneView& sceneView, std::string& error,
+                                     bool showProgress)
 {
     CKRenderContext* renderContext = scene.RenderContext;
     if (!renderContext) {
         error = "the scene has no render context";
-        return false;
+        return nullptr;
     }
-    Canvas canvas(renderContext->GetWidth(), renderContext->GetHeight(), BACKGROUND);
+    auto picture = std::make_unique<Canvas>(renderContext->GetWidth(), renderContext->GetHeight(), BACKGROUND);
+    Canvas& canvas = *picture;
     MkMatrix viewProjection;
     renderContext->GetViewProjection(viewProjection);
     PerspectiveView view(canvas, viewProjection);
@@ -240,8 +241,5 @@ bool WriteSnapshot(const Scene& scene, const SceneView& sceneView, FILE* file, i
     }
     std::string caption = std::string(eye->GetName()[0] ? eye->GetName() : "viewpoint") + " view";
     canvas.DrawText(8.0f, static_cast<float>(canvas.GetHeight() - 14), caption.c_str(), LABEL);
-
-    width = canvas.GetWidth();
-    height = canvas.GetHeight();
-    return canvas.WritePng(file, error);
+    return picture;
 }
