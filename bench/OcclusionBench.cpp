@@ -108,12 +108,12 @@ void BM_CloseAfterOcclusion(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto world = std::make_unique<OcclusionWorld>();
-        world->AddOccluder("wall", world->Quad, Placement(MkVector(-12, 0, 20), MkVector(20, 20, 1)));
+        world->AddOccluder("wall", world->Quad, AlignedMatrix(MkVector(-12, 0, 20), MkVector(20, 20, 1)));
         std::mt19937 random(12345);
         std::uniform_real_distribution<float> x(-40.0f, 40.0f), y(-5.0f, 5.0f), z(22.0f, 60.0f);
         for (int i = 0; i < count; ++i) {
             MkVector position{x(random), y(random), z(random)};
-            world->AddObject("box" + std::to_string(i), world->Box, Placement(position, MkVector(0.3f, 0.3f, 0.3f)));
+            world->AddObject("box" + std::to_string(i), world->Box, AlignedMatrix(position, MkVector(0.3f, 0.3f, 0.3f)));
         }
         world->Manager->HandleLoadDone();
         world->Render();
