@@ -197,9 +197,16 @@ CKERROR CKWriteValue(CKContext* context, const CKParameterTypeDesc* type, unsign
         return CKERR_INVALIDPARAMETER;
     switch (type->Kind) {
     case CKPARAMETERKIND_PLAIN:
-    case CKPARAMETERKIND_OBJECT:
-        std::memcpy(data, buffer, static_cast<size_t>(size == 0 ? type->Size : size));
+    case CKPARAMETERKIND_OBJECT: {
+        // A number or an id, written by most behaviours every call, copies without a library
+        // call.
+        int bytes = size == 0 ? type->Size : size;
+        if (bytes == 4)
+            std::memcpy(data, buffer, 4);
+        else
+            std::memcpy(data, buffer, static_cast<size_t>(bytes));
         break;
+    }
     case CKPARAMETERKIND_OWNED:
         // buffer holds a pointer to a value object of this type: copy that object into ours.
         if (type->Copy)

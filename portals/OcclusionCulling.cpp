@@ -17,6 +17,26 @@ namespace {
 // A face of a convex hull looks toward the eye when n . (c - e) is at most this (c its centre).
 constexpr float FACING_TOLERANCE = 1.1920929e-7f;
 
+// An outline edge's Outward closer to its side plane than this share of its length does not
+// tell the plane's side (see ComputeOccluderVolume).
+constexpr float SIDE_TOLERANCE = 1e-3f;
+
+// The mean of a hull's vertices, taken to the world.
+MkVector HullCentre(const OccluderHull& hull, const MkMatrix& world)
+{
+    double sum[3] = {0.0, 0.0, 0.0};
+    for (const MkVector& v : hull.Vertices) {
+        sum[0] += v.x;
+        sum[1] += v.y;
+        sum[2] += v.z;
+    }
+    double n = static_cast<double>(hull.Vertices.size());
+    MkVector local(static_cast<float>(sum[0] / n), static_cast<float>(sum[1] / n), static_cast<float>(sum[2] / n));
+    MkVector centre;
+    Mk3DMultiplyMatrixVector(centre, world, local);
+    return centre;
+}
+
 // A plane that can bound a volume: a unit normal and an offset, all finite.
 bool IsUsablePlane(const MkPlane& plane)
 {
@@ -96,7 +116,16 @@ void PortalsManager::ComputeOccluderVolume(CK3dEntity* occluder, const MkFrustum
     // A side plane through the eye and each outline edge, its positive side away from the hull.
     // The eye on an edge's line, or in the plane of the face beyond it, leaves the plane's side
     // undecided: such a volume is given up.
+    //
+    // The side is read from the edge's Outward, which lies in one of the edge's faces: on a
+    // finely divided round hull the faces along the outline are seen almost edge on, so that
+    // Outward lies almost in the side plane and the rounding of the plane can flip its sign (a
+    // plane turned inside out cuts the volume short, and what stands behind stays shown). Where
+    // Outward is that close to the plane, the side is read from the hull's centre instead,
+    // which lies well inside every side plane of a hull that is not flat.
     bool bounded = true;
+    bool haveCentre = false;
+    MkVector centre; // in the world
     for (HullEdge& edge : hull->Edges) {
         if (edge.FrontCount == 1) {
             MkVector a, b, outward;
@@ -108,6 +137,13 @@ void PortalsManager::ComputeOccluderVolume(CK3dEntity* occluder, const MkFrustum
             plane.Create(frustum.Origin, a, b);
             Mk3DRotateVector(outward, world, edge.Outward);
             float side = DotProduct(plane.Normal, outward);
+            if (!hull->Flat && IsUsablePlane(plane) && std::fabs(side) <= SIDE_TOLERANCE * outward.Magnitude()) {
+                if (!haveCentre) {
+                    haveCentre = true;
+                    centre = HullCentre(*hull, world);
+                }
+                side = -plane.Classify(centre);
+            }
             if (!IsUsablePlane(plane) || !(side != 0.0f) || !std::isfinite(side))
                 bounded = false;
             if (side < 0.0f) {

@@ -66,12 +66,17 @@ FramePlayer::FramePlayer(CKContext& context, const Scene& scene, int frames)
     // A behaviour runs at most twice a frame, so a link fires at most twice a frame and its
     // activations wait at most `delay` frames (none is kept past the last frame). Room for that
     // many is made at once up to a bound; past it the queue grows with what is pending, never
-    // with the delays alone.
-    size_t pending = 0;
+    // with the delays alone. Links of delay 1 (a timed behaviour's "Loop Out" fed back to its
+    // "Loop In") wait in a plain list of their own, which holds one frame's at most, so that the
+    // commonest link costs no heap order.
+    size_t pending = 0, nextFrame = 0;
     for (const SceneLink& link : scene.Links)
-        if (link.Delay > 0)
+        if (link.Delay == 1)
+            nextFrame += 2;
+        else if (link.Delay > 1)
             pending += 2 * static_cast<size_t>(std::min<long long>(link.Delay, TotalFrames));
     PendingActivations.reserve(std::min(pending, RESERVED_ACTIVATIONS));
+    NextFrameActivations.reserve(std::min(nextFrame, RESERVED_ACTIVATIONS));
     CheckAllAlive();
 }
 
@@ -141,6 +146,11 @@ void FramePlayer::PlayFrame()
         PendingActivations.pop_back();
         Activate(p.Behavior, p.Input);
     }
+    // Those of delay-1 links fired in the last frame (activating is idempotent: the order
+    // between the two kinds does not matter).
+    for (const Pending& p : NextFrameActivations)
+        Activate(p.Behavior, p.Input);
+    NextFrameActivations.clear();
     if (Frame == 0)
         for (const SceneActivation& a : TheScene.Start)
             Activate(a.Behavior, a.Input);
@@ -251,7 +261,11 @@ void FramePlayer::FollowLinks(int behavior, int output)
             }
         } else {
             long long due = static_cast<long long>(Frame) + link.Delay;
-            if (due < TotalFrames) {
+            if (due >= TotalFrames)
+                continue;
+            if (link.Delay == 1) {
+                NextFrameActivations.push_back({due, link.ToBehavior, link.ToInput});
+            } else {
                 PendingActivations.push_back({due, link.ToBehavior, link.ToInput});
                 std::push_heap(PendingActivations.begin(), PendingActivations.end(), LaterDue);
             }

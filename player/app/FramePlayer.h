@@ -58,8 +58,9 @@ private:
         int Behavior;
         int Input;
     };
-    // Delayed activations wait in a heap, the soonest due on top. Activating inputs is
-    // idempotent, so those due in one frame may come out in any order.
+    // Activations of links of delay 2 and more wait in a heap, the soonest due on top; those of
+    // delay 1 in a list for the next frame. Activating inputs is idempotent, so those due in one
+    // frame may come out in any order.
     static bool LaterDue(const Pending& a, const Pending& b) { return a.Due > b.Due; }
     static constexpr size_t RESERVED_ACTIVATIONS = 65536;
 
@@ -102,7 +103,10 @@ private:
     // The scene's `every_frame` inputs grouped by behaviour, as input numbers: a behaviour's are
     // activated just before its turn in the main pass, so that the pass walks the behaviours once.
     std::vector<int> EveryFrameInputs;
-    std::vector<Pending> PendingActivations;
+    std::vector<Pending> PendingActivations; // links of delay 2 and more
+    // Links of delay 1, fired in the frame being played and due at the start of the next: a
+    // plain list, in the order fired, which the next frame empties.
+    std::vector<Pending> NextFrameActivations;
     // The context's deletion count when every behaviour was last found there: until it moves,
     // no behaviour is looked up.
     uint64_t AllAliveEpoch = UINT64_MAX;

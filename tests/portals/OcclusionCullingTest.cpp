@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 namespace {
 
@@ -363,6 +364,38 @@ TEST(Occlusion, AConvexOccluderHidesWhatIsBehindItsOutline)
         EXPECT_NEAR(planes[i].Classify(MkVector(0, 0, 0)), 0.0f, 1e-4f);
     EXPECT_TRUE(probe.IsObjectOccluded(hidden));
     EXPECT_FALSE(probe.IsObjectOccluded(beside));
+}
+
+// A ball of 30,000 points on a sphere (radius 5, 20 ahead), finely divided: the faces along its
+// outline are seen almost edge on, which once turned some side planes inside out, so that the
+// volume held nothing and a box straight behind stayed shown.
+TEST(Occlusion, AFinelyDividedBallHidesWhatIsStraightBehindIt)
+{
+    OcclusionWorld world;
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
+    std::vector<MkVector> points;
+    while (points.size() < 30000) {
+        MkVector p{coordinate(random), coordinate(random), coordinate(random)};
+        float length = p.Magnitude();
+        if (length <= 1.0f && length >= 0.1f)
+            points.push_back(p * (1.0f / length));
+    }
+    CKMesh* sphere = MakeMesh(world.Context, "sphere", points, {});
+    CK3dObject* ball = world.AddOccluder("ball", sphere, AlignedMatrix(MkVector(0, 0, 20), MkVector(5, 5, 5)));
+    const MkVector small(0.3f, 0.3f, 0.3f);
+    CK3dObject* behind = world.AddObject("behind", world.Box, AlignedMatrix(MkVector(0, 0, 40), small));
+    CK3dObject* beside = world.AddObject("beside", world.Box, AlignedMatrix(MkVector(12, 0, 40), small));
+    world.Manager->HandleLoadDone();
+    world.Render();
+    EXPECT_FALSE(behind->IsVisible());
+    EXPECT_TRUE(beside->IsVisible());
+    // Every side plane has the ball's centre on its inner side.
+    PortalsManagerProbe probe(*world.Manager);
+    const std::vector<MkPlane>& planes = probe.OccluderPlanes();
+    ASSERT_FALSE(planes.empty());
+    for (size_t i = 0; i + 1 < planes.size(); ++i)
+        EXPECT_LT(planes[i].Classify(ball->GetWorldMatrix().GetRow(3)), -4.0f) << "side plane " << i;
 }
 
 } // namespace
