@@ -22,6 +22,7 @@ struct PlayRequest {
     std::string SnapshotPath;              // PNG of the last frame through the render camera
     std::string MapPath;                   // PNG of the scene seen from above
     std::string HtmlPath;                  // a page that replays the run in 3D in a browser
+    std::string GltfPath;                  // the run as an animated binary glTF file
     bool ShowProgress = false;             // a progress bar on standard error for long runs
     // Outputs of the caller's own (not owned), played after the ones above, in this order.
     std::vector<PlayOutput*> Outputs;
