@@ -456,8 +456,10 @@ bool GltfExport::Write(std::string& bytes, std::string& error)
     model.asset.generator = "kinemora play --gltf";
     Builder builder(model);
 
-    // Meshes: one per host mesh and colour, mirrored into the file's frame (MeshLoader.h).
+    // Meshes: one per host mesh and colour, mirrored into the file's frame (MeshLoader.h); meshes
+    // of the same triangles and colour (every "box" is a mesh of its own) are written once.
     std::map<std::pair<CK_ID, int>, int> meshes;
+    std::map<std::string, int> meshesByContent;
     std::map<int, int> materials; // by packed colour
     std::vector<int> nodeMesh(static_cast<size_t>(count), -1);
     for (int i = 0; i < count; ++i) {
@@ -497,6 +499,15 @@ bool GltfExport::Write(std::string& bytes, std::string& error)
             indices.push_back(static_cast<uint32_t>(corners[c + 2])); // the mirror turns the winding
             indices.push_back(static_cast<uint32_t>(corners[c + 1]));
         }
+        std::string content(reinterpret_cast<const char*>(&colour), sizeof colour);
+        content.append(reinterpret_cast<const char*>(positions.data()), positions.size() * sizeof(float));
+        content.append(reinterpret_cast<const char*>(indices.data()), indices.size() * sizeof(uint32_t));
+        auto same = meshesByContent.find(content);
+        if (same != meshesByContent.end()) {
+            meshes[{track.Mesh, colour}] = same->second;
+            nodeMesh[static_cast<size_t>(i)] = same->second;
+            continue;
+        }
         tinygltf::Primitive primitive;
         builder.BeginView(TINYGLTF_TARGET_ARRAY_BUFFER);
         primitive.attributes["POSITION"] = builder.Add(positions.data(), positions.size() / 3, 3, TINYGLTF_TYPE_VEC3,
@@ -514,6 +525,7 @@ bool GltfExport::Write(std::string& bytes, std::string& error)
         model.meshes.push_back(std::move(m));
         int index = static_cast<int>(model.meshes.size()) - 1;
         meshes[{track.Mesh, colour}] = index;
+        meshesByContent.emplace(std::move(content), index);
         nodeMesh[static_cast<size_t>(i)] = index;
     }
 
