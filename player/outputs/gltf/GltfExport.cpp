@@ -279,7 +279,7 @@ struct Channel {
 };
 
 // The frames whose key is kept: the first, the last, and every one that differs from a
-// neighbour. Empty when the value never changes (the node's own value says it all).
+// neighbour. Empty when the value never changes.
 std::vector<int> KeptKeys(const Channel& channel, int frames)
 {
     const float* v = channel.Values.data();
@@ -412,6 +412,9 @@ bool GltfExport::Write(std::string& bytes, std::string& error)
     // Whether the node shows nothing in the file at a frame: it or an ancestor node is hidden.
     std::vector<std::vector<char>> shadowed(static_cast<size_t>(count));
     std::vector<char> hasHidden(static_cast<size_t>(count), 0);
+    // The nodes' own values: the first frame's placement, shown even when hidden then, so that
+    // a tool that plays no animation (or an import) finds the scene as its first frame placed it.
+    std::vector<Trs> rest(static_cast<size_t>(count));
     ApproximatedKeys = 0;
     for (int node : order) {
         const size_t n = static_cast<size_t>(node);
@@ -438,6 +441,7 @@ bool GltfExport::Write(std::string& bytes, std::string& error)
             }
         }
         exportedParent[n] = underParent ? parent : -1;
+        rest[n] = nodeKeys[0];
         shadowed[n].resize(static_cast<size_t>(frames));
         for (int f = 0; f < frames; ++f) {
             bool hidden = !drawn(node, f);
@@ -539,7 +543,7 @@ bool GltfExport::Write(std::string& bytes, std::string& error)
         tinygltf::Node& node = model.nodes[n];
         node.name = View.Get(i).Key;
         node.mesh = nodeMesh[n];
-        const Trs& first = keys[n][0];
+        const Trs& first = rest[n];
         node.translation = {first.T[0], first.T[1], first.T[2]};
         node.rotation = {first.R[0], first.R[1], first.R[2], first.R[3]};
         node.scale = {first.S[0], first.S[1], first.S[2]};
@@ -560,7 +564,7 @@ bool GltfExport::Write(std::string& bytes, std::string& error)
     }
 
     // The animation: each channel's kept keys, all in one view.
-    if (animated && frames > 1) {
+    if (animated) {
         tinygltf::Animation animation;
         animation.name = SceneName;
         builder.BeginView(0);
@@ -579,8 +583,15 @@ bool GltfExport::Write(std::string& bytes, std::string& error)
                                 sizeof(float) * static_cast<size_t>(channel.Width));
                 }
                 std::vector<int> kept = KeptKeys(channel, frames);
-                if (kept.empty())
-                    continue;
+                if (kept.empty()) {
+                    // Steady at the node's own value: no channel. Steady elsewhere (a node hidden
+                    // for the whole run): one key.
+                    const Trs& own = rest[n];
+                    const float* value = path == 0 ? own.T : path == 1 ? own.R : own.S;
+                    if (std::memcmp(value, channel.Values.data(), sizeof(float) * static_cast<size_t>(channel.Width)) == 0)
+                        continue;
+                    kept.push_back(0);
+                }
                 tinygltf::AnimationSampler sampler;
                 if (static_cast<int>(kept.size()) == frames) {
                     if (allTimes < 0)

@@ -25,6 +25,8 @@
 //   - a world matrix that is itself sheared cannot be a node's placement at all: such keys get
 //     the column lengths as scale and the nearest rotation (the axes made square, Z first), and
 //     their count is reported (GetApproximatedKeys).
+// The nodes' own values are the first frame's placements, hidden nodes' too, so that a tool that
+// plays no animation, or an import of the file (SceneImport.h), finds the first frame's world.
 // The hierarchy is the one each entity had when first seen; a later change of parent keeps every
 // world placement (the local placement is worked out again). The mesh and the camera's lens are
 // those of the first frame. Curves, places' boxes and flat entities' rectangles are nodes only.
