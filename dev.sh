@@ -2,7 +2,8 @@
 # Set-up, build and run in one go, on a fresh Debian machine as on a developer's.
 #   ./dev.sh demo   install what the demo needs, build the command and the module only, play the
 #                   demo scene and write its replay page (build/demo.html)
-#   ./dev.sh test   install what is missing, build everything (plain and sanitized), run every test
+#   ./dev.sh test   install what is missing (the glTF validator too, in build/npm), build
+#                   everything (plain and sanitized), run every test
 #   ./dev.sh fuzz [SECONDS]
 #                   install what is missing, build the libFuzzer targets with clang under ASan +
 #                   UBSan (build/fuzz) and run each for SECONDS (default 60) from the seed corpus
@@ -13,7 +14,7 @@ cd "$(dirname "$0")"
 # What the demo needs (the command, the module and the replay page), then what only the tests,
 # benchmarks and fuzzers need.
 DEMO_PACKAGES=(g++ cmake ninja-build pkgconf nlohmann-json3-dev libpng-dev libstb-dev libassimp-dev libqhull-dev
-               libplplot-dev plplot-driver-cairo libjs-three)
+               libplplot-dev plplot-driver-cairo libtinygltf-dev libjs-three)
 PACKAGES=("${DEMO_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev libglm-dev clang libfuzzer-14-dev
           chromium python3-dev pybind11-dev python3-numpy python3-pytest python3-matplotlib)
 
@@ -31,6 +32,20 @@ install_missing() {
         $sudo apt-get update -qq
         DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
     fi
+}
+
+# The glTF validator the tests check every exported file with (tests/player/gltf/): the npm
+# package, at a pinned version, in build/npm (never globally). Node.js and npm come with the
+# machine; where they do not, from Debian.
+GLTF_VALIDATOR=gltf-validator@2.0.0-dev.3.10
+install_validator() {
+    command -v npm >/dev/null 2>&1 || install_missing nodejs npm
+    [ -f build/npm/node_modules/gltf-validator/package.json ] &&
+        grep -q "\"version\": \"${GLTF_VALIDATOR#*@}\"" build/npm/node_modules/gltf-validator/package.json &&
+        return 0
+    echo "Installing $GLTF_VALIDATOR into build/npm"
+    mkdir -p build/npm
+    npm install --prefix build/npm --no-save --no-audit --no-fund --loglevel=error "$GLTF_VALIDATOR"
 }
 
 # KINEMORA_WERROR=ON in the environment turns warnings into errors (CI does); a first build
@@ -90,6 +105,7 @@ demo)
     ;;
 test)
     install_missing
+    install_validator
     build dev
     ctest --preset dev
     build asan

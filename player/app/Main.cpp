@@ -45,6 +45,7 @@ const char* const PLAY_OPTIONS =
     "  --map-view VIEW      the map from the top (default), the front or the side\n"
     "  --html FILE.html     write a page that replays the run in 3D in a browser (three.js from\n"
     "                       libjs-three, read from $KINEMORA_THREE_DIR or /usr/share/javascript/three)\n"
+    "  --gltf FILE.glb      write the run as an animated binary glTF 2.0 file\n"
     "  --module PATH        load this build of the module (default: libkinemora.so beside kinemora)\n"
     "  --strict             refuse the scene when it has warnings (a number that was most likely\n"
     "                       meant in other units, such as 5 for a Percentage), as errors are\n"
@@ -309,6 +310,10 @@ int RunPlay(int argc, char** argv)
             if (missing || value.empty())
                 return Usage("--html needs a file name");
             request.HtmlPath = value;
+        } else if (OptionValue("--gltf", argc, argv, i, value, missing)) {
+            if (missing || value.empty())
+                return Usage("--gltf needs a file name");
+            request.GltfPath = value;
         } else if (OptionValue("--module", argc, argv, i, value, missing)) {
             if (missing || value.empty())
                 return Usage("--module needs a path");
@@ -339,6 +344,8 @@ int RunPlay(int argc, char** argv)
         outputs.push_back({"--map", request.MapPath});
     if (!request.HtmlPath.empty())
         outputs.push_back({"--html", request.HtmlPath});
+    if (!request.GltfPath.empty())
+        outputs.push_back({"--gltf", request.GltfPath});
     for (size_t i = 0; i < outputs.size(); ++i) {
         if (sceneGiven && SameFile(outputs[i].second, scenePath))
             return Usage(std::string(outputs[i].first) + " " + outputs[i].second + " would overwrite the scene");

@@ -4,6 +4,7 @@
 #include "host/CKContext.h"
 #include "player/app/PlayerHost.h"
 #include "player/app/Progress.h"
+#include "player/outputs/gltf/GltfOutput.h"
 #include "player/outputs/pictures/PictureOutputs.h"
 #include "player/outputs/replay/ReplayOutput.h"
 #include "player/scene/SceneJson.h"
@@ -73,6 +74,8 @@ PlayResult PlayScene(const PlayRequest& request)
             std::make_unique<MapOutput>(request.MapPath, request.MapFrames, static_cast<MapView>(request.MapView)));
     if (!request.HtmlPath.empty())
         owned.push_back(std::make_unique<ReplayOutput>(request.HtmlPath));
+    if (!request.GltfPath.empty())
+        owned.push_back(std::make_unique<GltfOutput>(request.GltfPath));
     owned.push_back(std::make_unique<SummaryOutput>());
     std::vector<PlayOutput*> outputs;
     for (const std::unique_ptr<PlayOutput>& output : owned)

@@ -26,6 +26,7 @@ struct PlayRequest {
     PictureFrames MapFrames;
     int MapView = 0;                       // 0 top, 1 front, 2 side (MapView)
     std::string HtmlPath;                  // a page that replays the run in 3D in a browser
+    std::string GltfPath;                  // the run as an animated binary glTF file
     bool ShowProgress = false;             // a progress bar on standard error for long runs
     bool ShowWarnings = false;             // the scene's warnings on standard error, once loaded
     bool WarningsAreErrors = false;        // --strict: a warning fails the load (exit 2)

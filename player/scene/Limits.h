@@ -36,6 +36,7 @@ constexpr size_t MAX_SCENE_VERTICES = 4000000;  // in all the meshes of a scene
 constexpr size_t MAX_SCENE_TRIANGLES = 4000000;
 constexpr size_t MAX_MODEL_FILE_BYTES = size_t(256) << 20; // 256 MiB, its buffers included
 constexpr int MAX_MODEL_NODE_DEPTH = 1000;                   // levels of a model's node tree
+constexpr size_t MAX_IMPORTED_NODES = 100000;                // nodes of a file an object imports
 // The time one model file's import (reading and post-processing) may take before it is stopped.
 // The slowest files within the limits above take 10 s in an optimised build on a busy 2-core
 // machine (a 256 MiB glTF whose buffers are base64 text; a 255 MB ASCII PLY of 1,000,000

@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <poll.h>
 #include <pthread.h>
@@ -514,9 +515,8 @@ bool WriteAll(int fd, const void* data, size_t count)
     return true;
 }
 
-// The child: imports as the in-process mode does, sends the result and leaves with _exit, so
-// that nothing of the parent's (its stdio buffers, its exit handlers) runs twice.
-[[noreturn]] void ImportInChild(const std::string& path, int fd)
+// The mesh import's result as the child sends it: imported as the in-process mode does.
+std::string ImportToBytes(const std::string& path)
 {
     ImportResult result;
     if (!ImportOnLargeStack(path, result))
@@ -529,11 +529,12 @@ bool WriteAll(int fd, const void* data, size_t count)
     result.What.resize(std::min(result.What.size(), MAX_WHAT_BYTES));
     ChildHeader header{result.Ok ? 1u : 0u, static_cast<uint32_t>(result.What.size()), result.Positions.size(),
                        result.Faces.size()};
-    bool sent = WriteAll(fd, &header, sizeof header) && WriteAll(fd, result.What.data(), result.What.size()) &&
-                WriteAll(fd, result.Positions.data(), result.Positions.size() * sizeof(MkVector)) &&
-                WriteAll(fd, result.Uvs.data(), result.Uvs.size() * sizeof(MkVector2)) &&
-                WriteAll(fd, result.Faces.data(), result.Faces.size() * sizeof(int));
-    _exit(sent ? 0 : 1);
+    std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
+    bytes += result.What;
+    bytes.append(reinterpret_cast<const char*>(result.Positions.data()), result.Positions.size() * sizeof(MkVector));
+    bytes.append(reinterpret_cast<const char*>(result.Uvs.data()), result.Uvs.size() * sizeof(MkVector2));
+    bytes.append(reinterpret_cast<const char*>(result.Faces.data()), result.Faces.size() * sizeof(int));
+    return bytes;
 }
 
 // Reads what the child sent back into `result`; false if it is not one whole message.
@@ -592,9 +593,10 @@ pid_t WaitFor(pid_t child, int* status)
     return ended;
 }
 
-// Imports in a child process and waits for its result at most `budgetMs`. False (with `result`
-// untouched) only when no child could be started; every other end fills `result`.
-bool ImportInChildProcess(const std::string& path, int budgetMs, ImportResult& result)
+} // namespace
+
+bool RunInChildProcess(const std::function<std::string()>& work, int budgetMs, size_t maxBytes, std::string& bytes,
+                       std::string& what)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
@@ -614,7 +616,15 @@ bool ImportInChildProcess(const std::string& path, int budgetMs, ImportResult& r
         if (getppid() != parent)
             _exit(1);
         close(fds[0]);
-        ImportInChild(path, fds[1]);
+        // Leaves with _exit, so that nothing of the parent's (its stdio buffers, its exit
+        // handlers) runs twice.
+        std::string result;
+        try {
+            result = work();
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(WriteAll(fds[1], result.data(), result.size()) ? 0 : 1);
     }
     close(fds[1]);
 
@@ -622,7 +632,7 @@ bool ImportInChildProcess(const std::string& path, int budgetMs, ImportResult& r
     enum { READING, CLOSED, PAST_BUDGET, OVERFULL, PIPE_FAILED } state = READING;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(budgetMs, 0));
-    std::string bytes;
+    bytes.clear();
     char chunk[65536];
     while (state == READING) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -644,7 +654,7 @@ bool ImportInChildProcess(const std::string& path, int budgetMs, ImportResult& r
             state = PIPE_FAILED;
         else if (got == 0)
             state = CLOSED;
-        else if (bytes.append(chunk, static_cast<size_t>(got)).size() > MAX_CHILD_BYTES)
+        else if (bytes.append(chunk, static_cast<size_t>(got)).size() > maxBytes)
             state = OVERFULL;
     }
     close(fds[0]);
@@ -654,27 +664,44 @@ bool ImportInChildProcess(const std::string& path, int budgetMs, ImportResult& r
     if (WaitFor(child, &status) != child)
         status = 0;
 
-    result = ImportResult();
+    what.clear();
     switch (state) {
     case PAST_BUDGET:
-        result.What = "its import took longer than the limit of " +
-                      (budgetMs % 1000 == 0 && budgetMs > 0 ? std::to_string(budgetMs / 1000) + " s"
-                                                            : std::to_string(budgetMs) + " ms") +
-                      " and was stopped";
+        what = "its import took longer than the limit of " +
+               (budgetMs % 1000 == 0 && budgetMs > 0 ? std::to_string(budgetMs / 1000) + " s"
+                                                     : std::to_string(budgetMs) + " ms") +
+               " and was stopped";
         break;
     case OVERFULL:
-        result.What = "its import sent back more than a mesh within the limits holds";
+        what = "its import sent back more than the limits allow";
         break;
     case PIPE_FAILED:
-        result.What = "cannot be read: the import's result could not be received";
+        what = "cannot be read: the import's result could not be received";
         break;
     default:
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            result.What = ChildEnd(status);
-        } else if (!ReadChildResult(bytes, result)) {
-            result = ImportResult();
-            result.What = "its import ended without a whole result";
-        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            what = ChildEnd(status);
+    }
+    if (!what.empty())
+        bytes.clear();
+    return true;
+}
+
+namespace {
+
+// Imports in a child process and waits for its result at most `budgetMs`. False (with `result`
+// untouched) only when no child could be started; every other end fills `result`.
+bool ImportInChildProcess(const std::string& path, int budgetMs, ImportResult& result)
+{
+    std::string bytes, what;
+    if (!RunInChildProcess([&] { return ImportToBytes(path); }, budgetMs, MAX_CHILD_BYTES, bytes, what))
+        return false;
+    result = ImportResult();
+    if (!what.empty()) {
+        result.What = what;
+    } else if (!ReadChildResult(bytes, result)) {
+        result = ImportResult();
+        result.What = "its import ended without a whole result";
     }
     return true;
 }

@@ -15,6 +15,7 @@
 
 #include "player/scene/Limits.h"
 
+#include <functional>
 #include <string>
 
 class CKMesh;
@@ -47,3 +48,12 @@ struct MeshFileOptions {
 // unreadable, no triangles, non-finite coordinates, too large, too slow to import, the import
 // crashed) and leaves the mesh as it was.
 bool LoadMeshFile(const std::string& path, CKMesh* mesh, std::string* error, const MeshFileOptions& options = {});
+
+// Runs `work` in a child process and takes the bytes it returns, waiting at most `budgetMs` and
+// at most `maxBytes`: the model files' import (here) and the node trees of imported scenes
+// (SceneImport) read outside input so, where a reader that hangs is stopped and one that
+// crashes is only an error. False only when no child could be started. Otherwise `what` is
+// empty with the child's `bytes`, or says why there are none (past the budget, too many bytes,
+// killed, crashed, failed).
+bool RunInChildProcess(const std::function<std::string()>& work, int budgetMs, size_t maxBytes, std::string& bytes,
+                       std::string& what);

@@ -42,7 +42,7 @@ struct SceneClass {
 // In the order an unknown class's message lists them.
 inline constexpr SceneClass SCENE_CLASSES[] = {
     // class                  named  its own fields                          drawn as
-    {CKCID_3DENTITY,          true,  {},                                     PAGE_ENTITY},
+    {CKCID_3DENTITY,          true,  {"import"},                             PAGE_ENTITY},
     {CKCID_3DOBJECT,          true,  {"mesh"},                               PAGE_ENTITY},
     {CKCID_FLATENTITY,        true,  {"size", "material"},                   PAGE_FLAT},
     {CKCID_CAMERA,            true,  {"fov", "near", "far", "aspect"},       PAGE_CAMERA},

@@ -10,8 +10,10 @@
 #include "player/scene/ParameterValues.h"
 #include "player/scene/Scene.h"
 #include "player/scene/SceneJson.h"
+#include "player/scene/SceneImport.h"
 #include "player/scene/SceneMeshes.h"
 
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,6 +41,7 @@ struct ObjectEntry {
     size_t Depth = 1;       // 1 for a root
     std::vector<CKCurvePoint*> CurvePoints; // a curve's points, made with it
     std::string CharacterName; // a character part's character
+    const ImportedNode* Imported = nullptr; // a node of an imported file's tree: placed by its matrix
 };
 
 // A `{"from": "behaviour.Output"}` or `{"share": "behaviour.Input"}` input, bound once every
@@ -65,6 +68,7 @@ private:
     void LoadSettings(const Json& root);
     void LoadObjects(const Json& list);
     void CreateObject(ObjectEntry& entry);
+    void ImportNodeTree(size_t entry);
     void ResolveCharacters();
     void ResolveParents();
     void CheckWorldPlacements();
@@ -128,6 +132,9 @@ private:
     std::map<std::string, std::string> NamePaths; // every name -> where it was given
     SceneObjectNames Objects;
     std::vector<ObjectEntry> Entries;
+    // What imports made: each file's nodes, and the fields their entries are created from.
+    std::deque<std::vector<ImportedNode>> ImportedTrees;
+    std::deque<Json> ImportedFields;
     std::map<std::string, int> BehaviorIndex;
     std::vector<PendingSource> PendingSources;
     size_t MeshVertices = 0, MeshTriangles = 0; // in every mesh made so far

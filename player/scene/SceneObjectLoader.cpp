@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <filesystem>
 #include <cmath>
 
 // --- Objects ----------------------------------------------------------------------------------------
@@ -43,6 +44,10 @@ void SceneLoader::LoadObjects(const Json& list)
         entry.Path = PathIndex("objects", i);
         CreateObject(entry);
     }
+    // An import adds an entry for each node of its file, under the importing object.
+    for (size_t i = 0, given = Entries.size(); i < given; ++i)
+        if (Entries[i].Fields->contains("import"))
+            ImportNodeTree(i);
     // Parents and members may name objects further down the list, so they come once all exist.
     // Entities are placed while they are still roots, then linked to their parents from the
     // deepest up, so that no step walks a chain of ancestors: a deep chain loads in linear time.
@@ -108,6 +113,57 @@ void SceneLoader::CreateObject(ObjectEntry& entry)
     Objects[entry.Name] = entry.Object;
     if (entry.Class == CKCID_CURVE)
         CreateCurvePoints(entry);
+}
+
+// The entries of an imported file's nodes: "<object>/<node>", each a 3dObject with its own
+// triangles, a Camera, or a 3dEntity, parented as in the file and placed by the file's matrix.
+void SceneLoader::ImportNodeTree(size_t index)
+{
+    const std::string root = Entries[index].Name;
+    const std::string path = PathField(Entries[index].Path, "import");
+    std::filesystem::path file = Reader.ReadName((*Entries[index].Fields)["import"], path);
+    // Relative to the folder of the scene file, as a scene and its models travel together.
+    if (file.is_relative())
+        file = std::filesystem::path(Reader.GetFileName()).parent_path() / file;
+    std::vector<ImportedNode>& nodes = ImportedTrees.emplace_back();
+    std::string error;
+    if (!ReadNodeTree(file.lexically_normal().string(), nodes, error))
+        Reader.Fail(path, error);
+    if (Entries.size() + nodes.size() > MAX_OBJECTS)
+        Reader.Fail(path, "its " + std::to_string(nodes.size()) + " nodes take the scene past the limit of " +
+                              std::to_string(MAX_OBJECTS) + " objects");
+    for (const ImportedNode& node : nodes) {
+        Json& fields = ImportedFields.emplace_back(Json::object());
+        fields["name"] = root + "/" + node.Name;
+        fields["class"] = node.IsCamera ? "Camera" : node.Faces.empty() ? "3dEntity" : "3dObject";
+        fields["parent"] = node.Parent < 0 ? root : root + "/" + nodes[static_cast<size_t>(node.Parent)].Name;
+        if (node.IsCamera) {
+            fields["fov"] = node.Fov;
+            fields["near"] = node.Near;
+            fields["far"] = node.Far;
+            // The host's aspect is a ratio of whole numbers: thousandths of the file's.
+            fields["aspect"] = {std::max(1L, std::lround(node.Aspect * 1000.0f)), 1000};
+        }
+        ObjectEntry entry;
+        entry.Fields = &fields;
+        entry.Path = path + ": " + node.FilePath;
+        entry.Imported = &node;
+        Entries.push_back(std::move(entry));
+        CreateObject(Entries.back());
+        if (!node.Faces.empty()) {
+            auto* mesh = Context.CreateObjectOfClass<CKMesh>((fields["name"].get<std::string>() + ".mesh").c_str());
+            int vertexCount = static_cast<int>(node.Positions.size());
+            mesh->SetVertexCount(vertexCount);
+            for (int v = 0; v < vertexCount; ++v)
+                mesh->SetVertexPosition(v, node.Positions[static_cast<size_t>(v)]);
+            int faceCount = static_cast<int>(node.Faces.size() / 3);
+            mesh->SetFaceCount(faceCount);
+            for (int f = 0; f < faceCount; ++f)
+                mesh->SetFaceVertexIndex(f, node.Faces[static_cast<size_t>(f) * 3], node.Faces[static_cast<size_t>(f) * 3 + 1],
+                                         node.Faces[static_cast<size_t>(f) * 3 + 2]);
+            static_cast<CK3dEntity*>(Entries.back().Object)->SetMesh(mesh);
+        }
+    }
 }
 
 // A curve's points are objects of their own, named "<curve>.<i>" unless they say otherwise, so
@@ -351,7 +407,7 @@ void SceneLoader::PlaceObject(const ObjectEntry& entry)
     auto* entity = static_cast<CK3dEntity*>(entry.Object);
     // Placement is local to the parent, linked later with the local matrix kept. One beyond the
     // engine's usable range is refused here: the engine would drop it without a word.
-    MkMatrix local = ReadLocalMatrix(fields, entry.Path);
+    MkMatrix local = entry.Imported ? entry.Imported->Local : ReadLocalMatrix(fields, entry.Path);
     if (!CK3dEntity::IsInUsableRange(local)) {
         MkMatrix positionOnly = MkMatrix::Identity();
         positionOnly.SetRow(3, local.GetRow(3));

@@ -292,6 +292,51 @@ TEST_F(HostileInput, AGltfOfManyLevelsReachesTheSceneAsAnError)
     EXPECT_NE(s.Error().find("more than 1000 levels deep"), std::string::npos) << s.Error();
 }
 
+// A scene that imports a broken node tree stops with exit 2, naming the object's "import" and
+// where in the file the fault is; the same builder's whole file imports.
+TEST_F(HostileInput, ImportedNodeTreesThatAreNotWholeAreSceneErrors)
+{
+    auto replace = [](std::string text, const std::string& what, const std::string& with) {
+        size_t at = text.find(what);
+        EXPECT_NE(at, std::string::npos) << what;
+        return at == std::string::npos ? text : text.replace(at, what.size(), with);
+    };
+    const std::string named = R"({"name": "Post", "mesh": 0})";
+    // The buffer's bytes left in a file that is not there.
+    std::string unbundled = Gltf(named);
+    size_t uri = unbundled.find("data:");
+    unbundled.replace(uri, unbundled.find('"', uri) - uri, "missing.bin");
+    const struct {
+        const char* name;
+        std::string gltf;
+        const char* expected;
+    } cases[] = {
+        {"a node that is its own grandchild", Gltf(R"({"name": "A", "children": [1]}, {"name": "B", "children": [0]})"),
+         "nodes[0] is reached twice: the nodes make a cycle, or two nodes share a child"},
+        {"an accessor of two billion positions", replace(Gltf(named), R"("count": 3, "type": "VEC3")",
+                                                         R"("count": 2000000000, "type": "VEC3")"),
+         "nodes[0] (\"Post\"): meshes[0]: accessors[0] holds 2000000000 elements, more than the limit of 1000000"},
+        {"a buffer shorter than its views", replace(Gltf(named), R"("byteOffset": 0, "byteLength": 36)",
+                                                    R"("byteOffset": 0, "byteLength": 3600)"),
+         "nodes[0] (\"Post\"): meshes[0]: accessors[0]: bufferViews[0] reaches past the end of its buffer (44 bytes)"},
+        {"a missing .bin", unbundled, "cannot be read: File not found : missing.bin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dir.Write("broken.gltf", c.gltf);
+        Scenario s(R"({"kinemora_scene": 1, "objects": [{"name": "Yard"}, {"name": "Site", "import": "broken.gltf"}]})",
+                   -1, (Dir / "scene.json").string());
+        EXPECT_EQ(s.ExitCode(), 2);
+        EXPECT_NE(s.Error().find("objects[1].import: model file '"), std::string::npos) << s.Error();
+        EXPECT_NE(s.Error().find(c.expected), std::string::npos) << s.Error();
+    }
+    Dir.Write("whole.gltf", Gltf(named));
+    Scenario whole(R"({"kinemora_scene": 1, "frames": 1, "objects": [{"name": "Site", "import": "whole.gltf"}]})", -1,
+                   (Dir / "scene.json").string());
+    ASSERT_TRUE(whole.Played()) << whole.Error();
+    EXPECT_EQ(whole.Object(0, "Site/Post")["parent"], "Site");
+}
+
 // Scenes of many objects, deep hierarchies and long delays play through.
 TEST_F(HostileInput, LargeScenesPlayThrough)
 {
