@@ -2,7 +2,8 @@
 // opens the page `kinemora play --html` writes for the demo. With #selftest in its address the
 // page writes, from its own scene graph, where it draws every object at frames 0, 60 and the
 // last, which the test compares with the trace; the screenshot must show a picture, not one
-// colour. Without WebGL the page must say so in words. A scene far from the origin must open too.
+// colour. The object list comes from the page as drawn too. Without WebGL the page must say so
+// in words. A scene far from the origin must open too.
 //
 // The plain build runs these; the sanitized build skips them (they test the page, not memory).
 // Without chromium they fail, saying how to install it, unless KINEMORA_SKIP_BROWSER is set.
@@ -93,6 +94,16 @@ protected:
         return ReadText(Dir / "dom.html");
     }
 
+    // The trace the page was written beside, one record per frame.
+    std::vector<Json> ReadTrace()
+    {
+        std::vector<Json> trace;
+        std::istringstream lines(ReadText(Dir / "trace.jsonl"));
+        for (std::string line; std::getline(lines, line);)
+            trace.push_back(Json::parse(line));
+        return trace;
+    }
+
     // Kept when a test fails, with the page, the screenshot and what chromium said.
     TemporaryFolder Dir{"browser", TemporaryFolder::KEEP_IF_FAILED};
 };
@@ -127,10 +138,7 @@ TEST_F(ReplayBrowser, ThePageDrawsEveryObjectWhereTheTraceSays)
     ASSERT_EQ(report["ready"], true);
     EXPECT_TRUE(report["three"].is_string()) << "three.js's revision, as the page found it";
 
-    std::vector<Json> trace;
-    std::istringstream lines(ReadText(Dir / "trace.jsonl"));
-    for (std::string line; std::getline(lines, line);)
-        trace.push_back(Json::parse(line));
+    std::vector<Json> trace = ReadTrace();
     ASSERT_EQ(report["frames"], trace.size());
 
     // Every object of the trace at frames 0, 60 and the last, placed as the trace says.
@@ -197,4 +205,29 @@ TEST_F(ReplayBrowser, ASceneFarFromTheOriginOpens)
     ASSERT_EQ(report["error"], Json()) << report["error"];
     EXPECT_EQ(report["ready"], true);
     EXPECT_NEAR(report["objects"]["Box"]["0"]["position"][0].get<double>(), 1e16, 1e9);
+}
+
+// The object list names every object of the run, and with the "moving" filter those whose
+// placement changes.
+TEST_F(ReplayBrowser, TheListNamesEveryObjectAndWhatMoves)
+{
+    std::vector<Json> trace = ReadTrace();
+    ASSERT_GT(trace.size(), 2u);
+    std::set<std::string> names, moving;
+    for (const auto& [name, first] : trace[0]["objects"].items()) {
+        names.insert(name);
+        for (const Json& record : trace)
+            for (const char* field : {"position", "right", "up", "dir", "scale"})
+                if (record["objects"][name][field] != first[field])
+                    moving.insert(name);
+    }
+    ASSERT_FALSE(moving.empty());
+    ASSERT_LT(moving.size(), names.size()) << "the filter must leave something out";
+
+    Json report = SelfTestReport(OpenPage("selftest", "--use-gl=swiftshader --enable-unsafe-swiftshader"));
+    ASSERT_TRUE(report.is_object()) << "the page wrote no report; see " << (Dir / "dom.html");
+    ASSERT_EQ(report["error"], Json()) << report["error"];
+    EXPECT_EQ(report["list"].size(), names.size());
+    EXPECT_EQ(report["list"].get<std::set<std::string>>(), names);
+    EXPECT_EQ(report["moving"].get<std::set<std::string>>(), moving);
 }
