@@ -2,8 +2,8 @@
 // opens the page `kinemora play --html` writes for the demo. With #selftest in its address the
 // page writes, from its own scene graph, where it draws every object at frames 0, 60 and the
 // last, which the test compares with the trace; the screenshot must show a picture, not one
-// colour. The object list comes from the page as drawn too. Without WebGL the page must say so
-// in words. A scene far from the origin must open too.
+// colour. The object list and a selected object's path and position graph come from the page as
+// drawn too. Without WebGL the page must say so in words. A scene far from the origin must open too.
 //
 // The plain build runs these; the sanitized build skips them (they test the page, not memory).
 // Without chromium they fail, saying how to install it, unless KINEMORA_SKIP_BROWSER is set.
@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -208,26 +211,61 @@ TEST_F(ReplayBrowser, ASceneFarFromTheOriginOpens)
 }
 
 // The object list names every object of the run, and with the "moving" filter those whose
-// placement changes.
-TEST_F(ReplayBrowser, TheListNamesEveryObjectAndWhatMoves)
+// placement changes. The object that travels farthest, selected from the address, has its path
+// drawn through its position at every frame, and each coordinate's curve of its graph passes
+// through the trace's values at their frames (read back through the graph's axes).
+TEST_F(ReplayBrowser, TheListThePathAndTheGraphFollowTheTrace)
 {
     std::vector<Json> trace = ReadTrace();
     ASSERT_GT(trace.size(), 2u);
     std::set<std::string> names, moving;
+    std::string mover;
+    double farthest = 0;
     for (const auto& [name, first] : trace[0]["objects"].items()) {
         names.insert(name);
-        for (const Json& record : trace)
+        double travel = 0;
+        for (const Json& record : trace) {
+            const Json& o = record["objects"][name];
             for (const char* field : {"position", "right", "up", "dir", "scale"})
-                if (record["objects"][name][field] != first[field])
+                if (o[field] != first[field])
                     moving.insert(name);
+            for (int k = 0; k < 3; ++k)
+                travel = std::max(travel, std::fabs(o["position"][k].get<double>() -
+                                                    first["position"][k].get<double>()));
+        }
+        // A name the address can carry as it is.
+        bool plain = std::all_of(name.begin(), name.end(),
+                                 [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+        if (travel > farthest && plain) {
+            farthest = travel;
+            mover = name;
+        }
     }
+    ASSERT_FALSE(mover.empty()) << "nothing moves in the demo";
     ASSERT_FALSE(moving.empty());
     ASSERT_LT(moving.size(), names.size()) << "the filter must leave something out";
 
-    Json report = SelfTestReport(OpenPage("selftest", "--use-gl=swiftshader --enable-unsafe-swiftshader"));
+    Json report = SelfTestReport(OpenPage("frame=30&select=" + mover + "&selftest",
+                                          "--use-gl=swiftshader --enable-unsafe-swiftshader"));
     ASSERT_TRUE(report.is_object()) << "the page wrote no report; see " << (Dir / "dom.html");
     ASSERT_EQ(report["error"], Json()) << report["error"];
     EXPECT_EQ(report["list"].size(), names.size());
     EXPECT_EQ(report["list"].get<std::set<std::string>>(), names);
     EXPECT_EQ(report["moving"].get<std::set<std::string>>(), moving);
+    ASSERT_EQ(report["selected"], mover);
+
+    const Json& path = report["path"];
+    ASSERT_EQ(path.size(), trace.size());
+    for (size_t f = 0; f < trace.size(); ++f)
+        ExpectJsonNear(path[f], trace[f]["objects"][mover]["position"], 1e-4, mover + " at frame " + std::to_string(f));
+    const char* axes[] = {"x", "y", "z"};
+    for (int k = 0; k < 3; ++k) {
+        const Json& curve = report["graph"][axes[k]];
+        ASSERT_EQ(curve.size(), trace.size()) << axes[k];
+        for (size_t f = 0; f < trace.size(); ++f) {
+            SCOPED_TRACE(std::string(axes[k]) + " at frame " + std::to_string(f));
+            EXPECT_NEAR(curve[f][0].get<double>(), static_cast<double>(f), 1e-6);
+            EXPECT_NEAR(curve[f][1].get<double>(), trace[f]["objects"][mover]["position"][k].get<double>(), 1e-4);
+        }
+    }
 }
