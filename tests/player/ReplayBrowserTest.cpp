@@ -2,8 +2,9 @@
 // opens the page `kinemora play --html` writes for the demo. With #selftest in its address the
 // page writes, from its own scene graph, where it draws every object at frames 0, 60 and the
 // last, which the test compares with the trace; the screenshot must show a picture, not one
-// colour. The object list and a selected object's path and position graph come from the page as
-// drawn too. Without WebGL the page must say so in words. A scene far from the origin must open too.
+// colour. The object list, a selected object's path and position graph, and what the panels of
+// occluders and TransPlace objects say come from the page as drawn too. Without WebGL the page
+// must say so in words. A scene far from the origin must open too.
 //
 // The plain build runs these; the sanitized build skips them (they test the page, not memory).
 // Without chromium they fail, saying how to install it, unless KINEMORA_SKIP_BROWSER is set.
@@ -105,6 +106,15 @@ protected:
         for (std::string line; std::getline(lines, line);)
             trace.push_back(Json::parse(line));
         return trace;
+    }
+
+    // Plays a scene (a path in the repository, or an absolute one) into a page of the test's folder.
+    void PlayIntoPage(const std::string& scene, const std::string& page)
+    {
+        std::string play = "cd '" + Dir.Path.string() + "' && '" + TestPlayerPath() + "' play '" +
+                           (fs::path(TestSourcePath()) / scene).string() + "' --html " + page +
+                           " --quiet --module '" + TestModulePath() + "' 2>play.txt";
+        ASSERT_EQ(RunCommand(play), 0) << ReadText(Dir / "play.txt");
     }
 
     // Kept when a test fails, with the page, the screenshot and what chromium said.
@@ -267,5 +277,40 @@ TEST_F(ReplayBrowser, TheListThePathAndTheGraphFollowTheTrace)
             EXPECT_NEAR(curve[f][0].get<double>(), static_cast<double>(f), 1e-6);
             EXPECT_NEAR(curve[f][1].get<double>(), trace[f]["objects"][mover]["position"][k].get<double>(), 1e-4);
         }
+    }
+}
+
+// An occluder's panel says it is one and names what it hides at that frame; a TransPlace
+// object's panel says why the portal pass showed it (the place it was seen through) or hid it
+// (no place it overlaps was shown), and an object hidden with its place says that instead.
+TEST_F(ReplayBrowser, OccludersAndTransPlaceObjectsSayWhatTheyHideAndWhy)
+{
+    PlayIntoPage("scenes/occlusion.json", "occlusion.html");
+    PlayIntoPage("scenes/examples/portals/portal-management.json", "rooms.html");
+    // The same rooms seen only as far as the Hall: neither place the lamp hangs in is shown.
+    std::string rooms = ReadText(fs::path(TestSourcePath()) / "scenes/examples/portals/portal-management.json");
+    size_t depth = rooms.find("\"Traversal Depth\": 2");
+    ASSERT_NE(depth, std::string::npos);
+    std::ofstream(Dir / "hall.json") << rooms.replace(depth, 20, "\"Traversal Depth\": 1");
+    PlayIntoPage((Dir / "hall.json").string(), "hall.html");
+    const std::string gl = "--use-gl=swiftshader --enable-unsafe-swiftshader";
+    struct PanelCase { const char* page; const char* fragment; const char* says; const char* saysNot; };
+    const PanelCase CASES[] = {
+        {"occlusion.html", "frame=1000&select=Pillar&selftest", "an occluder; at this frame it hides Cart", "Lamp"},
+        {"occlusion.html", "frame=1000&select=Screen&selftest", "an occluder; at this frame it hides Lamp", "Cart"},
+        {"occlusion.html", "frame=1000&select=Cart&selftest", "hidden by occlusion behind Pillar", "an occluder"},
+        {"rooms.html", "select=Lamp&selftest", "showed it: it is seen through Gallery, shown", "Library"},
+        {"hall.html", "select=Lamp&selftest", "hid it: no place its box overlaps was shown (Gallery, Library hidden)",
+         "showed it"},
+        {"rooms.html", "select=Shelf&selftest", "hidden by the portal pass with its place Library", "TransPlace"},
+    };
+    for (const PanelCase& c : CASES) {
+        SCOPED_TRACE(std::string(c.page) + "#" + c.fragment);
+        Json report = SelfTestReport(OpenPage(c.fragment, gl, c.page));
+        ASSERT_TRUE(report.is_object()) << "the page wrote no report; see " << (Dir / "dom.html");
+        ASSERT_EQ(report["error"], Json()) << report["error"];
+        std::string panel = report.value("panel", "");
+        EXPECT_NE(panel.find(c.says), std::string::npos) << panel;
+        EXPECT_EQ(panel.find(c.saysNot), std::string::npos) << panel;
     }
 }
