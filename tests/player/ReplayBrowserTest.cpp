@@ -2,9 +2,10 @@
 // opens the page `kinemora play --html` writes for the demo. With #selftest in its address the
 // page writes, from its own scene graph, where it draws every object at frames 0, 60 and the
 // last, which the test compares with the trace; the screenshot must show a picture, not one
-// colour. The object list, a selected object's path and position graph, and what the panels of
-// occluders and TransPlace objects say come from the page as drawn too. Without WebGL the page
-// must say so in words. A scene far from the origin must open too.
+// colour, and the names beside the objects must not cover one another. The object list, a
+// selected object's path and position graph, and what the panels of occluders and TransPlace
+// objects say come from the page as drawn too. Without WebGL the page must say so in words. A
+// scene far from the origin must open too.
 //
 // The plain build runs these; the sanitized build skips them (they test the page, not memory).
 // Without chromium they fail, saying how to install it, unless KINEMORA_SKIP_BROWSER is set.
@@ -173,6 +174,16 @@ TEST_F(ReplayBrowser, ThePageDrawsEveryObjectWhereTheTraceSays)
     for (const Json& object : demo["objects"])
         surfaces += object.contains("mesh") || object.value("class", "") == "FlatEntity";
     EXPECT_EQ(report["meshes"], surfaces);
+
+    // The names beside the objects at the default view: many, and none over another.
+    const Json& labels = report["labels"];
+    EXPECT_GT(labels.size(), 20u);
+    for (size_t a = 0; a < labels.size(); ++a)
+        for (size_t b = a + 1; b < labels.size(); ++b) {
+            std::vector<double> p = labels[a], q = labels[b];
+            bool overlap = p[0] < q[2] - 0.01 && q[0] < p[2] - 0.01 && p[1] < q[3] - 0.01 && q[1] < p[3] - 0.01;
+            EXPECT_FALSE(overlap) << "labels " << labels[a] << " and " << labels[b] << " overlap";
+        }
 
     // A picture: many colours, and the view mostly not the background.
     int width = 0, height = 0;
