@@ -139,7 +139,7 @@ docs)
     ./build/dev/bin/kinemora play --quiet --html build/docs-demo.html
     chromium --headless=new --no-sandbox --use-angle=swiftshader --enable-unsafe-swiftshader --hide-scrollbars \
         --window-size=1280,760 --virtual-time-budget=8000 --screenshot=docs/replay.png \
-        "file://$PWD/build/docs-demo.html#frame=120&select=Turret" 2>/dev/null
+        "file://$PWD/build/docs-demo.html#frame=120&select=Glider" 2>/dev/null
     ./build/dev/bin/kinemora play scenes/portals.json --quiet --snapshot docs/sheet.png@0,30,60,89 --sheet
     ./build/dev/bin/kinemora play --quiet --map docs/map-front.png --map-view front
     ./build/dev/bin/kinemora plot scenes/links.json --object Ball --object Camera \

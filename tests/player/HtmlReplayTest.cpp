@@ -276,6 +276,40 @@ TEST(HtmlReplay, NamesWhatHidesAnObjectAndTheCurveAsItGrows)
     EXPECT_EQ(page.Scene["objects"][track]["kind"], "curve");
 }
 
+// A TransPlace object is named with the behaviour whose group lists it, and keeps the box the
+// portal pass tests against the places' boxes: the lamp hangs through the wall between the
+// Gallery and the Library, so its box reaches into both. Other objects keep no box.
+TEST(HtmlReplay, KeepsTheTransPlaceObjectsAndTheirBoxes)
+{
+    fs::path scene = fs::path(TestSourcePath()) / "scenes/examples/portals/portal-management.json";
+    ReplayRun run = PlayWithPage(ReadText(scene), "portal-management.json");
+    ASSERT_EQ(run.Result.ExitCode, 0) << run.Result.Error;
+    ReplayPage page(run.Html);
+    ASSERT_TRUE(page.Ok);
+    const Json& objects = page.Scene["objects"];
+    int lamp = page.ObjectIndex("Lamp");
+    ASSERT_GE(lamp, 0);
+    ASSERT_TRUE(objects[lamp].contains("transPlace"));
+    EXPECT_EQ(page.Scene["behaviors"][objects[lamp]["transPlace"].get<int>()]["name"], "portals");
+    for (const char* other : {"Statue", "Eye", "DoorGL"}) {
+        EXPECT_FALSE(objects[page.ObjectIndex(other)].contains("transPlace")) << other;
+        EXPECT_TRUE(page.Value<float>("box", page.ObjectIndex(other), 0).empty()) << other;
+    }
+    std::vector<float> box = page.Value<float>("box", lamp, 0);
+    ASSERT_EQ(box.size(), 6u);
+    const Json& position = run.Trace[0]["objects"]["Lamp"]["position"];
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR((box[k] + box[k + 3]) / 2, position[k].get<float>(), 1e-5f) << "centred on the lamp";
+        EXPECT_GT(box[k + 3], box[k]);
+    }
+    std::vector<float> gallery = page.Value<float>("box", page.ObjectIndex("Gallery"), 0);
+    std::vector<float> library = page.Value<float>("box", page.ObjectIndex("Library"), 0);
+    ASSERT_EQ(gallery.size(), 6u);
+    ASSERT_EQ(library.size(), 6u);
+    EXPECT_LT(box[2], gallery[5]) << "reaches into the Gallery";
+    EXPECT_GT(box[5], library[2]) << "reaches into the Library";
+}
+
 // Occlusion as the render explained it: each active occluder's hull in its own frame (the
 // pillar's box, the screen's quad under a turned, stretched frame), and each object it hid,
 // frame by frame, named with its occluder; what hangs below a hidden hierarchy names its parent.

@@ -2,7 +2,10 @@
 // opens the page `kinemora play --html` writes for the demo. With #selftest in its address the
 // page writes, from its own scene graph, where it draws every object at frames 0, 60 and the
 // last, which the test compares with the trace; the screenshot must show a picture, not one
-// colour. Without WebGL the page must say so in words. A scene far from the origin must open too.
+// colour, and the names beside the objects must not cover one another. The object list, a
+// selected object's path and position graph, and what the panels of occluders and TransPlace
+// objects say come from the page as drawn too. Without WebGL the page must say so in words. A
+// scene far from the origin must open too.
 //
 // The plain build runs these; the sanitized build skips them (they test the page, not memory).
 // Without chromium they fail, saying how to install it, unless KINEMORA_SKIP_BROWSER is set.
@@ -14,6 +17,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -93,6 +99,25 @@ protected:
         return ReadText(Dir / "dom.html");
     }
 
+    // The trace the page was written beside, one record per frame.
+    std::vector<Json> ReadTrace()
+    {
+        std::vector<Json> trace;
+        std::istringstream lines(ReadText(Dir / "trace.jsonl"));
+        for (std::string line; std::getline(lines, line);)
+            trace.push_back(Json::parse(line));
+        return trace;
+    }
+
+    // Plays a scene (a path in the repository, or an absolute one) into a page of the test's folder.
+    void PlayIntoPage(const std::string& scene, const std::string& page)
+    {
+        std::string play = "cd '" + Dir.Path.string() + "' && '" + TestPlayerPath() + "' play '" +
+                           (fs::path(TestSourcePath()) / scene).string() + "' --html " + page +
+                           " --quiet --module '" + TestModulePath() + "' 2>play.txt";
+        ASSERT_EQ(RunCommand(play), 0) << ReadText(Dir / "play.txt");
+    }
+
     // Kept when a test fails, with the page, the screenshot and what chromium said.
     TemporaryFolder Dir{"browser", TemporaryFolder::KEEP_IF_FAILED};
 };
@@ -127,10 +152,7 @@ TEST_F(ReplayBrowser, ThePageDrawsEveryObjectWhereTheTraceSays)
     ASSERT_EQ(report["ready"], true);
     EXPECT_TRUE(report["three"].is_string()) << "three.js's revision, as the page found it";
 
-    std::vector<Json> trace;
-    std::istringstream lines(ReadText(Dir / "trace.jsonl"));
-    for (std::string line; std::getline(lines, line);)
-        trace.push_back(Json::parse(line));
+    std::vector<Json> trace = ReadTrace();
     ASSERT_EQ(report["frames"], trace.size());
 
     // Every object of the trace at frames 0, 60 and the last, placed as the trace says.
@@ -152,6 +174,16 @@ TEST_F(ReplayBrowser, ThePageDrawsEveryObjectWhereTheTraceSays)
     for (const Json& object : demo["objects"])
         surfaces += object.contains("mesh") || object.value("class", "") == "FlatEntity";
     EXPECT_EQ(report["meshes"], surfaces);
+
+    // The names beside the objects at the default view: many, and none over another.
+    const Json& labels = report["labels"];
+    EXPECT_GT(labels.size(), 20u);
+    for (size_t a = 0; a < labels.size(); ++a)
+        for (size_t b = a + 1; b < labels.size(); ++b) {
+            std::vector<double> p = labels[a], q = labels[b];
+            bool overlap = p[0] < q[2] - 0.01 && q[0] < p[2] - 0.01 && p[1] < q[3] - 0.01 && q[1] < p[3] - 0.01;
+            EXPECT_FALSE(overlap) << "labels " << labels[a] << " and " << labels[b] << " overlap";
+        }
 
     // A picture: many colours, and the view mostly not the background.
     int width = 0, height = 0;
@@ -197,4 +229,99 @@ TEST_F(ReplayBrowser, ASceneFarFromTheOriginOpens)
     ASSERT_EQ(report["error"], Json()) << report["error"];
     EXPECT_EQ(report["ready"], true);
     EXPECT_NEAR(report["objects"]["Box"]["0"]["position"][0].get<double>(), 1e16, 1e9);
+}
+
+// The object list names every object of the run, and with the "moving" filter those whose
+// placement changes. The object that travels farthest, selected from the address, has its path
+// drawn through its position at every frame, and each coordinate's curve of its graph passes
+// through the trace's values at their frames (read back through the graph's axes).
+TEST_F(ReplayBrowser, TheListThePathAndTheGraphFollowTheTrace)
+{
+    std::vector<Json> trace = ReadTrace();
+    ASSERT_GT(trace.size(), 2u);
+    std::set<std::string> names, moving;
+    std::string mover;
+    double farthest = 0;
+    for (const auto& [name, first] : trace[0]["objects"].items()) {
+        names.insert(name);
+        double travel = 0;
+        for (const Json& record : trace) {
+            const Json& o = record["objects"][name];
+            for (const char* field : {"position", "right", "up", "dir", "scale"})
+                if (o[field] != first[field])
+                    moving.insert(name);
+            for (int k = 0; k < 3; ++k)
+                travel = std::max(travel, std::fabs(o["position"][k].get<double>() -
+                                                    first["position"][k].get<double>()));
+        }
+        // A name the address can carry as it is.
+        bool plain = std::all_of(name.begin(), name.end(),
+                                 [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+        if (travel > farthest && plain) {
+            farthest = travel;
+            mover = name;
+        }
+    }
+    ASSERT_FALSE(mover.empty()) << "nothing moves in the demo";
+    ASSERT_FALSE(moving.empty());
+    ASSERT_LT(moving.size(), names.size()) << "the filter must leave something out";
+
+    Json report = SelfTestReport(OpenPage("frame=30&select=" + mover + "&selftest",
+                                          "--use-gl=swiftshader --enable-unsafe-swiftshader"));
+    ASSERT_TRUE(report.is_object()) << "the page wrote no report; see " << (Dir / "dom.html");
+    ASSERT_EQ(report["error"], Json()) << report["error"];
+    EXPECT_EQ(report["list"].size(), names.size());
+    EXPECT_EQ(report["list"].get<std::set<std::string>>(), names);
+    EXPECT_EQ(report["moving"].get<std::set<std::string>>(), moving);
+    ASSERT_EQ(report["selected"], mover);
+
+    const Json& path = report["path"];
+    ASSERT_EQ(path.size(), trace.size());
+    for (size_t f = 0; f < trace.size(); ++f)
+        ExpectJsonNear(path[f], trace[f]["objects"][mover]["position"], 1e-4, mover + " at frame " + std::to_string(f));
+    const char* axes[] = {"x", "y", "z"};
+    for (int k = 0; k < 3; ++k) {
+        const Json& curve = report["graph"][axes[k]];
+        ASSERT_EQ(curve.size(), trace.size()) << axes[k];
+        for (size_t f = 0; f < trace.size(); ++f) {
+            SCOPED_TRACE(std::string(axes[k]) + " at frame " + std::to_string(f));
+            EXPECT_NEAR(curve[f][0].get<double>(), static_cast<double>(f), 1e-6);
+            EXPECT_NEAR(curve[f][1].get<double>(), trace[f]["objects"][mover]["position"][k].get<double>(), 1e-4);
+        }
+    }
+}
+
+// An occluder's panel says it is one and names what it hides at that frame; a TransPlace
+// object's panel says why the portal pass showed it (the place it was seen through) or hid it
+// (no place it overlaps was shown), and an object hidden with its place says that instead.
+TEST_F(ReplayBrowser, OccludersAndTransPlaceObjectsSayWhatTheyHideAndWhy)
+{
+    PlayIntoPage("scenes/occlusion.json", "occlusion.html");
+    PlayIntoPage("scenes/examples/portals/portal-management.json", "rooms.html");
+    // The same rooms seen only as far as the Hall: neither place the lamp hangs in is shown.
+    std::string rooms = ReadText(fs::path(TestSourcePath()) / "scenes/examples/portals/portal-management.json");
+    size_t depth = rooms.find("\"Traversal Depth\": 2");
+    ASSERT_NE(depth, std::string::npos);
+    std::ofstream(Dir / "hall.json") << rooms.replace(depth, 20, "\"Traversal Depth\": 1");
+    PlayIntoPage((Dir / "hall.json").string(), "hall.html");
+    const std::string gl = "--use-gl=swiftshader --enable-unsafe-swiftshader";
+    struct PanelCase { const char* page; const char* fragment; const char* says; const char* saysNot; };
+    const PanelCase CASES[] = {
+        {"occlusion.html", "frame=1000&select=Pillar&selftest", "an occluder; at this frame it hides Cart", "Lamp"},
+        {"occlusion.html", "frame=1000&select=Screen&selftest", "an occluder; at this frame it hides Lamp", "Cart"},
+        {"occlusion.html", "frame=1000&select=Cart&selftest", "hidden by occlusion behind Pillar", "an occluder"},
+        {"rooms.html", "select=Lamp&selftest", "showed it: it is seen through Gallery, shown", "Library"},
+        {"hall.html", "select=Lamp&selftest", "hid it: no place its box overlaps was shown (Gallery, Library hidden)",
+         "showed it"},
+        {"rooms.html", "select=Shelf&selftest", "hidden by the portal pass with its place Library", "TransPlace"},
+    };
+    for (const PanelCase& c : CASES) {
+        SCOPED_TRACE(std::string(c.page) + "#" + c.fragment);
+        Json report = SelfTestReport(OpenPage(c.fragment, gl, c.page));
+        ASSERT_TRUE(report.is_object()) << "the page wrote no report; see " << (Dir / "dom.html");
+        ASSERT_EQ(report["error"], Json()) << report["error"];
+        std::string panel = report.value("panel", "");
+        EXPECT_NE(panel.find(c.says), std::string::npos) << panel;
+        EXPECT_EQ(panel.find(c.saysNot), std::string::npos) << panel;
+    }
 }

@@ -7,6 +7,7 @@
 #include "host/CKCamera.h"
 #include "host/CKContext.h"
 #include "host/CKCurve.h"
+#include "host/CKGroup.h"
 #include "host/CKMesh.h"
 #include "host/CKPlace.h"
 #include "host/CKRenderContext.h"
@@ -413,6 +414,13 @@ HtmlReplay::HtmlReplay(CKContext& context, const Scene& scene, const FramePlayer
         outputs = std::max(outputs, behavior.Behavior->GetOutputCount());
     FiredWords = (outputs + 31) / 32;
     Runs = ReplayTrack(2 + FiredWords);
+    // The behaviours that hand the portal pass a group of TransPlace objects, by the input's name.
+    for (size_t i = 0; i < scene.Behaviors.size(); ++i) {
+        const CKBehavior* beh = scene.Behaviors[i].Behavior;
+        for (int k = 0; k < beh->GetInputParameterCount(); ++k)
+            if (std::strcmp(beh->GetInputParameterName(k), "TransPlace Objects") == 0)
+                TransPlaceInputs.emplace_back(static_cast<int>(i), k);
+    }
     // The managers explain each render (occluders' hulls, what they hid) only when asked.
     if (scene.RenderContext)
         scene.RenderContext->EnableDebugLines(TRUE);
@@ -442,6 +450,7 @@ void HtmlReplay::RecordFrame()
         return;
     FindNewObjects();
     ReadOcclusion();
+    FindTransPlaceObjects();
     for (size_t i = 0; i < Objects.size(); ++i) {
         ObjectInfo& object = Objects[i];
         if (object.Gone)
@@ -654,6 +663,31 @@ void HtmlReplay::RecordObject(size_t index, CK3dEntity* entity)
             links.insert(links.end(), {Word(other), Word(View.IndexOf(portal)), Word(open ? 1 : 0)});
         }
         Keep(Links, index, links.data(), static_cast<int>(links.size()));
+    } else if (object.TransPlaceBehavior >= 0) {
+        // The box the portal pass tests against the places' (invalid, overlapping nothing, for
+        // an entity with nothing to draw).
+        MkBbox box = entity->GetHierarchyBox(FALSE);
+        float boxValues[6] = {box.Min.x, box.Min.y, box.Min.z, box.Max.x, box.Max.y, box.Max.z};
+        Keep(Box, index, boxValues, 6);
+    }
+}
+
+// The members of the TransPlace groups, which the page explains: the group is read each frame,
+// as the portal pass reads it, since a scene may fill it while playing. A member that is not a 3D
+// entity makes the pass ignore the group; the page has nothing of it to show either way.
+void HtmlReplay::FindTransPlaceObjects()
+{
+    for (const auto& [behavior, input] : TransPlaceInputs) {
+        CKObject* group = TheScene.Behaviors[static_cast<size_t>(behavior)].Behavior->GetInputParameterObject(input);
+        if (!CKIsChildClassOf(group, CKCID_GROUP))
+            continue;
+        auto* members = static_cast<CKGroup*>(group);
+        for (int k = 0; k < members->GetObjectCount(); ++k) {
+            CKObject* member = members->GetObjectA(k);
+            int index = CKIsChildClassOf(member, CKCID_3DENTITY) ? View.IndexOf(static_cast<CK3dEntity*>(member)) : -1;
+            if (index >= 0 && Objects[static_cast<size_t>(index)].TransPlaceBehavior < 0)
+                Objects[static_cast<size_t>(index)].TransPlaceBehavior = behavior;
+        }
     }
 }
 
@@ -698,6 +732,8 @@ std::string HtmlReplay::SceneJson() const
         }
         if (const char* kind = PageKind(object.Drawing))
             entry["kind"] = kind;
+        if (object.TransPlaceBehavior >= 0)
+            entry["transPlace"] = object.TransPlaceBehavior;
         objects.push_back(std::move(entry));
     }
 

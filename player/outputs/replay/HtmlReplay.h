@@ -134,6 +134,9 @@ private:
         // The parent and mesh as last seen, with their indices in the page.
         CK_ID ParentId = 0, MeshId = 0;
         int ParentIndex = -1, MeshIndex = -1;
+        // The behaviour whose "TransPlace Objects" group first listed it, or -1. Its box, as the
+        // portal pass tests it against the places' boxes, is then kept in the "box" track.
+        int TransPlaceBehavior = -1;
     };
     struct MeshInfo {
         std::vector<float> Positions; // x, y, z per vertex, in the mesh's frame
@@ -144,6 +147,7 @@ private:
     int MeshIndex(const CKMesh* mesh);
     int CachedIndex(CK_ID id, CK_ID& cachedId, int& cachedIndex, bool mesh);
     void ReadOcclusion();
+    void FindTransPlaceObjects();
     void RecordObject(size_t index, CK3dEntity* entity);
     void RecordBehaviors();
     void Keep(ReplayTrack& track, size_t item, const uint32_t* words, int count);
@@ -165,6 +169,8 @@ private:
     std::unordered_map<CK_ID, int> MeshById;
     std::unordered_multimap<size_t, int> MeshByContent; // alike meshes are kept once
     int FiredWords = 1; // words of a behaviour's fired-outputs mask
+    // Each behaviour with a "TransPlace Objects" input: its index and the input's.
+    std::vector<std::pair<int, int>> TransPlaceInputs;
     std::vector<double> Times;
     // Occlusion as the render context explained the frame's render: each occluder's hull, kept
     // in its own frame the first time it is seen, and the objects it hid in that frame.
@@ -179,7 +185,8 @@ private:
 
     // What the page reads per object: world matrix rows (position, then the three axes with their
     // lengths), unit axes where an axis has no length, own scale, state (visibility, parent + 1,
-    // mesh + 1, hiding object + 1), flat size, place box, clip rectangle, portal links, curve line.
+    // mesh + 1, hiding object + 1), flat size, place box (and TransPlace object's box), clip
+    // rectangle, portal links, curve line.
     ReplayTrack Position{3}, Axes{9}, UnitAxes{0}, Scale{3}, State{4}, Size{2}, Box{6}, Clip{4}, Links{0}, Curve{0};
     // Per occluder (in Occluders' order): its outline as the eye saw it, world point pairs.
     ReplayTrack Shadow{0};
