@@ -9,6 +9,7 @@
 //                            time, progression curve, the position by length, the curve's frame,
 //                            the entity's position written into its matrix).
 // Each reports its cost per call and the ratios. Times are the thread's CPU time.
+#include "bench/HandLoopTiming.h"
 #include "behaviors/curve/CurveBehaviors.h"
 
 #include <benchmark/benchmark.h>
@@ -23,13 +24,6 @@ namespace {
 
 constexpr float FRAME_MS = 16.0f;
 constexpr int CURVE_POINTS = 16;
-
-double Now()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // Points on a wandering path, unevenly spaced.
 std::vector<MkVector> PathPoints()
@@ -111,14 +105,14 @@ template <bool World> void BM_CurvePositionAt(benchmark::State& state)
     world.Curve->GetPositionAt(0.5f, &sink); // builds the table
     double measured = 0.0, hand = 0.0;
     for (auto _ : state) {
-        double t0 = Now();
+        double t0 = ThreadSeconds();
         for (int i = 0; i < count; ++i) {
             if (World)
                 world.Curve->GetPositionAt(progressions[i], &out[i]);
             else
                 world.Curve->GetLocalPositionAt(progressions[i], &out[i]);
         }
-        double t1 = Now();
+        double t1 = ThreadSeconds();
         benchmark::DoNotOptimize(out.data());
         const MkMatrix& frame = world.Curve->GetWorldMatrix();
         for (int i = 0; i < count; ++i) {
@@ -127,7 +121,7 @@ template <bool World> void BM_CurvePositionAt(benchmark::State& state)
             else
                 out[i] = world.Hand.At(progressions[i]);
         }
-        double t2 = Now();
+        double t2 = ThreadSeconds();
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
         measured += t1 - t0;
@@ -224,13 +218,13 @@ void BM_CurveFollowBehavior(benchmark::State& state)
     }
     double measured = 0.0, follow = 0.0, catmullRom = 0.0;
     for (auto _ : state) {
-        double t0 = Now();
+        double t0 = ThreadSeconds();
         world.RunBehaviors();
-        double t1 = Now();
+        double t1 = ThreadSeconds();
         world.RunFollowLoop();
-        double t2 = Now();
+        double t2 = ThreadSeconds();
         world.RunCatmullRom();
-        double t3 = Now();
+        double t3 = ThreadSeconds();
         benchmark::DoNotOptimize(world.Matrices.data());
         benchmark::DoNotOptimize(world.Positions.data());
         benchmark::ClobberMemory();
@@ -292,13 +286,13 @@ void BM_CurveOnePointMoved(benchmark::State& state)
     int frame = 0;
     for (auto _ : state) {
         CKCurvePoint* point = curve.Points[static_cast<size_t>(which(curve.Random))];
-        double t0 = Now();
+        double t0 = ThreadSeconds();
         point->SetPosition(MkVector(0.0f, static_cast<float>(frame++ % 7), 0.0f), curve.Curve, FALSE);
         benchmark::DoNotOptimize(curve.Ask());
-        double t1 = Now();
+        double t1 = ThreadSeconds();
         curve.Curve->SetFittingCoef(frame % 2 ? 0.25f : 0.0f); // the whole measure again
         benchmark::DoNotOptimize(curve.Ask());
-        double t2 = Now();
+        double t2 = ThreadSeconds();
         moved += t1 - t0;
         whole += t2 - t1;
         state.SetIterationTime(t1 - t0);
@@ -314,12 +308,12 @@ void BM_CurveGrownByOnePoint(benchmark::State& state)
     double grown = 0.0;
     for (auto _ : state) {
         LongCurve curve;
-        double t0 = Now();
+        double t0 = ThreadSeconds();
         for (int i = 0; i < count; ++i) {
             curve.Add(i);
             benchmark::DoNotOptimize(curve.Ask());
         }
-        double t1 = Now();
+        double t1 = ThreadSeconds();
         grown += t1 - t0;
         state.SetIterationTime(t1 - t0);
     }

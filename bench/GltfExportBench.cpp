@@ -17,6 +17,7 @@
 // its two accessors); standing still, 0.22 s and 1.6 bytes per object per frame (the boxes
 // share one mesh per colour, and no node has a key).
 #include "host/CKContext.h"
+#include "bench/HandLoopTiming.h"
 #include "player/app/FramePlayer.h"
 #include "player/app/PlayerHost.h"
 #include "player/outputs/gltf/GltfExport.h"
@@ -33,40 +34,11 @@
 
 namespace {
 
-// `count` boxes on a grid 100 wide; when `moving`, each is moved and turned every frame.
-SceneBuilder GeneratedScene(int count, bool moving)
-{
-    SceneBuilder scene;
-    for (int i = 0; i < count; ++i) {
-        std::string box = "Box" + std::to_string(i);
-        scene.Object({{"name", box},
-                      {"class", "3dObject"},
-                      {"mesh", "box"},
-                      {"scale", {0.3, 0.3, 0.3}},
-                      {"position", {i % 100, 0, i / 100}}});
-        if (!moving)
-            continue;
-        scene.Behavior(EveryFrameBehavior("move" + std::to_string(i), "Translate", box,
-                                          {{"Translate Vector", {0.01, 0, 0.005}}}));
-        scene.Behavior(EveryFrameBehavior("turn" + std::to_string(i), "Rotate", box,
-                                          {{"Axis Of Rotation", {0, 1, 0}}, {"Angle Of Rotation", 0.05}}));
-    }
-    return scene;
-}
-
-// CPU time of this thread in seconds: the machine may be busy with other work.
-double ThreadSeconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 void BM_GltfExport(benchmark::State& state)
 {
     const int frames = 100;
     const int objects = static_cast<int>(state.range(0));
-    std::string sceneText = GeneratedScene(objects, state.range(1) != 0).Text();
+    std::string sceneText = BoxesScene(objects, state.range(1) != 0).Text();
     std::string error;
     size_t fileBytes = 0;
     double recordSeconds = 0.0, writeSeconds = 0.0;

@@ -13,6 +13,7 @@
 // page_bytes is the file's size and bytes_per_object_frame that size over objects x frames.
 #include "host/CKContext.h"
 #include "player/app/DemoScene.h"
+#include "bench/HandLoopTiming.h"
 #include "player/app/FramePlayer.h"
 #include "player/app/PlayerHost.h"
 #include "player/outputs/replay/HtmlReplay.h"
@@ -28,35 +29,6 @@
 #include <string>
 
 namespace {
-
-// `count` boxes on a grid 100 wide; when `moving`, each is moved and turned every frame.
-SceneBuilder GeneratedScene(int count, bool moving)
-{
-    SceneBuilder scene;
-    for (int i = 0; i < count; ++i) {
-        std::string box = "Box" + std::to_string(i);
-        scene.Object({{"name", box},
-                      {"class", "3dObject"},
-                      {"mesh", "box"},
-                      {"scale", {0.3, 0.3, 0.3}},
-                      {"position", {i % 100, 0, i / 100}}});
-        if (!moving)
-            continue;
-        scene.Behavior(EveryFrameBehavior("move" + std::to_string(i), "Translate", box,
-                                          {{"Translate Vector", {0.01, 0, 0.005}}}));
-        scene.Behavior(EveryFrameBehavior("turn" + std::to_string(i), "Rotate", box,
-                                          {{"Axis Of Rotation", {0, 1, 0}}, {"Angle Of Rotation", 0.05}}));
-    }
-    return scene;
-}
-
-// CPU time of this thread in seconds: the machine may be busy with other work.
-double ThreadSeconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // Plays `frames` frames of the scene, recording each, and writes the page to a file, as
 // `kinemora play --html` does; the time spent on the page alone goes to the benchmark.
@@ -112,7 +84,7 @@ void PlayAndWrite(benchmark::State& state, const std::string& sceneText, int fra
 
 void BM_ReplayPage(benchmark::State& state)
 {
-    PlayAndWrite(state, GeneratedScene(static_cast<int>(state.range(0)), state.range(1) != 0).Text(), 100);
+    PlayAndWrite(state, BoxesScene(static_cast<int>(state.range(0)), state.range(1) != 0).Text(), 100);
 }
 BENCHMARK(BM_ReplayPage)
     ->ArgNames({"objects", "moving"})

@@ -10,6 +10,7 @@
 // Times are this thread's CPU time, so that other work on the machine does not count.
 #include "host/CKBehavior.h"
 #include "host/CKContext.h"
+#include "bench/HandLoopTiming.h"
 #include "player/app/FramePlayer.h"
 #include "player/app/PlayerHost.h"
 #include "player/outputs/TraceWriter.h"
@@ -28,14 +29,6 @@
 #include <vector>
 
 namespace {
-
-// CPU time of this thread in seconds: the machine may be busy with other work.
-double ThreadSeconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 constexpr int ENTITIES = 10000;
 

@@ -147,4 +147,26 @@ inline Json CurveObject(const std::string& name, const std::vector<MkVector>& po
 
 // A progression curve unlike the identity at every inner point: y = 0.4 x up to x = 0.5, then
 // 0.2 + 1.6 (x - 0.5).
+// `count` boxes on a grid 100 wide; when `moving`, each is moved ("Translate") and turned
+// ("Rotate") every frame by behaviours of its own. The benchmarks' scene of many objects.
+inline SceneBuilder BoxesScene(int count, bool moving)
+{
+    SceneBuilder scene;
+    for (int i = 0; i < count; ++i) {
+        std::string box = "Box" + std::to_string(i);
+        scene.Object({{"name", box},
+                      {"class", "3dObject"},
+                      {"mesh", "box"},
+                      {"scale", {0.3, 0.3, 0.3}},
+                      {"position", {i % 100, 0, i / 100}}});
+        if (!moving)
+            continue;
+        scene.Behavior(EveryFrameBehavior("move" + std::to_string(i), "Translate", box,
+                                          {{"Translate Vector", {0.01, 0, 0.005}}}));
+        scene.Behavior(EveryFrameBehavior("turn" + std::to_string(i), "Rotate", box,
+                                          {{"Axis Of Rotation", {0, 1, 0}}, {"Angle Of Rotation", 0.05}}));
+    }
+    return scene;
+}
+
 inline const Json EASING_PROGRESSION = Json::parse(R"({"points": [[0, 0], [0.5, 0.2], [1, 1]]})");
