@@ -15,6 +15,7 @@ constexpr int MAX_JSON_DEPTH = 64;                           // arrays and objec
 constexpr size_t MAX_JSON_VALUES = 10000000;                 // values of every kind, containers included
 constexpr size_t MAX_NAME_BYTES = 1024;                      // a name, a reference, a type or a file name
 constexpr size_t MAX_DESCRIPTION_BYTES = 65536;
+constexpr size_t MAX_WARNINGS = 100; // told one by one; the rest are counted in one more line
 
 // What a scene builds and plays.
 constexpr size_t MAX_OBJECTS = 1000000; // entries of "objects", curve points not counted

@@ -74,15 +74,34 @@ bool ReadDirection(const SceneReader& reader, const CKParameterTypeDesc&, SceneV
     return true;
 }
 
+// A JSON number read into `out`, and given in `f` for the rows that check it; false for
+// another JSON kind.
+bool ReadStoredFloat(const SceneReader& reader, SceneValue& out, const Json& value, const std::string& path, float& f)
+{
+    if (!value.is_number())
+        return false;
+    f = reader.ReadFloat(value, path);
+    out.SetBytes(f);
+    return true;
+}
+
+// Three numbers likewise, from an array.
+bool ReadStoredVector(const SceneReader& reader, SceneValue& out, const Json& value, const std::string& path,
+                      float (&v)[3])
+{
+    if (!value.is_array())
+        return false;
+    reader.ReadFloats(value, path, v, 3);
+    out.SetBytes(v);
+    return true;
+}
+
 // One number as it is stored: a fraction, radians, milliseconds.
 bool ReadFloat(const SceneReader& reader, const CKParameterTypeDesc&, SceneValue& out, const Json& value,
                const std::string& path, const SceneObjectNames&)
 {
-    if (!value.is_number())
-        return false;
-    float f = reader.ReadFloat(value, path);
-    out.SetBytes(f);
-    return true;
+    float f;
+    return ReadStoredFloat(reader, out, value, path, f);
 }
 
 // --- Numbers that load but were most likely written in other units ---------------------------
@@ -103,12 +122,12 @@ constexpr double RADIANS_PER_DEGREE = TWO_PI / 360.0;
 std::string DegreesText(float degrees) { return "0:" + NumberText(degrees); }
 
 // 5 read as 500 %.
-bool ReadPercentage(const SceneReader& reader, const CKParameterTypeDesc& type, SceneValue& out, const Json& value,
-                    const std::string& path, const SceneObjectNames& objects)
+bool ReadPercentage(const SceneReader& reader, const CKParameterTypeDesc&, SceneValue& out, const Json& value,
+                    const std::string& path, const SceneObjectNames&)
 {
-    if (!ReadFloat(reader, type, out, value, path, objects))
+    float f;
+    if (!ReadStoredFloat(reader, out, value, path, f))
         return false;
-    float f = reader.ReadFloat(value, path);
     if (std::fabs(f) > 1.0f)
         reader.Warn(path, "a Percentage written as a number is a fraction: " + NumberText(f) + " is read as " +
                               NumberText(f * 100.0) + " %; for " + NumberText(f) + " % write \"" + NumberText(f) +
@@ -117,12 +136,12 @@ bool ReadPercentage(const SceneReader& reader, const CKParameterTypeDesc& type, 
 }
 
 // 1.5 read as 1.5 milliseconds.
-bool ReadTime(const SceneReader& reader, const CKParameterTypeDesc& type, SceneValue& out, const Json& value,
-              const std::string& path, const SceneObjectNames& objects)
+bool ReadTime(const SceneReader& reader, const CKParameterTypeDesc&, SceneValue& out, const Json& value,
+              const std::string& path, const SceneObjectNames&)
 {
-    if (!ReadFloat(reader, type, out, value, path, objects))
+    float f;
+    if (!ReadStoredFloat(reader, out, value, path, f))
         return false;
-    float f = reader.ReadFloat(value, path);
     if (f > 0.0f && f < 10.0f) {
         long long ms = std::llround(f * 1000.0);
         reader.Warn(path, "a Time written as a number is in milliseconds: " + NumberText(f) + " is read as " +
@@ -134,12 +153,12 @@ bool ReadTime(const SceneReader& reader, const CKParameterTypeDesc& type, SceneV
 }
 
 // 90 read as 90 radians.
-bool ReadAngle(const SceneReader& reader, const CKParameterTypeDesc& type, SceneValue& out, const Json& value,
-               const std::string& path, const SceneObjectNames& objects)
+bool ReadAngle(const SceneReader& reader, const CKParameterTypeDesc&, SceneValue& out, const Json& value,
+               const std::string& path, const SceneObjectNames&)
 {
-    if (!ReadFloat(reader, type, out, value, path, objects))
+    float f;
+    if (!ReadStoredFloat(reader, out, value, path, f))
         return false;
-    float f = reader.ReadFloat(value, path);
     if (std::fabs(f) > TWO_PI)
         reader.Warn(path, "an Angle written as a number is in radians: " + NumberText(f) + " is read as " +
                               NumberText(f / TWO_PI) + " turns; for " + NumberText(f) + " degrees write " +
@@ -152,22 +171,17 @@ bool ReadAngle(const SceneReader& reader, const CKParameterTypeDesc& type, Scene
 bool ReadThreeFloats(const SceneReader& reader, const CKParameterTypeDesc&, SceneValue& out,
                      const Json& value, const std::string& path, const SceneObjectNames&)
 {
-    if (!value.is_array())
-        return false;
     float v[3];
-    reader.ReadFloats(value, path, v, 3);
-    out.SetBytes(v);
-    return true;
+    return ReadStoredVector(reader, out, value, path, v);
 }
 
 // [90, 0, 0] read as radians.
-bool ReadEulerAngles(const SceneReader& reader, const CKParameterTypeDesc& type, SceneValue& out, const Json& value,
-                     const std::string& path, const SceneObjectNames& objects)
+bool ReadEulerAngles(const SceneReader& reader, const CKParameterTypeDesc&, SceneValue& out, const Json& value,
+                     const std::string& path, const SceneObjectNames&)
 {
-    if (!ReadThreeFloats(reader, type, out, value, path, objects))
-        return false;
     float v[3];
-    reader.ReadFloats(value, path, v, 3);
+    if (!ReadStoredVector(reader, out, value, path, v))
+        return false;
     if (std::fabs(v[0]) > TWO_PI || std::fabs(v[1]) > TWO_PI || std::fabs(v[2]) > TWO_PI) {
         bool positive = v[0] >= 0 && v[1] >= 0 && v[2] >= 0;
         reader.Warn(path, "Euler angles written as numbers are in radians: [" + NumberText(v[0]) + ", " +

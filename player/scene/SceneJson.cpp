@@ -219,7 +219,19 @@ void SceneReader::Warn(const std::string& path, const std::string& what) const
 {
     if (Strict)
         Fail(path, what + " (a warning, an error with --strict)");
-    Warnings.push_back(FileName + ": " + (path.empty() ? std::string() : path + ": ") + what);
+    if (Warnings.size() < MAX_WARNINGS)
+        Warnings.push_back(FileName + ": " + (path.empty() ? std::string() : path + ": ") + what);
+    else
+        ++WarningsNotKept;
+}
+
+std::vector<std::string> SceneReader::GetWarnings() const
+{
+    std::vector<std::string> warnings = Warnings;
+    if (WarningsNotKept)
+        warnings.push_back(FileName + ": " + std::to_string(WarningsNotKept) + " more warnings (the first " +
+                           std::to_string(MAX_WARNINGS) + " are told)");
+    return warnings;
 }
 
 void SceneReader::CheckFields(const Json& object, const std::string& path, std::span<const char* const> allowed,

@@ -45,7 +45,8 @@ public:
     // what" for the caller to show, or, when warnings are errors, failed with.
     void Warn(const std::string& path, const std::string& what) const;
     void SetWarningsAreErrors(bool strict) { Strict = strict; }
-    const std::vector<std::string>& GetWarnings() const { return Warnings; }
+    // The warnings, the first MAX_WARNINGS of them and a line counting the rest.
+    std::vector<std::string> GetWarnings() const;
 
     // Refuses a field that is not in `allowed`; `owner` names what the fields belong to.
     void CheckFields(const Json& object, const std::string& path, std::initializer_list<const char*> allowed,
@@ -78,4 +79,5 @@ private:
     bool Strict = false;
     // Filled by the const readers as they read.
     mutable std::vector<std::string> Warnings;
+    mutable size_t WarningsNotKept = 0;
 };

@@ -185,6 +185,27 @@ TEST_F(CommandLine, LikelyMistakesWarnAndStrictRefusesThem)
     }
 }
 
+// A scene of many slips is told the first hundred and a count of the rest, on standard error and
+// in the trace alike.
+TEST_F(CommandLine, WarningsPastAHundredAreCounted)
+{
+    std::string behaviors;
+    for (int i = 0; i < 150; ++i)
+        behaviors += std::string(i ? "," : "") + R"({"name": "look)" + std::to_string(i) +
+                     R"(", "owner": "A", "behavior": "Look At", "inputs": {"Following Speed": 5}})";
+    Dir.Write("w.json", R"({"kinemora_scene": 1, "frames": 1, "objects": [{"name": "A"}], "behaviors": [)" +
+                            behaviors + "]}");
+    CommandRun run = Kinemora("play w.json --quiet --trace trace.jsonl" + Module());
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 101);
+    EXPECT_NE(run.Err.find("warning: w.json: behaviors[99].inputs.Following Speed: "), std::string::npos);
+    EXPECT_EQ(run.Err.find("behaviors[100]"), std::string::npos);
+    EXPECT_NE(run.Err.find("warning: w.json: 50 more warnings (the first 100 are told)\n"), std::string::npos);
+    std::vector<nlohmann::json> records = Lines(ReadText(Dir / "trace.jsonl"));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["warnings"].size(), 101u);
+}
+
 TEST_F(CommandLine, ValuesInTheirUnitsOrTextFormsPlayWithoutWarnings)
 {
     Dir.Write("w.json", R"({"kinemora_scene": 1, "frames": 1, "objects": [{"name": "A"}, {"name": "B"}],
