@@ -112,6 +112,17 @@ std::string FramePicturePath(const std::string& path, int frame)
 
 // --- Pictures as outputs -------------------------------------------------------------------------
 
+namespace {
+
+// "view-30.png (480x360)", as the summary names a picture written.
+std::string DescribeWritten(const OutputFile& file, const Canvas& picture)
+{
+    return file.GetPath() + " (" + std::to_string(picture.GetWidth()) + "x" + std::to_string(picture.GetHeight()) +
+           ")";
+}
+
+} // namespace
+
 bool PictureOutput::Open(PlaySession& session, std::string& error)
 {
     std::string option = std::string("--") + What;
@@ -170,8 +181,7 @@ void PictureOutput::AfterFrame(PlaySession& session)
         DrawFailure = error;
         return;
     }
-    Written.push_back(file.GetPath() + " (" + std::to_string(picture->GetWidth()) + "x" +
-                      std::to_string(picture->GetHeight()) + ")");
+    Written.push_back(DescribeWritten(file, *picture));
 }
 
 bool PictureOutput::Finish(PlaySession& session, PlayStats& stats, std::string& failure)
@@ -182,14 +192,12 @@ bool PictureOutput::Finish(PlaySession& session, PlayStats& stats, std::string& 
         session.View.Refresh();
         std::unique_ptr<Canvas> picture = Draw(session, error);
         if (picture && picture->WritePng(Files[0]->Get(), error))
-            Written.push_back(Files[0]->GetPath() + " (" + std::to_string(picture->GetWidth()) + "x" +
-                              std::to_string(picture->GetHeight()) + ")");
+            Written.push_back(DescribeWritten(*Files[0], *picture));
     } else if (error.empty() && Frames.Sheet) {
         std::unique_ptr<Canvas> sheet =
             DrawContactSheet(Tiles, session.SceneName + ": " + What + " at " + std::to_string(Tiles.size()) + " frames");
         if (sheet->WritePng(Files[0]->Get(), error))
-            Written.push_back(Files[0]->GetPath() + " (" + std::to_string(sheet->GetWidth()) + "x" +
-                              std::to_string(sheet->GetHeight()) + ", " + std::to_string(Tiles.size()) + " frames)");
+            Written.push_back(DescribeWritten(*Files[0], *sheet) + ", " + std::to_string(Tiles.size()) + " frames");
     }
     Tiles.clear();
     if (!error.empty()) {
