@@ -441,39 +441,55 @@ int RunPlot(int argc, char** argv)
     if (SameFile(outputPath, inputPath))
         return Usage("-o " + outputPath + " would overwrite the input");
 
-    std::string text, error;
-    {
-        std::ifstream in(inputPath, std::ios::binary);
-        if (!in) {
-            PrintError("kinemora: cannot read " + inputPath + ": " + std::strerror(errno));
+    // A trace is read a record at a time from the file; a scene, held to the scene file's size
+    // limit, is played first into a trace in memory. The first line tells them apart: a trace's
+    // is a whole record with its frame number.
+    std::ifstream in(inputPath, std::ios::binary);
+    if (!in) {
+        PrintError("kinemora: cannot read " + inputPath + ": " + std::strerror(errno));
+        return 2;
+    }
+    std::string firstLine, error;
+    std::getline(in, firstLine);
+    Json first = Json::parse(firstLine, nullptr, false);
+    bool isTrace = !first.is_discarded() && first.is_object() && first.contains("frame") &&
+                   !first.contains("kinemora_scene");
+    std::vector<PlotSeries> series;
+    bool read = false;
+    if (isTrace) {
+        in.clear();
+        in.seekg(0);
+        read = ReadPlotSeries(in, objects, values, series, error);
+    } else {
+        in.close();
+        std::string text;
+        if (!ReadSceneFile(inputPath, text, error)) {
+            PrintError("kinemora: " + error);
             return 2;
         }
-        std::ostringstream all;
-        all << in.rdbuf();
-        text = all.str();
-    }
-    // A scene is played first; anything else is read as a trace.
-    Json document;
-    std::string trace;
-    if (ParseSceneText(text, inputPath, document, error) && document.contains("kinemora_scene")) {
-        PlayRequest request;
-        request.SceneText = text;
-        request.SceneName = inputPath;
-        request.ModulePath = modulePath;
-        request.Frames = frames;
-        request.Trace = TraceTarget::Memory;
-        request.ShowWarnings = true;
-        PlayResult result = PlayScene(request);
-        if (result.ExitCode != 0) {
-            PrintError(result.Error);
-            return result.ExitCode;
+        Json document;
+        std::string trace;
+        if (ParseSceneText(text, inputPath, document, error) && document.contains("kinemora_scene")) {
+            PlayRequest request;
+            request.SceneText = text;
+            request.SceneName = inputPath;
+            request.ModulePath = modulePath;
+            request.Frames = frames;
+            request.Trace = TraceTarget::Memory;
+            request.ShowWarnings = true;
+            PlayResult result = PlayScene(request);
+            if (result.ExitCode != 0) {
+                PrintError(result.Error);
+                return result.ExitCode;
+            }
+            trace = std::move(result.Trace);
+        } else {
+            trace = std::move(text); // not a scene: read as a trace, to say where it is not one
         }
-        trace = std::move(result.Trace);
-    } else {
-        trace = std::move(text);
+        std::istringstream lines(trace);
+        read = ReadPlotSeries(lines, objects, values, series, error);
     }
-    std::vector<PlotSeries> series;
-    if (!ReadPlotSeries(trace, objects, values, series, error)) {
+    if (!read) {
         PrintError("kinemora: " + inputPath + ": " + error);
         return 2;
     }

@@ -14,7 +14,6 @@
 #include <unistd.h>
 #include <map>
 #include <set>
-#include <sstream>
 
 namespace {
 
@@ -64,7 +63,7 @@ bool ParsePlotValue(const std::string& value, std::string& field, int& component
     return false;
 }
 
-bool ReadPlotSeries(const std::string& trace, const std::vector<std::string>& objects,
+bool ReadPlotSeries(std::istream& lines, const std::vector<std::string>& objects,
                     const std::vector<std::string>& values, std::vector<PlotSeries>& series, std::string& error)
 {
     struct Wanted {
@@ -84,7 +83,6 @@ bool ReadPlotSeries(const std::string& trace, const std::vector<std::string>& ob
             series.push_back({object, value, {}, {}});
 
     std::set<std::string> seen; // every key the trace lists, for "did you mean"
-    std::istringstream lines(trace);
     std::string line;
     int lineNumber = 0;
     while (std::getline(lines, line)) {

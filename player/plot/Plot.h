@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,11 @@ struct PlotSeries {
 // component. False with what is wrong ("position" alone, "position.w", "speed").
 bool ParsePlotValue(const std::string& value, std::string& field, int& component, std::string& error);
 
-// Fills one series per object and value, objects outer, from the trace's text (JSON Lines). An
-// object that the trace never lists is an error naming the closest one it does; frames where
-// an object is absent (not made yet, deleted) are gaps.
-bool ReadPlotSeries(const std::string& trace, const std::vector<std::string>& objects,
+// Fills one series per object and value, objects outer, from a trace (JSON Lines) read a record
+// at a time, so a long run's trace is never held whole. An object that the trace never lists is
+// an error naming the closest one it does; frames where an object is absent (not made yet,
+// deleted) are gaps.
+bool ReadPlotSeries(std::istream& trace, const std::vector<std::string>& objects,
                     const std::vector<std::string>& values, std::vector<PlotSeries>& series, std::string& error);
 
 enum class PlotFormat { Png, Svg };
