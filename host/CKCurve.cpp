@@ -5,6 +5,7 @@
 #include "host/CKCurvePoint.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -122,9 +123,16 @@ void CKCurve::MarkPoint(int i) const
 
 void CKCurve::PreDelete()
 {
-    // The points outlive their curve as plain entities, where they stand.
-    while (!Points.empty())
-        ForgetPoint(GetControlPoint(0));
+    // The points outlive their curve as plain entities, where they stand. All are let go at
+    // once: one at a time from the front would move the rest each time.
+    for (CK_ID id : Points)
+        if (auto* point = static_cast<CKCurvePoint*>(GetCKContext()->GetObject(id))) {
+            point->Curve = 0;
+            point->IndexHint = -1;
+            point->SetNotifiesPlacement(false);
+        }
+    Points.clear();
+    ShapeChanged();
     CK3dEntity::PreDelete();
 }
 
@@ -176,7 +184,14 @@ bool CKCurve::SameMetric(const MkMatrix& world) const
 
 int CKCurve::PiecesFor(int segmentCount) const
 {
-    return segmentCount > 0 ? std::max(1, std::min(Steps, MAX_CURVE_SAMPLES / segmentCount)) : 1;
+    if (segmentCount <= 0)
+        return 1;
+    int budget = MAX_CURVE_SAMPLES / segmentCount;
+    if (Steps <= budget)
+        return Steps;
+    // Past the budget, a power of two: a curve that grows a point at a time changes its pieces
+    // per segment, and is measured again whole, a few times rather than at nearly every point.
+    return std::max(1, static_cast<int>(std::bit_floor(static_cast<unsigned>(budget))));
 }
 
 void CKCurve::Prepare() const

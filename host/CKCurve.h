@@ -21,7 +21,9 @@
 // are spread by length: the segment holding a length is found through the segments' starts,
 // and the parameter within it through the segment's own table of parameters at evenly spaced
 // lengths, four per piece, interpolated between its entries. At most MAX_CURVE_SAMPLES pieces
-// are used for the whole curve: a curve with very many points uses fewer per segment.
+// are used for the whole curve: a curve with very many points uses fewer per segment, the
+// largest power of two that fits (a curve growing point by point is then measured again whole
+// only when that power halves).
 //
 // Extreme shapes: a segment whose tension, continuity or bias would take it out of the usable
 // range of placements (the sizes of its cubic's coefficients adding up to 1e19 or more, see

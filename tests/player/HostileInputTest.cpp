@@ -604,3 +604,83 @@ TEST_F(HostileInput, AnOccluderOfAHundredThousandVerticesLoadsInSeconds)
     EXPECT_LT(seconds, 60.0); // 2 s optimised, 14 s sanitized on a busy machine; 227 s before
     EXPECT_EQ(s.FrameCount(), 2);
 }
+
+// A curve of the most steps grown by one point a frame, 20,000 frames, with a rider kept halfway
+// along it: each point added measures only what it changed, and the pieces per segment, fewer as
+// the curve outgrows its budget of samples, change a few times (measuring the whole curve again
+// at each point took minutes).
+TEST_F(HostileInput, ACurveGrownAPointAFrameKeepsItsPace)
+{
+    constexpr int FRAMES = 20000;
+    PlayRequest request;
+    request.SceneText = R"({"kinemora_scene": 1, "frames": )" + std::to_string(FRAMES) + R"(, "objects": [
+        {"name": "Track", "class": "Curve", "steps": 1000, "points": [{"position": [0, 0, 0]}, {"position": [0.01, 0, 0]}]},
+        {"name": "Pen", "position": [0.01, 0, 0]}, {"name": "Rider"}],
+      "behaviors": [
+        {"name": "move", "behavior": "Translate", "owner": "Pen", "inputs": {"Translate Vector": [0.01, 0, 0]},
+         "every_frame": ["In"]},
+        {"name": "grow", "behavior": "Add Control Point", "owner": "Track",
+         "inputs": {"Referential": "Pen", "Position": [0, 0, 0], "Prior Point Index": -1},
+         "settings": {"Update Percentage": true}, "every_frame": ["In"]},
+        {"name": "ride", "behavior": "Position On Curve", "owner": "Rider",
+         "inputs": {"Curve": "Track", "Progression": 0.5}, "every_frame": ["In"]}]})";
+    request.SceneName = "growing.json";
+    request.ModulePath = Scenario::ModulePath();
+    request.Trace = TraceTarget::Memory;
+    request.NarrowTrace = true;
+    request.TraceObjects = {"Pen", "Rider"};
+    auto start = std::chrono::steady_clock::now();
+    PlayResult result = PlayScene(request);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    EXPECT_LT(seconds, 60.0); // over 120 s before
+    // The points stand about 0.01 apart on a line from the origin to where the pen ends (its
+    // steps add up in floats): the rider is halfway along it (it places itself after the frame's
+    // point is added).
+    std::string last = result.Trace.substr(result.Trace.rfind('\n', result.Trace.size() - 2) + 1);
+    nlohmann::json record = nlohmann::json::parse(last);
+    EXPECT_EQ(record["frame"], FRAMES - 1);
+    const nlohmann::json& position = record["objects"]["Rider"]["position"];
+    double end = record["objects"]["Pen"]["position"][0].get<double>();
+    EXPECT_NEAR(end, 0.01 * (FRAMES + 1), 0.1);
+    EXPECT_NEAR(position[0].get<double>(), end / 2, 1e-3);
+    EXPECT_NEAR(position[1].get<double>(), 0.0, 1e-4);
+}
+
+// A scene of 100,000 boxes of which a wall hides about half, closed right after its last
+// render: each deletion drops the box from what the wall hid, in constant time (compacting that
+// list at each deletion took seconds at close).
+TEST_F(HostileInput, AHundredThousandOccludedBoxesCloseInSeconds)
+{
+    std::ostringstream scene;
+    scene << R"({"kinemora_scene": 1, "frames": 2, "render": {"camera": "Eye"}, "objects": [
+        {"name": "Eye", "class": "Camera", "fov": 1.2, "near": 0.1, "far": 200},
+        {"name": "Wall", "class": "3dObject", "mesh": "quad", "position": [-12, 0, 20], "scale": [20, 20, 1],
+         "attributes": {"Occluder": {}}})";
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<float> x(-40.0f, 40.0f), y(-5.0f, 5.0f), z(22.0f, 60.0f);
+    for (int i = 0; i < 100000; ++i) {
+        // Box0 straight behind the wall, Box1 in the open; the rest scattered behind and beside.
+        float bx = i == 0 ? -12.0f : i == 1 ? 20.0f : x(random), by = i < 2 ? 0.0f : y(random),
+              bz = i < 2 ? 30.0f : z(random);
+        scene << R"(, {"name": "Box)" << i << R"(", "class": "3dObject", "mesh": "box", "position": [)" << bx
+              << ", " << by << ", " << bz << R"(], "scale": [0.3, 0.3, 0.3]})";
+    }
+    scene << "]}";
+    PlayRequest request;
+    request.SceneText = scene.str();
+    request.SceneName = "occluded.json";
+    request.ModulePath = Scenario::ModulePath();
+    request.Trace = TraceTarget::Memory;
+    request.NarrowTrace = true;
+    request.TraceObjects = {"Box0", "Box1"};
+    auto start = std::chrono::steady_clock::now();
+    PlayResult result = PlayScene(request);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    EXPECT_LT(seconds, 60.0);
+    std::string last = result.Trace.substr(result.Trace.rfind('\n', result.Trace.size() - 2) + 1);
+    nlohmann::json record = nlohmann::json::parse(last);
+    EXPECT_EQ(record["objects"]["Box0"]["visible"], false);
+    EXPECT_EQ(record["objects"]["Box1"]["visible"], true);
+}

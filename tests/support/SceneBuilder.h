@@ -145,8 +145,6 @@ inline Json CurveObject(const std::string& name, const std::vector<MkVector>& po
     return curve;
 }
 
-// A progression curve unlike the identity at every inner point: y = 0.4 x up to x = 0.5, then
-// 0.2 + 1.6 (x - 0.5).
 // `count` boxes on a grid 100 wide; when `moving`, each is moved ("Translate") and turned
 // ("Rotate") every frame by behaviours of its own. The benchmarks' scene of many objects.
 inline SceneBuilder BoxesScene(int count, bool moving)
@@ -169,4 +167,6 @@ inline SceneBuilder BoxesScene(int count, bool moving)
     return scene;
 }
 
+// A progression curve unlike the identity at every inner point: y = 0.4 x up to x = 0.5, then
+// 0.2 + 1.6 (x - 0.5).
 inline const Json EASING_PROGRESSION = Json::parse(R"({"points": [[0, 0], [0.5, 0.2], [1, 1]]})");
