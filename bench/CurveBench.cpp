@@ -245,7 +245,9 @@ void BM_CurveFollowBehavior(benchmark::State& state)
 //   BM_CurveOnePointMoved    one point of a curve of N points moved each frame, beside building
 //                            the same curve's measure from nothing (a property changed);
 //   BM_CurveGrownByOnePoint  a curve grown from nothing to N points, one point per frame: the
-//                            cost per frame, which must not grow with the curve.
+//                            cost per frame, which must not grow with the curve; at 100 steps
+//                            and at 1,000 (past 1,048 points such a curve outgrows its budget
+//                            of samples and its pieces per segment fall as it grows).
 struct LongCurve {
     CKContext Context;
     CKCurve* Curve = Context.CreateObjectOfClass<CKCurve>("curve");
@@ -308,6 +310,7 @@ void BM_CurveGrownByOnePoint(benchmark::State& state)
     double grown = 0.0;
     for (auto _ : state) {
         LongCurve curve;
+        curve.Curve->SetNumberOfSteps(static_cast<int>(state.range(1)));
         double t0 = ThreadSeconds();
         for (int i = 0; i < count; ++i) {
             curve.Add(i);
@@ -321,7 +324,14 @@ void BM_CurveGrownByOnePoint(benchmark::State& state)
 }
 
 BENCHMARK(BM_CurveOnePointMoved)->Arg(100)->Arg(10000)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CurveGrownByOnePoint)->Arg(1000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CurveGrownByOnePoint)
+    ->Args({1000, 100})
+    ->Args({20000, 100})
+    ->Args({10000, 1000})
+    ->ArgNames({"points", "steps"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 BENCHMARK_TEMPLATE(BM_CurvePositionAt, false)->Name("BM_CurveLocalPositionAt")->UseManualTime();
 BENCHMARK_TEMPLATE(BM_CurvePositionAt, true)->Name("BM_CurveWorldPositionAt")->UseManualTime();

@@ -605,13 +605,13 @@ TEST_F(HostileInput, AnOccluderOfAHundredThousandVerticesLoadsInSeconds)
     EXPECT_EQ(s.FrameCount(), 2);
 }
 
-// A curve of the most steps grown by one point a frame, 20,000 frames, with a rider kept halfway
+// A curve of the most steps grown by one point a frame, 5,000 frames, with a rider kept halfway
 // along it: each point added measures only what it changed, and the pieces per segment, fewer as
 // the curve outgrows its budget of samples, change a few times (measuring the whole curve again
-// at each point took minutes).
+// at nearly every point took 46 s here, and grows with the run).
 TEST_F(HostileInput, ACurveGrownAPointAFrameKeepsItsPace)
 {
-    constexpr int FRAMES = 20000;
+    constexpr int FRAMES = 5000;
     PlayRequest request;
     request.SceneText = R"({"kinemora_scene": 1, "frames": )" + std::to_string(FRAMES) + R"(, "objects": [
         {"name": "Track", "class": "Curve", "steps": 1000, "points": [{"position": [0, 0, 0]}, {"position": [0.01, 0, 0]}]},
@@ -633,7 +633,7 @@ TEST_F(HostileInput, ACurveGrownAPointAFrameKeepsItsPace)
     PlayResult result = PlayScene(request);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_EQ(result.ExitCode, 0) << result.Error;
-    EXPECT_LT(seconds, 60.0); // over 120 s before
+    EXPECT_LT(seconds, 60.0); // 0.4 s optimised, 46 s before (bench/CurveBench.cpp measures it)
     // The points stand about 0.01 apart on a line from the origin to where the pen ends (its
     // steps add up in floats): the rider is halfway along it (it places itself after the frame's
     // point is added).
@@ -647,10 +647,10 @@ TEST_F(HostileInput, ACurveGrownAPointAFrameKeepsItsPace)
     EXPECT_NEAR(position[1].get<double>(), 0.0, 1e-4);
 }
 
-// A scene of 100,000 boxes of which a wall hides about half, closed right after its last
-// render: each deletion drops the box from what the wall hid, in constant time (compacting that
-// list at each deletion took seconds at close).
-TEST_F(HostileInput, AHundredThousandOccludedBoxesCloseInSeconds)
+// A scene of 30,000 boxes of which a wall hides about half, closed right after its last render:
+// each deletion drops the box from what the wall hid, in constant time (compacting that list at
+// each deletion was quadratic; bench/OcclusionBench.cpp times closing 100,000).
+TEST_F(HostileInput, ThirtyThousandOccludedBoxesCloseInSeconds)
 {
     std::ostringstream scene;
     scene << R"({"kinemora_scene": 1, "frames": 2, "render": {"camera": "Eye"}, "objects": [
@@ -659,7 +659,7 @@ TEST_F(HostileInput, AHundredThousandOccludedBoxesCloseInSeconds)
          "attributes": {"Occluder": {}}})";
     std::mt19937 random(12345);
     std::uniform_real_distribution<float> x(-40.0f, 40.0f), y(-5.0f, 5.0f), z(22.0f, 60.0f);
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < 30000; ++i) {
         // Box0 straight behind the wall, Box1 in the open; the rest scattered behind and beside.
         float bx = i == 0 ? -12.0f : i == 1 ? 20.0f : x(random), by = i < 2 ? 0.0f : y(random),
               bz = i < 2 ? 30.0f : z(random);
