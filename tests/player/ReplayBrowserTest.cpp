@@ -3,7 +3,7 @@
 // page writes, from its own scene graph, where it draws every object at frames 0, 60 and the
 // last, which the test compares with the trace; the screenshot must show a picture, not one
 // colour, and the names beside the objects must not cover one another. The object list, a
-// selected object's path and position graph, and what the panels of occluders and TransPlace
+// selected object's path and its position and orientation graphs, and what the panels of occluders and TransPlace
 // objects say come from the page as drawn too. Without WebGL the page must say so in words. A
 // scene far from the origin must open too.
 //
@@ -18,6 +18,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -138,6 +139,19 @@ std::vector<unsigned char> ReadPng(const fs::path& path, int& width, int& height
     if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
         pixels.clear();
     return pixels;
+}
+
+// Heading, pitch and roll of unit axes, as the page's orientation graph defines them: the matrix
+// turns about Z by the roll, then X by the pitch, then Y by the heading, about the world's axes.
+// Rebuilt here from that definition: dir = (cos p sin h, -sin p, cos p cos h), right.y = sin r
+// cos p, up.y = cos r cos p; straight up or down, the roll is 0 and right = (cos h, 0, -sin h).
+std::array<double, 3> HeadingPitchRoll(const Json& o)
+{
+    auto v = [&](const char* axis, int k) { return o[axis][k].get<double>(); };
+    double pitch = std::asin(std::clamp(-v("dir", 1), -1.0, 1.0));
+    if (std::fabs(v("dir", 1)) < 0.99999)
+        return {std::atan2(v("dir", 0), v("dir", 2)), pitch, std::atan2(v("right", 1), v("up", 1))};
+    return {std::atan2(-v("right", 2), v("right", 0)), pitch, 0.0};
 }
 
 } // namespace
@@ -323,5 +337,51 @@ TEST_F(ReplayBrowser, OccludersAndTransPlaceObjectsSayWhatTheyHideAndWhy)
         std::string panel = report.value("panel", "");
         EXPECT_NE(panel.find(c.says), std::string::npos) << panel;
         EXPECT_EQ(panel.find(c.saysNot), std::string::npos) << panel;
+    }
+}
+
+// The orientation graph draws heading, pitch and roll as the trace's axes give them, unwrapped:
+// the carousel turns 270° about +y, so its heading passes ±π and must go on as one line; the
+// glider, turned along a winding path and banked into its bends, moves all three.
+TEST_F(ReplayBrowser, TheOrientationGraphFollowsTheTrace)
+{
+    std::vector<Json> trace = ReadTrace();
+    ASSERT_GT(trace.size(), 2u);
+    const std::string gl = "--use-gl=swiftshader --enable-unsafe-swiftshader";
+    for (const std::string object : {"Carousel", "Glider"}) {
+        SCOPED_TRACE(object);
+        // The angles from the trace, each within π of the frame before.
+        std::vector<std::array<double, 3>> expected;
+        for (const Json& record : trace) {
+            std::array<double, 3> a = HeadingPitchRoll(record["objects"][object]);
+            if (!expected.empty())
+                for (int k = 0; k < 3; ++k)
+                    a[k] -= 2 * M_PI * std::round((a[k] - expected.back()[k]) / (2 * M_PI));
+            expected.push_back(a);
+        }
+        std::array<double, 3> lo = expected[0], hi = expected[0];
+        for (const auto& a : expected)
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], a[k]);
+                hi[k] = std::max(hi[k], a[k]);
+            }
+        if (object == "Carousel")
+            ASSERT_GT(hi[0] - lo[0], M_PI) << "the carousel's heading must pass ±π for this test";
+        else
+            ASSERT_TRUE(hi[1] - lo[1] > 0.05 && hi[2] - lo[2] > 0.05) << "the glider must pitch and roll";
+
+        Json report = SelfTestReport(OpenPage("frame=30&select=" + object + "&selftest", gl));
+        ASSERT_TRUE(report.is_object()) << "the page wrote no report; see " << (Dir / "dom.html");
+        ASSERT_EQ(report["error"], Json()) << report["error"];
+        const char* names[] = {"heading", "pitch", "roll"};
+        for (int k = 0; k < 3; ++k) {
+            const Json& curve = report["angles"][names[k]];
+            ASSERT_EQ(curve.size(), trace.size()) << names[k];
+            for (size_t f = 0; f < trace.size(); ++f) {
+                SCOPED_TRACE(std::string(names[k]) + " at frame " + std::to_string(f));
+                EXPECT_NEAR(curve[f][0].get<double>(), static_cast<double>(f), 1e-6);
+                EXPECT_NEAR(curve[f][1].get<double>(), expected[f][k], 1e-4);
+            }
+        }
     }
 }
