@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <sys/wait.h>
@@ -382,6 +383,41 @@ TEST_F(ReplayBrowser, TheOrientationGraphFollowsTheTrace)
                 EXPECT_NEAR(curve[f][0].get<double>(), static_cast<double>(f), 1e-6);
                 EXPECT_NEAR(curve[f][1].get<double>(), expected[f][k], 1e-4);
             }
+        }
+    }
+}
+
+// The crate's panel graphs each numeric output of the behaviour that moves it: a point at every
+// frame from the first it was written, equal to the trace's value in each frame it ran (after
+// its last run, the value it kept). The outputs that hold no number are not graphed.
+TEST_F(ReplayBrowser, TheOutputGraphsFollowTheTrace)
+{
+    std::vector<Json> trace = ReadTrace();
+    std::map<std::string, std::map<size_t, double>> traced; // "behaviour.output" -> frame -> value
+    for (size_t f = 0; f < trace.size(); ++f)
+        for (const auto& [output, value] : trace[f]["behaviors"]["ease_over"]["outputs"].items())
+            if (value.is_number())
+                traced["ease_over." + output][f] = value.get<double>();
+    ASSERT_EQ(traced.size(), 2u) << "Move To's progression and value";
+
+    Json report = SelfTestReport(OpenPage("frame=30&select=Crate&selftest",
+                                          "--use-gl=swiftshader --enable-unsafe-swiftshader"));
+    ASSERT_TRUE(report.is_object()) << "the page wrote no report; see " << (Dir / "dom.html");
+    ASSERT_EQ(report["error"], Json()) << report["error"];
+    ASSERT_TRUE(report["outputs"].is_object());
+    EXPECT_EQ(report["outputs"].size(), traced.size()) << report["outputs"].dump();
+    for (const auto& [name, values] : traced) {
+        SCOPED_TRACE(name);
+        const Json& curve = report["outputs"][name];
+        size_t first = values.begin()->first, last = values.rbegin()->first;
+        ASSERT_LT(last + 1, trace.size()) << "the crate must stop before the run ends";
+        ASSERT_EQ(curve.size(), trace.size() - first);
+        for (size_t k = 0; k < curve.size(); ++k) {
+            size_t f = first + k;
+            SCOPED_TRACE("frame " + std::to_string(f));
+            EXPECT_NEAR(curve[k][0].get<double>(), static_cast<double>(f), 1e-6);
+            double expected = values.count(f) ? values.at(f) : values.at(last);
+            EXPECT_NEAR(curve[k][1].get<double>(), expected, 1e-4);
         }
     }
 }
