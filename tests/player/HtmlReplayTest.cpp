@@ -302,6 +302,41 @@ TEST(HtmlReplay, NamesWhatHidesAnObjectAndTheCurveAsItGrows)
     EXPECT_EQ(page.Scene["objects"][track]["kind"], "curve");
 }
 
+// The cameras the portal pass traversed from, frame by frame, with their lenses: the demo's
+// pass looks through the guard's eye (a debug camera), the edge scene's through the render
+// camera; a scene whose pass is never switched on keeps none.
+TEST(HtmlReplay, KeepsTheCamerasThePortalPassUsed)
+{
+    struct PassCase {
+        const char* name;
+        std::string text;
+        const char* camera; // null: no pass
+        float fov, aspect, nearDistance, farDistance;
+    };
+    const PassCase cases[] = {
+        {"the demo", ReadText(fs::path(TestSourcePath()) / "scenes/demo.json"), "GuardEye", 1.2f, 4.0f / 3, 0.1f, 60},
+        {"the edge scene", EDGE_SCENE, "Eye", 1.2f, 4.0f / 3, 0.1f, 100},
+        {"no Portal Management", ReadText(fs::path(TestSourcePath()) / "scenes/occlusion.json"), nullptr, 0, 0, 0, 0},
+    };
+    for (const PassCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplayRun run = PlayWithPage(c.text, "scene.json");
+        ASSERT_EQ(run.Result.ExitCode, 0) << run.Result.Error;
+        ReplayPage page(run.Html);
+        ASSERT_TRUE(page.Ok);
+        for (int frame = 0; frame < page.Frames(); ++frame) {
+            std::vector<float> cameras = page.Value<float>("passCameras", 0, frame);
+            if (!c.camera) {
+                EXPECT_TRUE(cameras.empty()) << "frame " << frame;
+                continue;
+            }
+            std::vector<float> expected = {static_cast<float>(page.ObjectIndex(c.camera)), c.fov, c.aspect,
+                                           c.nearDistance, c.farDistance};
+            ASSERT_EQ(cameras, expected) << "frame " << frame;
+        }
+    }
+}
+
 // A TransPlace object is named with the behaviour whose group lists it, and keeps the box the
 // portal pass tests against the places' boxes: the lamp hangs through the wall between the
 // Gallery and the Library, so its box reaches into both. Other objects keep no box.

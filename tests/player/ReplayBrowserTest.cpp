@@ -4,8 +4,9 @@
 // last, which the test compares with the trace; the screenshot must show a picture, not one
 // colour, and the names beside the objects must not cover one another. The object list, a
 // selected object's path and its position and orientation graphs, and what the panels of occluders and TransPlace
-// objects say come from the page as drawn too. Without WebGL the page must say so in words. A
-// scene far from the origin must open too.
+// objects say come from the page as drawn too, and so do each view's camera (top, front, side,
+// the render camera, the portal pass's camera) and where it shows the objects. Without WebGL the
+// page must say so in words. A scene far from the origin must open too.
 //
 // The plain build runs these; the sanitized build skips them (they test the page, not memory).
 // Without chromium they fail, saying how to install it, unless KINEMORA_SKIP_BROWSER is set.
@@ -419,5 +420,91 @@ TEST_F(ReplayBrowser, TheOutputGraphsFollowTheTrace)
             double expected = values.count(f) ? values.at(f) : values.at(last);
             EXPECT_NEAR(curve[k][1].get<double>(), expected, 1e-4);
         }
+    }
+}
+
+// Each view looks where it must, and puts the scene's objects where that camera sees them: the
+// top view looks down with +z up the screen, the front view along +z, the side view along −x;
+// the render camera and the pass's camera (the guard's eye, a debug camera that walks) stand
+// as the trace places them, with their own field of view and proportions. Every object's origin
+// the page places in a view is where a pinhole camera of the host's kind (right = up × dir, the
+// horizontal field of view spread over the width) puts it, and none it sees is missing.
+TEST_F(ReplayBrowser, EachViewProjectsTheSceneAsItsCameraSees)
+{
+    std::vector<Json> trace = ReadTrace();
+    const int frame = 60;
+    ASSERT_GT(trace.size(), static_cast<size_t>(frame));
+    const Json& objects = trace[frame]["objects"];
+    Json demo = Json::parse(ReadText(fs::path(TestSourcePath()) / "scenes/demo.json"));
+    auto field = [&](const std::string& name, const char* key) {
+        for (const Json& o : demo["objects"])
+            if (o["name"] == name)
+                return o.value(key, Json());
+        return Json();
+    };
+    ASSERT_TRUE(field("GuardEye", "aspect").is_null()) << "the guard's eye keeps the default 4:3";
+
+    struct ViewCase {
+        const char* view;
+        const char* camera; // the object it looks through, or null for the free view
+        std::array<double, 3> dir, up;
+        double fov, aspect; // for a scene camera
+    };
+    const Json& render = demo["render"];
+    const ViewCase CASES[] = {
+        {"top", nullptr, {0, -1, 0}, {0, 0, 1}, 0, 0},
+        {"front", nullptr, {0, 0, 1}, {0, 1, 0}, 0, 0},
+        {"side", nullptr, {-1, 0, 0}, {0, 1, 0}, 0, 0},
+        {"render", "Camera", {}, {}, field("Camera", "fov").get<double>(),
+         render["width"].get<double>() / render["height"].get<double>()},
+        {"pass", "GuardEye", {}, {}, field("GuardEye", "fov").get<double>(), 4.0 / 3.0},
+    };
+    Json report = SelfTestReport(OpenPage("frame=" + std::to_string(frame) + "&selftest",
+                                          "--use-gl=swiftshader --enable-unsafe-swiftshader"));
+    ASSERT_TRUE(report.is_object()) << "the page wrote no report; see " << (Dir / "dom.html");
+    ASSERT_EQ(report["error"], Json()) << report["error"];
+    auto vec = [](const Json& v) { return std::array<double, 3>{v[0].get<double>(), v[1].get<double>(), v[2].get<double>()}; };
+    auto dot = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+        return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    };
+    for (const ViewCase& c : CASES) {
+        SCOPED_TRACE(c.view);
+        ASSERT_TRUE(report["views"].contains(c.view)) << report["views"].dump();
+        const Json& view = report["views"][c.view];
+        if (c.camera) {
+            const Json& placed = objects[c.camera];
+            ExpectJsonNear(view["position"], placed["position"], 1e-4, "position");
+            ExpectJsonNear(view["dir"], placed["dir"], 1e-4, "dir");
+            ExpectJsonNear(view["up"], placed["up"], 1e-4, "up");
+            EXPECT_NEAR(view["fov"].get<double>(), c.fov, 1e-5);
+            EXPECT_NEAR(view["aspect"].get<double>(), c.aspect, 1e-5);
+        } else {
+            ExpectJsonNear(view["dir"], Json(c.dir), 1e-3, "dir");
+            ExpectJsonNear(view["up"], Json(c.up), 1e-3, "up");
+        }
+        std::array<double, 3> eye = vec(view["position"]), dir = vec(view["dir"]), up = vec(view["up"]);
+        std::array<double, 3> right = {up[1] * dir[2] - up[2] * dir[1], up[2] * dir[0] - up[0] * dir[2],
+                                       up[0] * dir[1] - up[1] * dir[0]};
+        double t = std::tan(view["fov"].get<double>() / 2), aspect = view["aspect"].get<double>();
+        double nearDistance = view["near"].get<double>(), farDistance = view["far"].get<double>();
+        const Json& points = view["points"];
+        int seen = 0;
+        for (const auto& [name, o] : objects.items()) {
+            if (c.camera && name == c.camera)
+                continue;
+            std::array<double, 3> p = vec(o["position"]), d = {p[0] - eye[0], p[1] - eye[1], p[2] - eye[2]};
+            double z = dot(d, dir), x = dot(d, right) / (z * t), y = dot(d, up) * aspect / (z * t);
+            bool inside = z > nearDistance * 1.01 && z < farDistance * 0.99 && std::fabs(x) < 0.99 && std::fabs(y) < 0.99;
+            bool outside = z < nearDistance * 0.99 || z > farDistance * 1.01 || std::fabs(x) > 1.01 || std::fabs(y) > 1.01;
+            if (points.contains(name)) {
+                EXPECT_FALSE(outside) << name << " is placed in the view, but the camera does not see it";
+                EXPECT_NEAR(points[name][0].get<double>(), x, 1e-3) << name;
+                EXPECT_NEAR(points[name][1].get<double>(), y, 1e-3) << name;
+            } else {
+                EXPECT_FALSE(inside) << name << " is in the camera's view, but the page does not place it there";
+            }
+            seen += inside;
+        }
+        EXPECT_GE(seen, 3) << "the view must see some of the scene for this test";
     }
 }

@@ -465,6 +465,7 @@ void HtmlReplay::RecordFrame()
         return;
     FindNewObjects();
     ReadOcclusion();
+    ReadPassCameras();
     FindTransPlaceObjects();
     for (size_t i = 0; i < Objects.size(); ++i) {
         ObjectInfo& object = Objects[i];
@@ -546,6 +547,27 @@ void HtmlReplay::ReadOcclusion()
     Silhouettes.resize(Occluders.size());
     for (size_t k = 0; k < Occluders.size(); ++k)
         Keep(Shadow, k, Silhouettes[k].data(), static_cast<int>(Silhouettes[k].size()));
+}
+
+// The cameras the last render's portal pass traversed from, as it explained them, with their
+// lenses as they were then.
+void HtmlReplay::ReadPassCameras()
+{
+    PassCameraValues.clear();
+    if (TheScene.RenderContext)
+        for (const CKDebugLine& line : TheScene.RenderContext->GetDebugLines()) {
+            if (line.Kind != DEBUG_LINE_PASS_CAMERA)
+                continue;
+            CKObject* object = Context.GetObject(line.Object);
+            int index = CKIsChildClassOf(object, CKCID_CAMERA) ? View.IndexOf(static_cast<CK3dEntity*>(object)) : -1;
+            if (index < 0)
+                continue; // a camera the page does not show
+            auto* camera = static_cast<CKCamera*>(object);
+            PassCameraValues.insert(PassCameraValues.end(),
+                                    {static_cast<float>(index), camera->GetFieldOfView(), camera->GetAspect(),
+                                     camera->GetNearDistance(), camera->GetFarDistance()});
+        }
+    Keep(PassCameras, 0, PassCameraValues.data(), static_cast<int>(PassCameraValues.size()));
 }
 
 // The view's entities join the record as they join the view, at the same index.
@@ -867,7 +889,7 @@ bool HtmlReplay::WritePage(const ThreeLibrary& three, PageOutput& out, std::stri
     const std::pair<const char*, const ReplayTrack*> tracks[] = {
         {"position", &Position}, {"axes", &Axes}, {"unitAxes", &UnitAxes}, {"scale", &Scale}, {"state", &State},
         {"size", &Size},         {"box", &Box},   {"clip", &Clip},         {"links", &Links}, {"curve", &Curve},
-        {"shadow", &Shadow},     {"runs", &Runs}, {"outputs", &Outputs}};
+        {"shadow", &Shadow},     {"runs", &Runs}, {"outputs", &Outputs}, {"passCameras", &PassCameras}};
     std::vector<uint32_t> start, runs, offsets;
     for (const auto& [name, track] : tracks) {
         track->Index(start, runs, offsets);

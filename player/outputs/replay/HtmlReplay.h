@@ -147,6 +147,7 @@ private:
     int MeshIndex(const CKMesh* mesh);
     int CachedIndex(CK_ID id, CK_ID& cachedId, int& cachedIndex, bool mesh);
     void ReadOcclusion();
+    void ReadPassCameras();
     void FindTransPlaceObjects();
     void RecordObject(size_t index, CK3dEntity* entity);
     void RecordBehaviors();
@@ -199,6 +200,10 @@ private:
     ReplayTrack Position{3}, Axes{9}, UnitAxes{0}, Scale{3}, State{4}, Size{2}, Box{6}, Clip{4}, Links{0}, Curve{0};
     // Per occluder (in Occluders' order): its outline as the eye saw it, world point pairs.
     ReplayTrack Shadow{0};
+    // One item: the cameras the render's portal pass traversed from, in order (none when no pass
+    // ran), each as its object index, horizontal field of view, aspect, near and far distances.
+    ReplayTrack PassCameras{0};
+    std::vector<float> PassCameraValues; // this frame
     ReplayTrack Runs;
     // Per behaviour: which of its numeric outputs have been written (a mask), then each one's
     // value as a 32-bit int or float, as its kind is.
