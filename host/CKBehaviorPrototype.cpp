@@ -36,6 +36,12 @@ int CKBehaviorPrototype::DeclareInputParameter(const char* name, CKGUID type, co
     return static_cast<int>(InputParameters.size()) - 1;
 }
 
+void CKBehaviorPrototype::SetInputParameterLoadedName(int index, const char* name)
+{
+    if (name && index >= 0 && static_cast<size_t>(index) < InputParameters.size())
+        InputParameters[static_cast<size_t>(index)].LoadedName = name;
+}
+
 int CKBehaviorPrototype::DeclareOutputParameter(const char* name, CKGUID type, const char* defaultText)
 {
     OutputParameters.push_back(Declare(name, type, defaultText, false));

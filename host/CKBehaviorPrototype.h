@@ -24,6 +24,11 @@ struct CKParameterDeclaration {
     std::string DefaultText;
     bool HasDefault = false;
     bool IsSetting = false; // local parameters only
+    // The name the parameter has once the behaviour is loaded, where its load callback renames
+    // it (the declared name stays for what was saved under it); empty when it keeps Name.
+    // Scenes give the parameter under this name, and the reference describes it so.
+    std::string LoadedName;
+    const std::string& GetLoadedName() const { return LoadedName.empty() ? Name : LoadedName; }
 };
 
 class CKBehaviorPrototype {
@@ -40,6 +45,9 @@ public:
     int DeclareOutputParameter(const char* name, CKGUID type, const char* defaultText = nullptr);
     int DeclareLocalParameter(const char* name, CKGUID type, const char* defaultText = nullptr);
     int DeclareSetting(const char* name, CKGUID type, const char* defaultText = nullptr);
+    // Names input parameter `index` as loading the behaviour renames it (see LoadedName).
+    // Nothing for an index out of range or a null name.
+    void SetInputParameterLoadedName(int index, const char* name);
 
     void SetFlags(CKDWORD flags) { Flags = flags; }
     CKDWORD GetFlags() const { return Flags; }

@@ -12,4 +12,7 @@ enum PORTALS_DEBUG_LINE_KIND : CKDWORD {
                                         // what lies beyond it, seen through it, is hidden
     DEBUG_LINE_OCCLUDED = 3,            // from an occluder to an object it hid in this render
                                         // (Object: the object hidden, Cause: the occluder)
+    DEBUG_LINE_PASS_CAMERA = 4,         // a camera the portal pass traversed from (Object), from
+                                        // its position to the point at its near distance in front
+                                        // of it, where the pass starts; one per camera, in order
 };

@@ -38,6 +38,7 @@
 #include "host/CKPlace.h"
 #include "host/CKRenderContext.h"
 #include "math/MkFrustum.h"
+#include "portals/DebugLineKinds.h"
 
 #include <cmath>
 
@@ -303,6 +304,9 @@ void PortalsManager::TraverseFromCamera(CKCamera* camera)
     }
     MkVector eye;
     camera->Transform(&eye, MkVector(0.0f, 0.0f, camera->GetNearDistance()), nullptr);
+    // A host that explains renders learns which view the pass had.
+    if (CKRenderContext* player = Context->GetPlayerRenderContext())
+        player->AddDebugLine(DEBUG_LINE_PASS_CAMERA, camera->GetWorldMatrix().GetRow(3), eye, camera);
     MkMatrix projection;
     camera->GetProjection(projection);
     Mk3DMultiplyMatrix4(ViewProjection, projection, camera->GetInverseWorldMatrix());

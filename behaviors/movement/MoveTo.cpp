@@ -92,7 +92,8 @@ CKERROR CreateMoveToPrototype(CKBehaviorPrototype** prototype)
     proto->DeclareOutput("Loop Out");
     proto->DeclareInputParameter("Destination Point", CKPGUID_VECTOR);
     proto->DeclareInputParameter("Destination Referential", CKPGUID_3DENTITY);
-    proto->DeclareInputParameter("Duration (ms)", CKPGUID_TIME, "0m 3s 0ms");
+    int duration = proto->DeclareInputParameter("Duration (ms)", CKPGUID_TIME, "0m 3s 0ms");
+    proto->SetInputParameterLoadedName(duration, "Duration"); // what MoveToCallback makes of it
     proto->DeclareInputParameter("Progression Curve", CKPGUID_2DCURVE);
     proto->DeclareInputParameter("Hierarchy", CKPGUID_BOOL, "TRUE");
     proto->DeclareOutputParameter("Progression", CKPGUID_PERCENTAGE, "0");

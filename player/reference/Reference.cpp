@@ -209,7 +209,7 @@ std::vector<std::string> Names(const std::vector<CKParameterDeclaration>& parame
     std::vector<std::string> names;
     for (const CKParameterDeclaration& p : parameters)
         if (!p.Name.empty() && (!settingsOnly || p.IsSetting))
-            names.push_back(p.Name);
+            names.push_back(p.GetLoadedName());
     return names;
 }
 
@@ -426,8 +426,8 @@ void WriteParameters(std::ostringstream& out, CKContext& context, const char* ti
         if (!any)
             out << "**" << title << "**\n\n";
         any = true;
-        out << ListItem("**" + p.Name + "** · " + ParameterTypeName(context, p.Type) + " · " +
-                        DefaultText(context, p) + " — " + ItemText(section, p.Name));
+        out << ListItem("**" + p.GetLoadedName() + "** · " + ParameterTypeName(context, p.Type) + " · " +
+                        DefaultText(context, p) + " — " + ItemText(section, p.GetLoadedName()));
     }
     if (any)
         out << "\n";

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <filesystem>
 #include <fstream>
@@ -61,7 +62,8 @@ ReplayRun PlayWithPage(const std::string& sceneText, const std::string& sceneNam
 //  - "Statue" stands in "RoomB", which the portal pass hides behind a shut door: hidden with
 //    its place, while "Ghost", hidden by the scene, hides itself and not its "Tail";
 //  - "Add Control Point" makes a point "X" every frame: objects that join during the run,
-//    under one name, while the curve's line changes.
+//    under one name, while the curve's line changes, and "measure" gives its length (a float)
+//    and steps (an int), "angles" the sheared child's angles: numeric outputs of each kind.
 const char* const EDGE_SCENE = R"({"kinemora_scene": 1, "frames": 12, "description": "edge cases",
   "objects": [
     {"name": "RoomA", "class": "Place", "mesh": "box", "position": [0, 1.5, 2], "scale": [2, 1.5, 2]},
@@ -85,7 +87,9 @@ const char* const EDGE_SCENE = R"({"kinemora_scene": 1, "frames": 12, "descripti
     {"name": "carry", "behavior": "Translate", "owner": "Frame",
      "inputs": {"Translate Vector": [0.25, 0, -0.1]}, "every_frame": ["In"]},
     {"name": "add", "behavior": "Add Control Point", "owner": "Track",
-     "inputs": {"Position": [30, 0, 0]}, "every_frame": ["In"]}
+     "inputs": {"Position": [30, 0, 0]}, "every_frame": ["In"]},
+    {"name": "measure", "behavior": "Get Curve Properties", "owner": "Track", "every_frame": ["In"]},
+    {"name": "angles", "behavior": "Get Euler Orientation", "owner": "Sheared", "every_frame": ["In"]}
   ],
   "render": {"camera": "Eye", "width": 320, "height": 240}})";
 
@@ -174,6 +178,28 @@ void ExpectFrameInPage(const ReplayPage& page, const Json& record, int frame)
             if (static_cast<uint32_t>(runs[2 + o / 32]) >> (o % 32) & 1)
                 fired.push_back(behaviors[k]["outputs"][o]);
         EXPECT_EQ(fired, entry["fired"]);
+        // Its numeric outputs: those the trace lists were written, with the same value; the
+        // others were never written.
+        if (!behaviors[k].contains("numeric"))
+            continue;
+        const Json& numeric = behaviors[k]["numeric"];
+        std::vector<uint32_t> words = page.Value<uint32_t>("outputs", static_cast<int>(k), frame);
+        ASSERT_EQ(words.size(), 1 + numeric.size());
+        for (size_t j = 0; j < numeric.size(); ++j) {
+            std::string output = numeric[j]["name"];
+            bool written = words[0] >> j & 1;
+            ASSERT_EQ(written, entry["outputs"].contains(output)) << output;
+            if (!written)
+                continue;
+            const Json& traced = entry["outputs"][output];
+            if (numeric[j]["kind"] == "int") {
+                EXPECT_EQ(static_cast<int32_t>(words[1 + j]), traced.get<int32_t>()) << output;
+            } else {
+                float value;
+                std::memcpy(&value, &words[1 + j], 4);
+                EXPECT_EQ(value, traced.get<float>()) << output;
+            }
+        }
     }
 }
 
@@ -274,6 +300,41 @@ TEST(HtmlReplay, NamesWhatHidesAnObjectAndTheCurveAsItGrows)
     EXPECT_NEAR(end[0], 0.0f, 1e-4f);
     EXPECT_NEAR(end[end.size() - 3], 30.0f, 1e-3f);
     EXPECT_EQ(page.Scene["objects"][track]["kind"], "curve");
+}
+
+// The cameras the portal pass traversed from, frame by frame, with their lenses: the demo's
+// pass looks through the guard's eye (a debug camera), the edge scene's through the render
+// camera; a scene whose pass is never switched on keeps none.
+TEST(HtmlReplay, KeepsTheCamerasThePortalPassUsed)
+{
+    struct PassCase {
+        const char* name;
+        std::string text;
+        const char* camera; // null: no pass
+        float fov, aspect, nearDistance, farDistance;
+    };
+    const PassCase cases[] = {
+        {"the demo", ReadText(fs::path(TestSourcePath()) / "scenes/demo.json"), "GuardEye", 1.2f, 4.0f / 3, 0.1f, 60},
+        {"the edge scene", EDGE_SCENE, "Eye", 1.2f, 4.0f / 3, 0.1f, 100},
+        {"no Portal Management", ReadText(fs::path(TestSourcePath()) / "scenes/occlusion.json"), nullptr, 0, 0, 0, 0},
+    };
+    for (const PassCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplayRun run = PlayWithPage(c.text, "scene.json");
+        ASSERT_EQ(run.Result.ExitCode, 0) << run.Result.Error;
+        ReplayPage page(run.Html);
+        ASSERT_TRUE(page.Ok);
+        for (int frame = 0; frame < page.Frames(); ++frame) {
+            std::vector<float> cameras = page.Value<float>("passCameras", 0, frame);
+            if (!c.camera) {
+                EXPECT_TRUE(cameras.empty()) << "frame " << frame;
+                continue;
+            }
+            std::vector<float> expected = {static_cast<float>(page.ObjectIndex(c.camera)), c.fov, c.aspect,
+                                           c.nearDistance, c.farDistance};
+            ASSERT_EQ(cameras, expected) << "frame " << frame;
+        }
+    }
 }
 
 // A TransPlace object is named with the behaviour whose group lists it, and keeps the box the

@@ -3,9 +3,10 @@
 // page writes, from its own scene graph, where it draws every object at frames 0, 60 and the
 // last, which the test compares with the trace; the screenshot must show a picture, not one
 // colour, and the names beside the objects must not cover one another. The object list, a
-// selected object's path and position graph, and what the panels of occluders and TransPlace
-// objects say come from the page as drawn too. Without WebGL the page must say so in words. A
-// scene far from the origin must open too.
+// selected object's path and its position and orientation graphs, and what the panels of occluders and TransPlace
+// objects say come from the page as drawn too, and so do each view's camera (top, front, side,
+// the render camera, the portal pass's camera) and where it shows the objects. Without WebGL the
+// page must say so in words. A scene far from the origin must open too.
 //
 // The plain build runs these; the sanitized build skips them (they test the page, not memory).
 // Without chromium they fail, saying how to install it, unless KINEMORA_SKIP_BROWSER is set.
@@ -18,12 +19,14 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <sys/wait.h>
@@ -138,6 +141,19 @@ std::vector<unsigned char> ReadPng(const fs::path& path, int& width, int& height
     if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
         pixels.clear();
     return pixels;
+}
+
+// Heading, pitch and roll of unit axes, as the page's orientation graph defines them: the matrix
+// turns about Z by the roll, then X by the pitch, then Y by the heading, about the world's axes.
+// Rebuilt here from that definition: dir = (cos p sin h, -sin p, cos p cos h), right.y = sin r
+// cos p, up.y = cos r cos p; straight up or down, the roll is 0 and right = (cos h, 0, -sin h).
+std::array<double, 3> HeadingPitchRoll(const Json& o)
+{
+    auto v = [&](const char* axis, int k) { return o[axis][k].get<double>(); };
+    double pitch = std::asin(std::clamp(-v("dir", 1), -1.0, 1.0));
+    if (std::fabs(v("dir", 1)) < 0.99999)
+        return {std::atan2(v("dir", 0), v("dir", 2)), pitch, std::atan2(v("right", 1), v("up", 1))};
+    return {std::atan2(-v("right", 2), v("right", 0)), pitch, 0.0};
 }
 
 } // namespace
@@ -323,5 +339,172 @@ TEST_F(ReplayBrowser, OccludersAndTransPlaceObjectsSayWhatTheyHideAndWhy)
         std::string panel = report.value("panel", "");
         EXPECT_NE(panel.find(c.says), std::string::npos) << panel;
         EXPECT_EQ(panel.find(c.saysNot), std::string::npos) << panel;
+    }
+}
+
+// The orientation graph draws heading, pitch and roll as the trace's axes give them, unwrapped:
+// the carousel turns 270° about +y, so its heading passes ±π and must go on as one line; the
+// glider, turned along a winding path and banked into its bends, moves all three.
+TEST_F(ReplayBrowser, TheOrientationGraphFollowsTheTrace)
+{
+    std::vector<Json> trace = ReadTrace();
+    ASSERT_GT(trace.size(), 2u);
+    const std::string gl = "--use-gl=swiftshader --enable-unsafe-swiftshader";
+    for (const std::string object : {"Carousel", "Glider"}) {
+        SCOPED_TRACE(object);
+        // The angles from the trace, each within π of the frame before.
+        std::vector<std::array<double, 3>> expected;
+        for (const Json& record : trace) {
+            std::array<double, 3> a = HeadingPitchRoll(record["objects"][object]);
+            if (!expected.empty())
+                for (int k = 0; k < 3; ++k)
+                    a[k] -= 2 * M_PI * std::round((a[k] - expected.back()[k]) / (2 * M_PI));
+            expected.push_back(a);
+        }
+        std::array<double, 3> lo = expected[0], hi = expected[0];
+        for (const auto& a : expected)
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], a[k]);
+                hi[k] = std::max(hi[k], a[k]);
+            }
+        if (object == "Carousel")
+            ASSERT_GT(hi[0] - lo[0], M_PI) << "the carousel's heading must pass ±π for this test";
+        else
+            ASSERT_TRUE(hi[1] - lo[1] > 0.05 && hi[2] - lo[2] > 0.05) << "the glider must pitch and roll";
+
+        Json report = SelfTestReport(OpenPage("frame=30&select=" + object + "&selftest", gl));
+        ASSERT_TRUE(report.is_object()) << "the page wrote no report; see " << (Dir / "dom.html");
+        ASSERT_EQ(report["error"], Json()) << report["error"];
+        const char* names[] = {"heading", "pitch", "roll"};
+        for (int k = 0; k < 3; ++k) {
+            const Json& curve = report["angles"][names[k]];
+            ASSERT_EQ(curve.size(), trace.size()) << names[k];
+            for (size_t f = 0; f < trace.size(); ++f) {
+                SCOPED_TRACE(std::string(names[k]) + " at frame " + std::to_string(f));
+                EXPECT_NEAR(curve[f][0].get<double>(), static_cast<double>(f), 1e-6);
+                EXPECT_NEAR(curve[f][1].get<double>(), expected[f][k], 1e-4);
+            }
+        }
+    }
+}
+
+// The crate's panel graphs each numeric output of the behaviour that moves it: a point at every
+// frame from the first it was written, equal to the trace's value in each frame it ran (after
+// its last run, the value it kept). The outputs that hold no number are not graphed.
+TEST_F(ReplayBrowser, TheOutputGraphsFollowTheTrace)
+{
+    std::vector<Json> trace = ReadTrace();
+    std::map<std::string, std::map<size_t, double>> traced; // "behaviour.output" -> frame -> value
+    for (size_t f = 0; f < trace.size(); ++f)
+        for (const auto& [output, value] : trace[f]["behaviors"]["ease_over"]["outputs"].items())
+            if (value.is_number())
+                traced["ease_over." + output][f] = value.get<double>();
+    ASSERT_EQ(traced.size(), 2u) << "Move To's progression and value";
+
+    Json report = SelfTestReport(OpenPage("frame=30&select=Crate&selftest",
+                                          "--use-gl=swiftshader --enable-unsafe-swiftshader"));
+    ASSERT_TRUE(report.is_object()) << "the page wrote no report; see " << (Dir / "dom.html");
+    ASSERT_EQ(report["error"], Json()) << report["error"];
+    ASSERT_TRUE(report["outputs"].is_object());
+    EXPECT_EQ(report["outputs"].size(), traced.size()) << report["outputs"].dump();
+    for (const auto& [name, values] : traced) {
+        SCOPED_TRACE(name);
+        const Json& curve = report["outputs"][name];
+        size_t first = values.begin()->first, last = values.rbegin()->first;
+        ASSERT_LT(last + 1, trace.size()) << "the crate must stop before the run ends";
+        ASSERT_EQ(curve.size(), trace.size() - first);
+        for (size_t k = 0; k < curve.size(); ++k) {
+            size_t f = first + k;
+            SCOPED_TRACE("frame " + std::to_string(f));
+            EXPECT_NEAR(curve[k][0].get<double>(), static_cast<double>(f), 1e-6);
+            double expected = values.count(f) ? values.at(f) : values.at(last);
+            EXPECT_NEAR(curve[k][1].get<double>(), expected, 1e-4);
+        }
+    }
+}
+
+// Each view looks where it must, and puts the scene's objects where that camera sees them: the
+// top view looks down with +z up the screen, the front view along +z, the side view along −x;
+// the render camera and the pass's camera (the guard's eye, a debug camera that walks) stand
+// as the trace places them, with their own field of view and proportions. Every object's origin
+// the page places in a view is where a pinhole camera of the host's kind (right = up × dir, the
+// horizontal field of view spread over the width) puts it, and none it sees is missing.
+TEST_F(ReplayBrowser, EachViewProjectsTheSceneAsItsCameraSees)
+{
+    std::vector<Json> trace = ReadTrace();
+    const int frame = 60;
+    ASSERT_GT(trace.size(), static_cast<size_t>(frame));
+    const Json& objects = trace[frame]["objects"];
+    Json demo = Json::parse(ReadText(fs::path(TestSourcePath()) / "scenes/demo.json"));
+    auto field = [&](const std::string& name, const char* key) {
+        for (const Json& o : demo["objects"])
+            if (o["name"] == name)
+                return o.value(key, Json());
+        return Json();
+    };
+    ASSERT_TRUE(field("GuardEye", "aspect").is_null()) << "the guard's eye keeps the default 4:3";
+
+    struct ViewCase {
+        const char* view;
+        const char* camera; // the object it looks through, or null for the free view
+        std::array<double, 3> dir, up;
+        double fov, aspect; // for a scene camera
+    };
+    const Json& render = demo["render"];
+    const ViewCase CASES[] = {
+        {"top", nullptr, {0, -1, 0}, {0, 0, 1}, 0, 0},
+        {"front", nullptr, {0, 0, 1}, {0, 1, 0}, 0, 0},
+        {"side", nullptr, {-1, 0, 0}, {0, 1, 0}, 0, 0},
+        {"render", "Camera", {}, {}, field("Camera", "fov").get<double>(),
+         render["width"].get<double>() / render["height"].get<double>()},
+        {"pass", "GuardEye", {}, {}, field("GuardEye", "fov").get<double>(), 4.0 / 3.0},
+    };
+    Json report = SelfTestReport(OpenPage("frame=" + std::to_string(frame) + "&selftest",
+                                          "--use-gl=swiftshader --enable-unsafe-swiftshader"));
+    ASSERT_TRUE(report.is_object()) << "the page wrote no report; see " << (Dir / "dom.html");
+    ASSERT_EQ(report["error"], Json()) << report["error"];
+    auto vec = [](const Json& v) { return std::array<double, 3>{v[0].get<double>(), v[1].get<double>(), v[2].get<double>()}; };
+    auto dot = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+        return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    };
+    for (const ViewCase& c : CASES) {
+        SCOPED_TRACE(c.view);
+        ASSERT_TRUE(report["views"].contains(c.view)) << report["views"].dump();
+        const Json& view = report["views"][c.view];
+        if (c.camera) {
+            const Json& placed = objects[c.camera];
+            ExpectJsonNear(view["position"], placed["position"], 1e-4, "position");
+            ExpectJsonNear(view["dir"], placed["dir"], 1e-4, "dir");
+            ExpectJsonNear(view["up"], placed["up"], 1e-4, "up");
+            EXPECT_NEAR(view["fov"].get<double>(), c.fov, 1e-5);
+            EXPECT_NEAR(view["aspect"].get<double>(), c.aspect, 1e-5);
+        } else {
+            ExpectJsonNear(view["dir"], Json(c.dir), 1e-3, "dir");
+            ExpectJsonNear(view["up"], Json(c.up), 1e-3, "up");
+        }
+        std::array<double, 3> eye = vec(view["position"]), dir = vec(view["dir"]), up = vec(view["up"]);
+        std::array<double, 3> right = {up[1] * dir[2] - up[2] * dir[1], up[2] * dir[0] - up[0] * dir[2],
+                                       up[0] * dir[1] - up[1] * dir[0]};
+        double t = std::tan(view["fov"].get<double>() / 2), aspect = view["aspect"].get<double>();
+        double nearDistance = view["near"].get<double>(), farDistance = view["far"].get<double>();
+        const Json& points = view["points"];
+        int seen = 0;
+        for (const auto& [name, o] : objects.items()) {
+            if (c.camera && name == c.camera)
+                continue;
+            std::array<double, 3> p = vec(o["position"]), d = {p[0] - eye[0], p[1] - eye[1], p[2] - eye[2]};
+            double z = dot(d, dir), x = dot(d, right) / (z * t), y = dot(d, up) * aspect / (z * t);
+            bool inside = z > nearDistance * 1.01 && z < farDistance * 0.99 && std::fabs(x) < 0.99 && std::fabs(y) < 0.99;
+            bool outside = z < nearDistance * 0.99 || z > farDistance * 1.01 || std::fabs(x) > 1.01 || std::fabs(y) > 1.01;
+            if (points.contains(name)) {
+                EXPECT_FALSE(outside) << name << " is placed in the view, but the camera does not see it";
+                EXPECT_NEAR(points[name][0].get<double>(), x, 1e-3) << name;
+                EXPECT_NEAR(points[name][1].get<double>(), y, 1e-3) << name;
+            } else {
+                EXPECT_FALSE(inside) << name << " is in the camera's view, but the page does not place it there";
+            }
+            seen += inside;
+        }
+        EXPECT_GE(seen, 3) << "the view must see some of the scene for this test";
     }
 }

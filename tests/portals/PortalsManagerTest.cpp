@@ -3,6 +3,7 @@
 // where the player cannot reach (no manager, inputs changed between frames).
 #include "host/CKAttributeManager.h"
 #include "host/CKScene.h"
+#include "portals/DebugLineKinds.h"
 #include "tests/support/OcclusionScene.h"
 #include "tests/support/PortalSceneBuilders.h"
 #include "tests/support/TestScene.h"
@@ -187,6 +188,46 @@ TEST_F(ManagedRooms, DeletedObjectsAreForgotten)
     // A deleted door no longer links the rooms; a deleted room leaves no link behind.
     World.Context.DestroyObject(Rooms[1]);
     EXPECT_EQ(Rooms[0]->GetPortalCount(), 0);
+}
+
+// A render that is explained says which cameras the pass traversed from: the render's camera,
+// or each camera of the debug group in order (other members passed over), and none when off.
+TEST_F(ManagedRooms, TheExplainedRenderNamesTheCamerasThePassUsed)
+{
+    auto passCameras = [&] {
+        World.View->BeginRender();
+        World.Manager->HandleBeforeRender(World.View);
+        std::vector<CKDebugLine> found;
+        for (const CKDebugLine& line : World.View->GetDebugLines())
+            if (line.Kind == DEBUG_LINE_PASS_CAMERA)
+                found.push_back(line);
+        return found;
+    };
+    World.View->EnableDebugLines(TRUE);
+    CKCamera* eye = World.View->GetViewCamera();
+    ASSERT_NE(eye, nullptr);
+    std::vector<CKDebugLine> lines = passCameras();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].Object, eye->GetID());
+    MkVector start;
+    eye->Transform(&start, MkVector(0, 0, eye->GetNearDistance()), nullptr);
+    EXPECT_EQ(lines[0].A, eye->GetWorldMatrix().GetRow(3));
+    EXPECT_EQ(lines[0].B, start) << "the point the pass starts from";
+
+    CKCamera* first = World.AddCamera("First", MkVector(0.5f, 1, 0.5f), MkVector(0, 0, 1));
+    CKCamera* second = World.AddCamera("Second", MkVector(0.5f, 1, 4.5f), MkVector(0, 0, -1));
+    auto* cameras = static_cast<CKGroup*>(World.Context.CreateObject(CKCID_GROUP, "Cameras"));
+    cameras->AddObject(first);
+    cameras->AddObject(Lamp); // not a camera
+    cameras->AddObject(second);
+    World.Manager->Configure({.DebugCameras = cameras, .ControllingBehavior = World.Management});
+    lines = passCameras();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].Object, first->GetID());
+    EXPECT_EQ(lines[1].Object, second->GetID());
+
+    World.Manager->SetActive(0);
+    EXPECT_TRUE(passCameras().empty());
 }
 
 TEST(PortalsManager, AutomaticPortalsAreMadeOncePerPairThatTouches)

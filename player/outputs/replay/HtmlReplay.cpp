@@ -9,6 +9,8 @@
 #include "host/CKCurve.h"
 #include "host/CKGroup.h"
 #include "host/CKMesh.h"
+#include "host/CKParameter.h"
+#include "host/CKParameterTypes.h"
 #include "host/CKPlace.h"
 #include "host/CKRenderContext.h"
 #include "math/MkMatrix.h"
@@ -414,6 +416,19 @@ HtmlReplay::HtmlReplay(CKContext& context, const Scene& scene, const FramePlayer
         outputs = std::max(outputs, behavior.Behavior->GetOutputCount());
     FiredWords = (outputs + 31) / 32;
     Runs = ReplayTrack(2 + FiredWords);
+    // The outputs the page graphs: those that hold one number.
+    static const std::pair<CKGUID, const char*> NUMERIC_KINDS[] = {
+        {CKPGUID_INT, "int"}, {CKPGUID_FLOAT, "float"}, {CKPGUID_PERCENTAGE, "percentage"}, {CKPGUID_ANGLE, "angle"}};
+    NumericOutputs.resize(scene.Behaviors.size());
+    for (size_t i = 0; i < scene.Behaviors.size(); ++i) {
+        const CKBehavior* beh = scene.Behaviors[i].Behavior;
+        for (int p = 0; p < beh->GetOutputParameterCount() && NumericOutputs[i].size() < MAX_NUMERIC_OUTPUTS; ++p) {
+            const CKParameterTypeDesc* type = beh->GetOutputParameter(p)->GetTypeDesc();
+            for (const auto& [guid, kind] : NUMERIC_KINDS)
+                if (type && type->Guid == guid && type->Size == 4)
+                    NumericOutputs[i].push_back({p, kind});
+        }
+    }
     // The behaviours that hand the portal pass a group of TransPlace objects, by the input's name.
     for (size_t i = 0; i < scene.Behaviors.size(); ++i) {
         const CKBehavior* beh = scene.Behaviors[i].Behavior;
@@ -450,6 +465,7 @@ void HtmlReplay::RecordFrame()
         return;
     FindNewObjects();
     ReadOcclusion();
+    ReadPassCameras();
     FindTransPlaceObjects();
     for (size_t i = 0; i < Objects.size(); ++i) {
         ObjectInfo& object = Objects[i];
@@ -531,6 +547,27 @@ void HtmlReplay::ReadOcclusion()
     Silhouettes.resize(Occluders.size());
     for (size_t k = 0; k < Occluders.size(); ++k)
         Keep(Shadow, k, Silhouettes[k].data(), static_cast<int>(Silhouettes[k].size()));
+}
+
+// The cameras the last render's portal pass traversed from, as it explained them, with their
+// lenses as they were then.
+void HtmlReplay::ReadPassCameras()
+{
+    PassCameraValues.clear();
+    if (TheScene.RenderContext)
+        for (const CKDebugLine& line : TheScene.RenderContext->GetDebugLines()) {
+            if (line.Kind != DEBUG_LINE_PASS_CAMERA)
+                continue;
+            CKObject* object = Context.GetObject(line.Object);
+            int index = CKIsChildClassOf(object, CKCID_CAMERA) ? View.IndexOf(static_cast<CK3dEntity*>(object)) : -1;
+            if (index < 0)
+                continue; // a camera the page does not show
+            auto* camera = static_cast<CKCamera*>(object);
+            PassCameraValues.insert(PassCameraValues.end(),
+                                    {static_cast<float>(index), camera->GetFieldOfView(), camera->GetAspect(),
+                                     camera->GetNearDistance(), camera->GetFarDistance()});
+        }
+    Keep(PassCameras, 0, PassCameraValues.data(), static_cast<int>(PassCameraValues.size()));
 }
 
 // The view's entities join the record as they join the view, at the same index.
@@ -708,7 +745,28 @@ void HtmlReplay::RecordBehaviors()
                     words[2 + o / 32] |= 1u << (o % 32);
         }
         Keep(Runs, i, words.data(), static_cast<int>(words.size()));
+        RecordNumericOutputs(i);
     }
+}
+
+// The behaviour's numeric outputs as they stand after the frame (an output keeps its value in
+// the frames its behaviour does not run). A behaviour that has none keeps nothing.
+void HtmlReplay::RecordNumericOutputs(size_t behavior)
+{
+    const std::vector<NumericOutput>& outputs = NumericOutputs[behavior];
+    if (outputs.empty())
+        return;
+    const CKBehavior* beh = TheScene.Behaviors[behavior].Behavior;
+    uint32_t words[1 + MAX_NUMERIC_OUTPUTS] = {};
+    for (size_t k = 0; k < outputs.size(); ++k) {
+        const CKParameterOut* output = beh->GetOutputParameter(outputs[k].Parameter);
+        const void* data = output->GetReadDataPtr();
+        if (!output->WasWritten() || !data)
+            continue;
+        words[0] |= 1u << k;
+        std::memcpy(&words[1 + k], data, 4);
+    }
+    Keep(Outputs, behavior, words, static_cast<int>(1 + outputs.size()));
 }
 
 // --- The page ---------------------------------------------------------------------------------
@@ -747,11 +805,19 @@ std::string HtmlReplay::SceneJson() const
         int ownerIndex = -1;
         if (owner && CKIsChildClassOf(owner, CKCID_3DENTITY))
             ownerIndex = View.IndexOf(static_cast<CK3dEntity*>(owner));
-        behaviors.push_back({{"name", slot.Name},
-                             {"behavior", beh->GetPrototypeName()},
-                             {"owner", ownerIndex},
-                             {"ownerName", owner ? Json(owner->GetName()) : Json()},
-                             {"outputs", std::move(outputs)}});
+        Json entry = {{"name", slot.Name},
+                      {"behavior", beh->GetPrototypeName()},
+                      {"owner", ownerIndex},
+                      {"ownerName", owner ? Json(owner->GetName()) : Json()},
+                      {"outputs", std::move(outputs)}};
+        const std::vector<NumericOutput>& numeric = NumericOutputs[behaviors.size()];
+        if (!numeric.empty()) {
+            entry["numeric"] = Json::array();
+            for (const NumericOutput& output : numeric)
+                entry["numeric"].push_back({{"name", beh->GetOutputParameter(output.Parameter)->GetName()},
+                                            {"kind", output.Kind}});
+        }
+        behaviors.push_back(std::move(entry));
     }
 
     Json occluders = Json::array();
@@ -823,7 +889,7 @@ bool HtmlReplay::WritePage(const ThreeLibrary& three, PageOutput& out, std::stri
     const std::pair<const char*, const ReplayTrack*> tracks[] = {
         {"position", &Position}, {"axes", &Axes}, {"unitAxes", &UnitAxes}, {"scale", &Scale}, {"state", &State},
         {"size", &Size},         {"box", &Box},   {"clip", &Clip},         {"links", &Links}, {"curve", &Curve},
-        {"shadow", &Shadow},     {"runs", &Runs}};
+        {"shadow", &Shadow},     {"runs", &Runs}, {"outputs", &Outputs}, {"passCameras", &PassCameras}};
     std::vector<uint32_t> start, runs, offsets;
     for (const auto& [name, track] : tracks) {
         track->Index(start, runs, offsets);

@@ -4,7 +4,7 @@
 // While the scene plays, HtmlReplay keeps, after each frame, what changed since the frame before:
 // each named 3D entity's world matrix, own scale, visibility (and what hides it), parent, mesh,
 // flat size, curve shape, place box, clip rectangle and portal links, and what each behaviour did
-// (runs, result, fired outputs). Values that stay put are kept once, so a still object costs the
+// (runs, result, fired outputs, numeric output parameters). Values that stay put are kept once, so a still object costs the
 // same for ten frames as for ten thousand. docs/scene-format.md describes the page.
 #pragma once
 
@@ -147,9 +147,11 @@ private:
     int MeshIndex(const CKMesh* mesh);
     int CachedIndex(CK_ID id, CK_ID& cachedId, int& cachedIndex, bool mesh);
     void ReadOcclusion();
+    void ReadPassCameras();
     void FindTransPlaceObjects();
     void RecordObject(size_t index, CK3dEntity* entity);
     void RecordBehaviors();
+    void RecordNumericOutputs(size_t behavior);
     void Keep(ReplayTrack& track, size_t item, const uint32_t* words, int count);
     void Keep(ReplayTrack& track, size_t item, const float* values, int count);
     std::string SceneJson() const;
@@ -172,6 +174,14 @@ private:
     // Each behaviour with a "TransPlace Objects" input: its index and the input's.
     std::vector<std::pair<int, int>> TransPlaceInputs;
     std::vector<double> Times;
+    // Each behaviour's output parameters that hold one number (int, float, percentage, angle),
+    // at most MAX_NUMERIC_OUTPUTS of them: the parameter's index and its kind's name.
+    static constexpr size_t MAX_NUMERIC_OUTPUTS = 32;
+    struct NumericOutput {
+        int Parameter;
+        const char* Kind;
+    };
+    std::vector<std::vector<NumericOutput>> NumericOutputs;
     // Occlusion as the render context explained the frame's render: each occluder's hull, kept
     // in its own frame the first time it is seen, and the objects it hid in that frame.
     struct OccluderInfo {
@@ -190,7 +200,14 @@ private:
     ReplayTrack Position{3}, Axes{9}, UnitAxes{0}, Scale{3}, State{4}, Size{2}, Box{6}, Clip{4}, Links{0}, Curve{0};
     // Per occluder (in Occluders' order): its outline as the eye saw it, world point pairs.
     ReplayTrack Shadow{0};
+    // One item: the cameras the render's portal pass traversed from, in order (none when no pass
+    // ran), each as its object index, horizontal field of view, aspect, near and far distances.
+    ReplayTrack PassCameras{0};
+    std::vector<float> PassCameraValues; // this frame
     ReplayTrack Runs;
+    // Per behaviour: which of its numeric outputs have been written (a mask), then each one's
+    // value as a 32-bit int or float, as its kind is.
+    ReplayTrack Outputs{0};
     std::vector<float> Scratch;
     std::vector<MkVector> CurvePoints;
     std::vector<uint32_t> ScratchWords, LinkWords;
