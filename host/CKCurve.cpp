@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -432,6 +433,9 @@ int CKCurve::SearchStarts(double target) const
                 ++at;
             SegmentByBucket[b] = at;
         }
+        SegmentBounds.assign(starts, starts + SegmentCount + 1);
+        SegmentBounds.front() = -std::numeric_limits<double>::infinity();
+        SegmentBounds.back() = std::numeric_limits<double>::infinity();
         BucketLast = SegmentCount;
     }
     return segment;
