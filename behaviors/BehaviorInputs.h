@@ -11,13 +11,16 @@
 #include "math/MkMath.h"
 
 #include <cstring>
+#include <type_traits>
 
 // The behaviour's target as a `T` (a host class with its `ClassId`), or null when it has none
 // or it is of another class: a behaviour never acts on an object as if it were of a class it
 // is not.
 template <class T> T* TargetAs(const CKBehavior* beh)
 {
-    CKBeObject* target = beh->GetTarget();
+    // T derives from CKBeObject, so one check of T's class also checks what GetTarget would.
+    static_assert(std::is_base_of_v<CKBeObject, T>, "a target is a CKBeObject");
+    CKObject* target = beh->GetOwnerObject();
     return CKIsChildClassOf(target, T::ClassId) ? static_cast<T*>(target) : nullptr;
 }
 
@@ -59,8 +62,10 @@ inline bool AdoptInputType(CKBehavior* beh, int index, CKGUID type)
 // or an input retyped to something else, which is never read as a curve).
 inline const CK2dCurve* InputProgressionCurve(const CKBehavior* beh, int index)
 {
-    CKParameterIn* input = beh->GetInputParameter(index);
-    if (!input || input->GetGUID() != CKPGUID_2DCURVE)
+    // The input's type as its handle has it, without making the handle: an input of this type
+    // is made with its behaviour.
+    const CKParameterTypeDesc* type = beh->GetInputParameterType(index);
+    if (!type || type->Guid != CKPGUID_2DCURVE)
         return nullptr;
     CK2dCurve* curve = nullptr;
     beh->GetInputParameterValue(index, &curve);

@@ -289,7 +289,7 @@ void CK3dEntity::Translate(const MkVector& vector, CK3dEntity* ref, CKBOOL keepC
     }
 }
 
-void CK3dEntity::SetPosition(const MkVector& position, CK3dEntity* ref, CKBOOL keepChildren)
+void CK3dEntity::SetPositionInFrames(const MkVector& position, CK3dEntity* ref, CKBOOL keepChildren)
 {
     MkVector world = position;
     if (ref)

@@ -81,7 +81,23 @@ public:
     void Translate(const MkVector& vector, CK3dEntity* ref = nullptr, CKBOOL keepChildren = FALSE);
     // Multiplies the scale per component (local: along the entity's own axes).
     void AddScale(const MkVector& scale, CKBOOL keepChildren = FALSE, CKBOOL local = TRUE);
-    void SetPosition(const MkVector& position, CK3dEntity* ref = nullptr, CKBOOL keepChildren = FALSE);
+    // Inline for a root with no children to keep in place (a follower placed on its path every
+    // frame): its local position is its world position, checked once. SetPositionInFrames for
+    // the rest.
+    void SetPosition(const MkVector& position, CK3dEntity* ref = nullptr, CKBOOL keepChildren = FALSE)
+    {
+        if (Parent || (keepChildren && !Children.empty())) {
+            SetPositionInFrames(position, ref, keepChildren);
+            return;
+        }
+        MkVector world = position;
+        if (ref)
+            Mk3DMultiplyMatrixVector(world, ref->GetWorldMatrix(), position);
+        if (!IsUsableRow(world))
+            return;
+        LocalMatrix.SetRow(3, world);
+        MarkChanged();
+    }
     void GetPosition(MkVector* position, CK3dEntity* ref = nullptr) const
     {
         if (position && !ref)
@@ -320,6 +336,8 @@ private:
         UnitAxes[2] = dir;
         MarkChanged();
     }
+    // SetPosition's other cases: a parent, or children to keep in place.
+    void SetPositionInFrames(const MkVector& position, CK3dEntity* ref, CKBOOL keepChildren);
     // SetOrientation's other cases (a referential, a parent, or children to keep in place): the
     // axes are brought to the parent's frame first.
     void SetOrientationInFrames(const MkVector& dir, const MkVector& up, const MkVector* right, CK3dEntity* ref,

@@ -85,7 +85,7 @@ const char* CKBehavior::GetInputParameterName(int i) const
     return CKBehaviorHandles::IsUnmadeInput(*this, i) ? Shape->InputParameters[static_cast<size_t>(i)].Name.c_str() : nullptr;
 }
 
-const CKParameterTypeDesc* CKBehavior::GetInputParameterType(int i) const
+const CKParameterTypeDesc* CKBehavior::InputParameterType(int i) const
 {
     if (i < 0 || i >= InputParameterCount)
         return nullptr;
@@ -194,12 +194,6 @@ CKObject* CKBehavior::ReadInputObject(int i) const
     return input ? input->GetValueObject() : nullptr;
 }
 
-CKERROR CKBehavior::SetOutputParameterValue(int i, const void* buffer, int size)
-{
-    CKParameterOut* output = GetOutputParameter(i);
-    return output ? output->SetValue(buffer, size) : CKERR_INVALIDPARAMETER;
-}
-
 CKERROR CKBehavior::GetOutputParameterValue(int i, void* buffer) const
 {
     CKParameterOut* output = GetOutputParameter(i);
@@ -221,7 +215,7 @@ CKERROR CKBehavior::SetOutputParameterObject(int i, CKObject* object)
     return output->SetValue(&id, sizeof id);
 }
 
-CKERROR CKBehavior::SetLocalParameterValue(int i, const void* buffer, int size)
+CKERROR CKBehavior::WriteLocalValue(int i, const void* buffer, int size)
 {
     if (i >= 0 && i < LocalParameterCount && CKBehaviorHandles::IsUnmadeLocal(*this, i)) {
         ValueSlot& slot = LocalSlots[i];

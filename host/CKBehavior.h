@@ -12,6 +12,7 @@
 #include "host/CKBehaviorPrototype.h"
 #include "host/CKContext.h"
 #include "host/CKObject.h"
+#include "host/CKParameter.h"
 #include "host/CKParameterTypes.h"
 #include "host/detail/CKValueBlockSlots.h"
 
@@ -75,6 +76,9 @@ public:
     void SetOwner(CKBeObject* owner);
     // The object acted on: the owner.
     CKBeObject* GetTarget() const { return GetOwner(); }
+    // The owner as the context holds it, whatever its class (null when none or deleted): for a
+    // caller that checks the class it needs itself, which GetOwner would check first.
+    CKObject* GetOwnerObject() const { return GetCKContext()->GetObject(Owner); }
 
     // --- Inputs and outputs ----------------------------------------------------------------
     // Indices out of range are ignored (activation) or answer FALSE / null (queries).
@@ -116,7 +120,17 @@ public:
     // own source takes when made its source) and whether a local is a setting. Null or false
     // out of range.
     const char* GetInputParameterName(int i) const;
-    const CKParameterTypeDesc* GetInputParameterType(int i) const;
+    // Inline for an input that reads its own value in the block: it has the type it is read as
+    // (the Source epoch moves when an input is retyped).
+    const CKParameterTypeDesc* GetInputParameterType(int i) const
+    {
+        if (i >= 0 && i < InputParameterCount && SlotsEpoch == SourceEpochOf()) {
+            const InputSlot& slot = InputSlots[i];
+            if (slot.OwnValue && (slot.Handle || UnmadeHandles > 0))
+                return slot.ReadType;
+        }
+        return InputParameterType(i);
+    }
     const char* GetLocalParameterName(int i) const;
     const CKParameterTypeDesc* GetLocalParameterType(int i) const;
     bool IsLocalParameterSetting(int i) const;
@@ -163,8 +177,13 @@ public:
         }
         return ReadInputObject(i);
     }
-    // size 0 means the type's size.
-    CKERROR SetOutputParameterValue(int i, const void* buffer, int size = 0);
+    // size 0 means the type's size. Inline: a behaviour writes its outputs every call, and an
+    // output's handle is always made.
+    CKERROR SetOutputParameterValue(int i, const void* buffer, int size = 0)
+    {
+        CKParameter* output = i >= 0 && i < OutputParameterCount ? HandleOf(OutputSlots[i]) : nullptr;
+        return output ? output->SetValue(buffer, size) : CKERR_INVALIDPARAMETER;
+    }
     CKERROR GetOutputParameterValue(int i, void* buffer) const;
     void* GetOutputParameterWriteDataPtr(int i);
     CKERROR SetOutputParameterObject(int i, CKObject* object);
@@ -182,7 +201,15 @@ public:
         CopyValueBytes(buffer, BlockStart() + slot.Value, slot.Size);
         return CK_OK;
     }
-    CKERROR SetLocalParameterValue(int i, const void* buffer, int size = 0);
+    // Inline for a local whose handle is made (any local of a behaviour with an owned or
+    // structure value); WriteLocalValue for the rest.
+    CKERROR SetLocalParameterValue(int i, const void* buffer, int size = 0)
+    {
+        if (i >= 0 && i < LocalParameterCount)
+            if (CKParameter* local = HandleOf(LocalSlots[i]))
+                return local->SetValue(buffer, size);
+        return WriteLocalValue(i, buffer, size);
+    }
     void* GetLocalParameterReadDataPtr(int i) const;
     void* GetLocalParameterWriteDataPtr(int i);
 
@@ -262,12 +289,26 @@ private:
 #pragma GCC diagnostic ignored "-Warray-bounds"
         if (size == 4)
             std::memcpy(buffer, value, 4);
+        else if (size == 8) // an owned value's pointer
+            std::memcpy(buffer, value, 8);
         else if (size == 12)
             std::memcpy(buffer, value, 12);
         else
             std::memcpy(buffer, value, static_cast<size_t>(size));
 #pragma GCC diagnostic pop
     }
+    // The handle a value slot names, made: null for a slot without one (not made yet, or
+    // deleted), as for an id the context no longer has.
+    CKParameter* HandleOf(const ValueSlot& slot) const
+    {
+        return slot.Handle ? static_cast<CKParameter*>(GetCKContext()->GetObject(slot.Handle)) : nullptr;
+    }
+    // GetInputParameterType's other cases: the handle's type, or the read type of an input whose
+    // handle is not made yet.
+    const CKParameterTypeDesc* InputParameterType(int i) const;
+    // SetLocalParameterValue's other cases: a local whose handle is not made yet, or an index
+    // out of range.
+    CKERROR WriteLocalValue(int i, const void* buffer, int size);
     // GetInputParameterValue's other cases: an input that reads another parameter, or the first
     // read after a source changed.
     CKERROR ReadInputValue(int i, void* buffer) const;

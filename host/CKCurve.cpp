@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -447,6 +448,9 @@ int CKCurve::SearchStarts(double target) const
                 ++at;
             SegmentByBucket[b] = at;
         }
+        SegmentBounds.assign(starts, starts + SegmentCount + 1);
+        SegmentBounds.front() = -std::numeric_limits<double>::infinity();
+        SegmentBounds.back() = std::numeric_limits<double>::infinity();
         BucketLast = SegmentCount;
     }
     return segment;

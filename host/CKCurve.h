@@ -99,11 +99,14 @@ class CKCurve : public CK3dEntity
     // (GetLocalPositionAt), and when direction is not null the unit direction of travel there
     // (zero where the curve stands still). A curve without points answers CKERR_NOTINITIALIZED
     // and writes nothing; a curve of one point is that point everywhere.
-    CKERROR GetPositionAt(float progression, MkVector* position, MkVector* direction = nullptr) const
+    // Inline, so that a caller that asks no direction pays nothing for it.
+    [[gnu::always_inline]] CKERROR GetPositionAt(float progression, MkVector* position,
+                                                 MkVector* direction = nullptr) const
     {
         return PositionAt(progression, position, direction, true);
     }
-    CKERROR GetLocalPositionAt(float progression, MkVector* position, MkVector* direction = nullptr) const
+    [[gnu::always_inline]] CKERROR GetLocalPositionAt(float progression, MkVector* position,
+                                                      MkVector* direction = nullptr) const
     {
         return PositionAt(progression, position, direction, false);
     }
@@ -164,11 +167,13 @@ class CKCurve : public CK3dEntity
         const double* starts = SegmentStarts.data();
         int segment;
         if (BucketLast >= 0) {
+            // The bounds stop both walks at the ends without a test of the index.
             int bucket = static_cast<int>(target * InverseBucketWidth);
             segment = SegmentByBucket[bucket < BucketLast ? bucket : BucketLast];
-            while (segment + 1 < SegmentCount && starts[segment + 1] <= target)
+            const double* bounds = SegmentBounds.data();
+            while (bounds[segment + 1] <= target)
                 ++segment;
-            while (segment > 0 && starts[segment] > target)
+            while (bounds[segment] > target)
                 --segment;
         } else {
             segment = SearchStarts(target);
@@ -243,6 +248,9 @@ class CKCurve : public CK3dEntity
     // Per segment, TableEntries + 1 parameters t at lengths k * length / TableEntries.
     mutable std::vector<float> ParameterTables;
     mutable std::vector<double> SegmentStarts; // SegmentCount + 1 lengths from the first point
+    // The starts as a walk through the buckets compares them: -infinity for the first segment,
+    // +infinity past the last, SegmentStarts in between; made with the buckets.
+    mutable std::vector<double> SegmentBounds;
     mutable double TotalLength = 0.0;
     // The last segment starting at or before length b / InverseBucketWidth, for each bucket b
     // (one per segment); empty until made, after QueriesBeforeBuckets more searches.

@@ -218,7 +218,7 @@ CKERROR CKWriteValue(CKContext* context, const CKParameterTypeDesc* type, unsign
     return CK_OK;
 }
 
-CKERROR CKParameter::SetValue(const void* buffer, int size)
+CKERROR CKParameter::WriteValue(const void* buffer, int size)
 {
     CKERROR error = CKWriteValue(GetCKContext(), Type, Data, buffer, size);
     if (error == CK_OK)

@@ -12,6 +12,7 @@
 #include "host/CKObject.h"
 #include "host/CKParameterManager.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -47,7 +48,18 @@ public:
     CKERROR ReadValue(void* buffer, CKBOOL update = TRUE) const { return GetValue(buffer, update); }
     // size 0 means the type's size; a larger size is refused. For an owned value, buffer holds
     // a pointer to a value object of the type, which is copied into the parameter's own.
-    CKERROR SetValue(const void* buffer, int size = 0);
+    // Inline for the write most behaviours make every call, a number or an id of four bytes,
+    // whole: the rest goes through WriteValue.
+    CKERROR SetValue(const void* buffer, int size = 0)
+    {
+        if (Type && buffer && Type->Size == 4 && (size == 0 || size == 4) &&
+            (Type->Kind == CKPARAMETERKIND_PLAIN || Type->Kind == CKPARAMETERKIND_OBJECT)) {
+            std::memcpy(Data, buffer, 4);
+            ++WriteCount;
+            return CK_OK;
+        }
+        return WriteValue(buffer, size);
+    }
     // Copies another parameter's value (same type, or plain and object values by their common
     // bytes as CKParameterIn::GetValue does).
     CKERROR CopyValue(const CKParameter* source);
@@ -91,6 +103,8 @@ protected:
     void PreDelete() override;
 
 private:
+    // SetValue's general case.
+    CKERROR WriteValue(const void* buffer, int size);
     void ReleaseValue();
     void InitialiseValue();
     // Takes the value out of a behaviour's block into storage of its own (the parameter leaves

@@ -9,6 +9,8 @@
 #include "behaviors/BehaviorDeclaration.h"
 #include "behaviors/BehaviorInputs.h"
 
+#include <climits>
+
 // Behaviours of this version or later count time in float milliseconds; older ones whose
 // duration input is still an integer keep counting whole milliseconds.
 constexpr CKDWORD TIMED_PROGRESSION_VERSION = 0x10005;
@@ -42,14 +44,99 @@ struct ProgressionStep {
     bool WholeMilliseconds = false;
 };
 
+namespace timed_progression_detail {
+
+// Whole milliseconds of a frame, truncated toward zero, saturated rather than overflowing.
+inline int WholeMilliseconds(float deltaTime)
+{
+    if (!(deltaTime > -2147483648.0f))
+        return deltaTime < 0.0f ? INT_MIN : 0; // NaN adds nothing
+    if (deltaTime >= 2147483647.0f)
+        return INT_MAX;
+    return static_cast<int>(deltaTime);
+}
+
+inline int SaturatingAdd(int a, int b)
+{
+    long long sum = static_cast<long long>(a) + b;
+    return sum > INT_MAX ? INT_MAX : (sum < INT_MIN ? INT_MIN : static_cast<int>(sum));
+}
+
+} // namespace timed_progression_detail
+
 // Reads the duration, the progression curve and "Hierarchy", consumes "In" (restarting from
 // elapsed 0, stored at once) or else "Loop In", advances by the frame time and computes the
 // progression and the value. The caller places its entity, then calls FinishProgressionStep.
-ProgressionStep AdvanceProgressionClock(CKBehavior* beh, const ProgressionInputs& inputs, float deltaTime,
-                                        bool wholeMilliseconds);
+// Inline, as FinishProgressionStep is: a behaviour's call runs both every frame, and in its own
+// code the clock and the input indices are constants, which leave one path to run.
+[[gnu::always_inline]] inline ProgressionStep AdvanceProgressionClock(CKBehavior* beh, const ProgressionInputs& inputs,
+                                                                     float deltaTime, bool wholeMilliseconds)
+{
+    ProgressionStep step;
+    step.WholeMilliseconds = wholeMilliseconds;
+    float duration = 1000.0f;
+    int durationMs = 1000;
+    if (wholeMilliseconds)
+        beh->GetInputParameterValue(inputs.Duration, &durationMs);
+    else
+        beh->GetInputParameterValue(inputs.Duration, &duration);
+    const CK2dCurve* curve = InputProgressionCurve(beh, inputs.Curve);
+    CKBOOL hierarchy = TRUE;
+    beh->GetInputParameterValue(inputs.Hierarchy, &hierarchy);
+    step.KeepChildren = hierarchy ? FALSE : TRUE;
+
+    // "In" wins over "Loop In": a call with both restarts the run.
+    if (beh->IsInputActive(INPUT_IN)) {
+        beh->ActivateInput(INPUT_IN, FALSE);
+        step.Started = true;
+        if (wholeMilliseconds)
+            beh->SetLocalParameterValue(LOCAL_ELAPSED, &step.ElapsedMs);
+        else
+            beh->SetLocalParameterValue(LOCAL_ELAPSED, &step.Elapsed);
+    } else {
+        beh->ActivateInput(INPUT_LOOP_IN, FALSE);
+        if (wholeMilliseconds)
+            beh->GetLocalParameterValue(LOCAL_ELAPSED, &step.ElapsedMs);
+        else
+            beh->GetLocalParameterValue(LOCAL_ELAPSED, &step.Elapsed);
+    }
+
+    // The first call of a run already advances by its frame.
+    float progression;
+    if (wholeMilliseconds) {
+        step.ElapsedMs = timed_progression_detail::SaturatingAdd(
+            step.ElapsedMs, timed_progression_detail::WholeMilliseconds(deltaTime));
+        progression = static_cast<float>(step.ElapsedMs) / static_cast<float>(durationMs);
+        step.Ends = step.ElapsedMs > durationMs;
+    } else {
+        step.Elapsed += deltaTime;
+        progression = step.Elapsed / duration;
+        step.Ends = duration < step.Elapsed;
+    }
+    // Past the end the progression stays at 1 (it is not held below 0: a negative duration
+    // gives a negative progression, and the run ends at once). A zero duration on a frame of
+    // no time (0 / 0) is complete, not undefined.
+    if (!(progression <= 1.0f))
+        progression = 1.0f;
+    step.Progression = progression;
+    step.Value = ProgressionY(curve, progression);
+    return step;
+}
+
 // Fires "Out" when the run has passed its end; otherwise stores the elapsed time and fires
 // "Loop Out".
-void FinishProgressionStep(CKBehavior* beh, const ProgressionStep& step);
+[[gnu::always_inline]] inline void FinishProgressionStep(CKBehavior* beh, const ProgressionStep& step)
+{
+    if (step.Ends) {
+        beh->ActivateOutput(OUTPUT_OUT, TRUE);
+        return; // the elapsed time stays at its last "Loop Out" value
+    }
+    beh->ActivateOutput(OUTPUT_LOOP_OUT, TRUE);
+    if (step.WholeMilliseconds)
+        beh->SetLocalParameterValue(LOCAL_ELAPSED, &step.ElapsedMs);
+    else
+        beh->SetLocalParameterValue(LOCAL_ELAPSED, &step.Elapsed);
+}
 
 // What the clock callback chooses among, per behaviour.
 struct ProgressionClocks {

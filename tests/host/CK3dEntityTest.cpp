@@ -56,6 +56,27 @@ TEST_F(EntityTest, SetPositionInReferentialFrame)
     ExpectNear(back, MkVector(1, 0, 0));
 }
 
+// A root is placed on its own path (its local position is its world position); an entity with
+// a parent through the general one. Both must land on the same point of a nested referential
+// that is turned and scaled unevenly, and a root refuses a point out of the usable range there.
+TEST_F(EntityTest, RootPlacedInNestedReferentialLandsWhereAChildDoes)
+{
+    CK3dEntity* frame = scene.AddEntity("frame", ref, MkVector(1, 2, 3));
+    frame->Rotate(MkVector(1, 0, 0), -0.4f, nullptr, FALSE);
+    frame->SetScale(MkVector(2.0f, 0.5f, 1.5f));
+    CK3dEntity* root = scene.AddEntity("root", nullptr, MkVector(4, 4, 4));
+    child->SetPosition(MkVector(0.3f, -1.0f, 2.0f), frame, FALSE);
+    root->SetPosition(MkVector(0.3f, -1.0f, 2.0f), frame, FALSE);
+    ExpectNear(WorldPosition(root), WorldPosition(child));
+    MkVector back;
+    root->GetPosition(&back, frame);
+    ExpectNear(back, MkVector(0.3f, -1.0f, 2.0f));
+
+    MkVector before = WorldPosition(root);
+    root->SetPosition(MkVector(0, 1e20f, 0), frame, FALSE);
+    EXPECT_EQ(WorldPosition(root), before) << "out of the usable range: refused, the root stays";
+}
+
 TEST_F(EntityTest, TranslateAlongReferentialAxes)
 {
     CK3dEntity* e = scene.AddEntity("e", nullptr, MkVector(1, 1, 1));
