@@ -514,6 +514,33 @@ void PortalsManager::ExplainOccluder(CKRenderContext* renderContext, CK3dEntity*
                                     occluder);
 }
 
+// What ComputeOccluderVolume reads is the hull, the occluder's world matrix, and the eye and view
+// direction: while none of them changed, the planes and outline of the last render stand (and the
+// console was told what it should be already).
+void PortalsManager::KeptOccluderVolume(int index, CK3dEntity* occluder, const MkFrustum& frustum)
+{
+    if (index >= static_cast<int>(OccluderVolumes.size()))
+        OccluderVolumes.resize(static_cast<size_t>(index) + 1);
+    OccluderVolume& kept = OccluderVolumes[static_cast<size_t>(index)];
+    const OccluderHull* hull = GetOccluderHull(occluder);
+    uint64_t stamp = occluder->GetWorldStamp(), deletions = Context->GetChangeEpochs().Deletion();
+    if (kept.Occluder == occluder->GetID() && kept.Hull == hull && kept.WorldStamp == stamp &&
+        kept.DeletionEpoch == deletions && kept.Eye == frustum.Origin && kept.Dir == frustum.Dir) {
+        OccluderPlanes = kept.Planes;
+        SilhouettePoints = kept.Silhouette;
+        return;
+    }
+    ComputeOccluderVolume(occluder, frustum);
+    kept.Occluder = occluder->GetID();
+    kept.Hull = hull;
+    kept.WorldStamp = stamp;
+    kept.DeletionEpoch = deletions;
+    kept.Eye = frustum.Origin;
+    kept.Dir = frustum.Dir;
+    kept.Planes = OccluderPlanes;
+    kept.Silhouette = SilhouettePoints;
+}
+
 void PortalsManager::CullByOccluders(CKRenderContext* renderContext)
 {
     if (!Context || !renderContext)
@@ -533,14 +560,15 @@ void PortalsManager::CullByOccluders(CKRenderContext* renderContext)
                       camera->GetFarDistance(), camera->GetFieldOfView(),
                       static_cast<float>(width) / static_cast<float>(height));
     bool explain = renderContext->AreDebugLinesEnabled();
-    for (CKObject* object : OccluderList) {
+    for (int index = 0; index < OccluderList.Size(); ++index) {
+        CKObject* object = OccluderList[index];
         if (!CKIsChildClassOf(object, CKCID_3DENTITY))
             continue;
         auto* occluder = static_cast<CK3dEntity*>(object);
         // An occluder hidden by an earlier one, or hidden by the user, occludes nothing.
         if (occluder->IsOutOfView() || !IsVisibleNow(occluder))
             continue;
-        ComputeOccluderVolume(occluder, frustum);
+        KeptOccluderVolume(index, occluder, frustum);
         if (explain)
             ExplainOccluder(renderContext, occluder);
         if (OccluderPlanes.empty())

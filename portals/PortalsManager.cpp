@@ -180,6 +180,7 @@ int PortalsManager::HandleEngineStart()
     attributes->SetAttributeCategory(OccluderAttribute, "Optimizations");
     ForgetOccluded();
     CullViewKept = false;
+    OccluderVolumes.clear();
     FlatOccluders.clear();
     ReleaseHulls();
     return 0;

@@ -224,6 +224,20 @@ private:
     std::vector<CK_ID> FlatOccluders; // reported as not invertible, and not invertible since
 
     XObjectPointerArray OccluderList; // the scene's occluders, as the pass found them
+    // Each occluder's volume as the last render worked it out, by its place in OccluderList,
+    // with what it was worked out from; a new hull (a deleted mesh's may be made again at its
+    // address: the Deletion epoch tells), frame, eye or view direction works it out again.
+    struct OccluderVolume {
+        CK_ID Occluder = 0;
+        const OccluderHull* Hull = nullptr;
+        uint64_t WorldStamp = 0, DeletionEpoch = 0;
+        MkVector Eye, Dir;
+        std::vector<MkPlane> Planes;
+        std::vector<MkVector> Silhouette;
+    };
+    std::vector<OccluderVolume> OccluderVolumes;
+    // ComputeOccluderVolume for the index-th occluder of OccluderList, or what it gave last time.
+    void KeptOccluderVolume(int index, CK3dEntity* occluder, const MkFrustum& frustum);
     bool CullViewFresh = false;       // brought up to date in this render
     bool CullViewKept = false;        // the nodes stand for the scene as RefreshCullView last saw it
     // What the view was last brought up to date against.
