@@ -561,7 +561,11 @@ CKBOOL CK3dEntity::SetMesh(CKMesh* mesh)
 {
     if (mesh && CKIsChildClassOf(this, CKCID_FLATENTITY))
         return FALSE;
-    Mesh = mesh ? mesh->GetID() : 0;
+    CK_ID id = mesh ? mesh->GetID() : 0;
+    if (id != Mesh) {
+        Mesh = id;
+        Epochs->GeometryChanged();
+    }
     return TRUE;
 }
 

@@ -199,6 +199,14 @@ public:
     float GetBoundingRadius() const;
     // GetCentre and GetBoundingRadius at once.
     void GetBoundingSphere(MkVector& centre, float& radius) const;
+    // Changes whenever the world matrix changes (brought up to date first): what is worked out
+    // from it, with the mesh (the context's Geometry epoch), stays good while this stays put.
+    uint64_t GetWorldStamp() const
+    {
+        if (Parent)
+            UpdateWorld();
+        return Cache.WorldStamp;
+    }
     // Whether the render context being drawn (CKContext::GetDrawnRenderContext) sees none of
     // the entity's own geometry: its bounding sphere lies wholly outside one side of that
     // context's view frustum. FALSE outside a render.
@@ -225,13 +233,6 @@ protected:
     void SetNotifiesPlacement(bool notifies) { NotifiesPlacement = notifies; }
     virtual void PlacementChanged() {}
     virtual bool AcceptsParent(const CK3dEntity* /*parent*/) const { return true; }
-    // Changes whenever the world matrix changes (brought up to date first).
-    uint64_t GetWorldStamp() const
-    {
-        if (Parent)
-            UpdateWorld();
-        return Cache.WorldStamp;
-    }
 
 private:
     // --- Placement changes: validate, then commit (CK3dEntity.cpp) ---------------------------

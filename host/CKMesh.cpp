@@ -3,6 +3,7 @@
 
 #include "host/CKContext.h"
 #include "host/CKMaterial.h"
+#include "host/internal/CKContextInternals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,13 @@ MkVector FaceNormalOf(const MkVector& p0, const MkVector& p1, const MkVector& p2
 }
 
 } // namespace
+
+void CKMesh::GeometryChanged()
+{
+    NormalsValid = false;
+    BoxValid = false;
+    CKContextInternals::Epochs(*GetCKContext()).GeometryChanged();
+}
 
 CKBOOL CKMesh::SetVertexCount(int count)
 {

@@ -76,11 +76,9 @@ protected:
     using CKBeObject::CKBeObject;
 
 private:
-    void GeometryChanged()
-    {
-        NormalsValid = false;
-        BoxValid = false;
-    }
+    // Drops the normals and box worked out from the old geometry, and counts the change in the
+    // context's Geometry epoch.
+    void GeometryChanged();
 
     std::vector<MkVector> Positions;
     std::vector<MkVector2> TextureCoordinates;

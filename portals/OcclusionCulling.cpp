@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -236,6 +237,19 @@ bool PortalsManager::IsOwnBoxBehindPlanes(CK3dEntity* entity) const
     return true;
 }
 
+// IsOwnBoxBehindPlanes with the box the view keeps.
+bool PortalsManager::IsLocalBoxBehindPlanes(int node) const
+{
+    const MkBbox& local = CullLocalBoxes[node];
+    if (!local.IsValid())
+        return false;
+    const MkMatrix& world = CullEntities[node]->GetWorldMatrix();
+    for (const MkPlane& plane : OccluderPlanes)
+        if (PlaneOrientedBoxSide(plane, local, world) >= 0.0f)
+            return false;
+    return true;
+}
+
 bool PortalsManager::IsBoxOccluded(CK3dEntity* entity) const
 {
     return IsWorldBoxBehindPlanes(entity->GetHierarchyBox(FALSE));
@@ -246,7 +260,7 @@ bool PortalsManager::IsObjectOccluded(CK3dEntity* entity) const
     return IsBehindPlanes(entity, entity->GetCentre(), entity->GetBoundingRadius());
 }
 
-// --- The render's view of the scene ---------------------------------------------------------------
+// --- The view of the scene, kept from render to render --------------------------------------------
 
 int PortalsManager::AddCullNode(CK3dEntity* entity)
 {
@@ -254,25 +268,14 @@ int PortalsManager::AddCullNode(CK3dEntity* entity)
     uint8_t flags = 0;
     if (entity->GetChildCount() > 0)
         flags |= CULL_HAS_CHILDREN;
-    MkVector4 sphere;
-    if (entity->IsVisible()) {
-        flags |= CULL_VISIBLE;
-        if (entity->GetClassId() == CKCID_3DOBJECT) {
-            // What IsOutOfView, GetCentre and GetBoundingRadius answer, from one sphere.
-            MkVector centre;
-            float radius;
-            entity->GetBoundingSphere(centre, radius);
-            const CKRenderContext* drawn = Context->GetDrawnRenderContext();
-            if (!(drawn && drawn->IsSphereOutOfView(centre, radius))) {
-                flags |= CULL_CANDIDATE;
-                sphere = MkVector4(centre.x, centre.y, centre.z, radius);
-            }
-        }
-    }
+    if (entity->GetClassId() == CKCID_3DOBJECT)
+        flags |= CULL_OBJECT;
     CullEntities.push_back(entity);
     CullFlags.push_back(flags);
     CullEnds.push_back(node + 1);
-    CullSpheres.push_back(sphere);
+    CullSpheres.emplace_back();
+    CullStamps.push_back(0);
+    CullLocalBoxes.push_back(flags & CULL_OBJECT ? entity->GetOwnBox(TRUE) : MkBbox());
     CK_ID id = entity->GetID();
     if (id >= CullIdStamp.size()) {
         CullIdStamp.resize(id + 1, 0);
@@ -289,10 +292,17 @@ int PortalsManager::CullNodeOf(const CK3dEntity* entity) const
     return id < CullIdStamp.size() && CullIdStamp[id] == CullStamp ? CullNodeOfId[id] : -1;
 }
 
-void PortalsManager::BuildCullView(CKRenderContext* renderContext, CK3dEntity* only)
+bool PortalsManager::IsVisibleNow(CK3dEntity* occluder) const
 {
-    CullViewBuilt = true;
-    CullBoxesBuilt = false;
+    if (CullViewFresh)
+        if (int node = CullNodeOf(occluder); node >= 0)
+            return (CullFlags[node] & CULL_VISIBLE) != 0;
+    // Not hidden by this render (only nodes are): as showing again what the last one hid leaves it.
+    return WasOccluded(occluder->GetID()) || occluder->IsVisible();
+}
+
+void PortalsManager::BuildCullView(CKRenderContext* renderContext)
+{
     if (++CullStamp == 0) { // the stamps went round: forget every old one
         std::fill(CullIdStamp.begin(), CullIdStamp.end(), 0);
         CullStamp = 1;
@@ -301,19 +311,23 @@ void PortalsManager::BuildCullView(CKRenderContext* renderContext, CK3dEntity* o
     CullFlags.clear();
     CullEnds.clear();
     CullSpheres.clear();
+    CullStamps.clear();
+    CullLocalBoxes.clear();
     const XObjectArray& roots = renderContext->GetRootEntities();
-    for (int i = 0; i < (only ? 1 : roots.Size()); ++i) {
-        auto* root = only ? only : static_cast<CK3dEntity*>(roots.GetObjectA(Context, i));
+    for (int i = 0; i < roots.Size(); ++i) {
+        auto* root = static_cast<CK3dEntity*>(roots.GetObjectA(Context, i));
         if (!root)
             continue;
         // Depth first, without recursion: hierarchies can be deep.
         int node = AddCullNode(root);
-        if (!(CullFlags[node] & (CULL_HAS_CHILDREN | CULL_CANDIDATE))) {
-            // Nothing below it and nothing to try alone: nothing a walk could do.
+        if (!(CullFlags[node] & (CULL_HAS_CHILDREN | CULL_OBJECT))) {
+            // Nothing below it and never tried alone: nothing a walk could do.
             CullEntities.pop_back();
             CullFlags.pop_back();
             CullEnds.pop_back();
             CullSpheres.pop_back();
+            CullStamps.pop_back();
+            CullLocalBoxes.pop_back();
             CullIdStamp[root->GetID()] = 0;
             continue;
         }
@@ -331,6 +345,82 @@ void PortalsManager::BuildCullView(CKRenderContext* renderContext, CK3dEntity* o
                 CullBuildStack.pop_back();
             }
         }
+    }
+}
+
+void PortalsManager::RefreshCullView(CKRenderContext* renderContext)
+{
+    CullViewFresh = true;
+    CullBoxesBuilt = false;
+    const CKChangeEpochs& epochs = Context->GetChangeEpochs();
+    // The nodes, what each is and which one hangs below which.
+    bool rebuilt = !CullViewKept || CullViewContext != renderContext || CullHierarchyEpoch != epochs.Hierarchy() ||
+                   CullDeletionEpoch != epochs.Deletion() || CullGeometryEpoch != epochs.Geometry();
+    if (rebuilt) {
+        BuildCullView(renderContext);
+        CullViewKept = true;
+        CullViewContext = renderContext;
+        CullHierarchyEpoch = epochs.Hierarchy();
+        CullDeletionEpoch = epochs.Deletion();
+        CullGeometryEpoch = epochs.Geometry();
+    }
+    // Spheres: a world stamp moves with the world matrix, and the mesh is as it was.
+    bool moved = rebuilt || CullTransformEpoch != epochs.Transform();
+    CullTransformEpoch = epochs.Transform();
+    // Visibility: the flags of the last render stand unless something else changed one.
+    bool reread = rebuilt || CullVisibilityEpoch != epochs.Visibility();
+    // In view: what IsOutOfView answers, against the frustum of the context being drawn.
+    const CKRenderContext* drawn = Context->GetDrawnRenderContext();
+    bool newFrustum = rebuilt || drawn != CullDrawnContext;
+    if (drawn) {
+        const MkFrustum& frustum = drawn->GetViewFrustum();
+        for (int p = 0; p < MkFrustum::PLANE_COUNT; ++p)
+            if (std::memcmp(&frustum.Planes[p], &CullFrustum[p], sizeof(MkPlane)) != 0) {
+                newFrustum = true;
+                CullFrustum[p] = frustum.Planes[p];
+            }
+    }
+    CullDrawnContext = drawn;
+
+    const int count = static_cast<int>(CullEntities.size());
+    for (int node = 0; node < count; ++node) {
+        uint8_t flags = CullFlags[node];
+        bool shown;
+        if (reread) {
+            CK3dEntity* entity = CullEntities[node];
+            shown = WasOccluded(entity->GetID()) || entity->IsVisible();
+        } else {
+            shown = (flags & (CULL_SHOWN | CULL_HIDDEN)) != 0; // what occlusion hid is shown again
+        }
+        flags &= CULL_HAS_CHILDREN | CULL_OBJECT | CULL_IN_VIEW;
+        if (flags & CULL_OBJECT) {
+            bool sphereMoved = false;
+            if (moved) {
+                CK3dEntity* entity = CullEntities[node];
+                uint64_t stamp = entity->GetWorldStamp();
+                if (rebuilt || stamp != CullStamps[node]) {
+                    // What GetCentre and GetBoundingRadius answer, from one sphere.
+                    MkVector centre;
+                    float radius;
+                    entity->GetBoundingSphere(centre, radius);
+                    CullSpheres[node] = MkVector4(centre.x, centre.y, centre.z, radius);
+                    CullStamps[node] = stamp;
+                    sphereMoved = true;
+                }
+            }
+            if (sphereMoved || newFrustum) {
+                const MkVector4& sphere = CullSpheres[node];
+                if (drawn && drawn->IsSphereOutOfView(MkVector(sphere.x, sphere.y, sphere.z), sphere.w))
+                    flags &= ~CULL_IN_VIEW;
+                else
+                    flags |= CULL_IN_VIEW;
+            }
+            if (shown && (flags & CULL_IN_VIEW))
+                flags |= CULL_CANDIDATE;
+        }
+        if (shown)
+            flags |= CULL_SHOWN | CULL_VISIBLE;
+        CullFlags[node] = flags;
     }
 }
 
@@ -358,12 +448,13 @@ const MkBbox& PortalsManager::CullHierarchyBox(int node)
 }
 
 // An entity is hidden at most once a render: it must be visible to be hidden, and hiding it
-// makes it invisible, so OccludedObjects takes it without a search.
+// makes it invisible, so OccludedObjects takes it without a search. The entity itself is hidden
+// when the render's culling is done (FinishOcclusion).
 void PortalsManager::HideCullNode(int node, int mode)
 {
-    CullEntities[node]->SetVisibility(mode);
-    CullFlags[node] &= ~CULL_VISIBLE;
+    CullFlags[node] = static_cast<uint8_t>((CullFlags[node] & ~CULL_VISIBLE) | CULL_HIDDEN);
     AddOccluded(CullEntities[node]);
+    OccludedModes.push_back(static_cast<uint8_t>(mode));
 }
 
 inline void PortalsManager::TryHidingAlone(int node)
@@ -373,26 +464,13 @@ inline void PortalsManager::TryHidingAlone(int node)
         return;
     const MkVector4& sphere = CullSpheres[node];
     SphereSide side = SphereAgainstPlanes(OccluderPlanes, MkVector(sphere.x, sphere.y, sphere.z), sphere.w);
-    if (side == SPHERE_INSIDE || (side == SPHERE_ACROSS && IsOwnBoxBehindPlanes(CullEntities[node])))
+    if (side == SPHERE_INSIDE || (side == SPHERE_ACROSS && IsLocalBoxBehindPlanes(node)))
         HideCullNode(node, VISIBILITY_HIDE);
 }
 
 // --- The pass -------------------------------------------------------------------------------------
 
-// On its own (CullByOccluders walks the roots at once), with a view of the entity's hierarchy
-// as it stands now.
-void PortalsManager::HideOccluded(CKRenderContext* renderContext, CK3dEntity* entity, CK3dEntity* occluder)
-{
-    if (!entity)
-        return;
-    BuildCullView(renderContext, entity);
-    if (!CullEntities.empty())
-        HideOccludedIn(0, static_cast<int>(CullEntities.size()), CullNodeOf(occluder));
-    CullViewBuilt = false;
-}
-
-// Depth first: a visible entity with children whose hierarchy box lies behind is hidden with
-// its hierarchy; otherwise its children are walked, and then it is tried alone.
+// Depth first, without recursion.
 void PortalsManager::HideOccludedIn(int first, int end, int skipped)
 {
     CullStack.clear();
@@ -436,6 +514,33 @@ void PortalsManager::ExplainOccluder(CKRenderContext* renderContext, CK3dEntity*
                                     occluder);
 }
 
+// What ComputeOccluderVolume reads is the hull, the occluder's world matrix, and the eye and view
+// direction: while none of them changed, the planes and outline of the last render stand (and the
+// console was told what it should be already).
+void PortalsManager::KeptOccluderVolume(int index, CK3dEntity* occluder, const MkFrustum& frustum)
+{
+    if (index >= static_cast<int>(OccluderVolumes.size()))
+        OccluderVolumes.resize(static_cast<size_t>(index) + 1);
+    OccluderVolume& kept = OccluderVolumes[static_cast<size_t>(index)];
+    const OccluderHull* hull = GetOccluderHull(occluder);
+    uint64_t stamp = occluder->GetWorldStamp(), deletions = Context->GetChangeEpochs().Deletion();
+    if (kept.Occluder == occluder->GetID() && kept.Hull == hull && kept.WorldStamp == stamp &&
+        kept.DeletionEpoch == deletions && kept.Eye == frustum.Origin && kept.Dir == frustum.Dir) {
+        OccluderPlanes = kept.Planes;
+        SilhouettePoints = kept.Silhouette;
+        return;
+    }
+    ComputeOccluderVolume(occluder, frustum);
+    kept.Occluder = occluder->GetID();
+    kept.Hull = hull;
+    kept.WorldStamp = stamp;
+    kept.DeletionEpoch = deletions;
+    kept.Eye = frustum.Origin;
+    kept.Dir = frustum.Dir;
+    kept.Planes = OccluderPlanes;
+    kept.Silhouette = SilhouettePoints;
+}
+
 void PortalsManager::CullByOccluders(CKRenderContext* renderContext)
 {
     if (!Context || !renderContext)
@@ -454,24 +559,24 @@ void PortalsManager::CullByOccluders(CKRenderContext* renderContext)
     MkFrustum frustum(view.GetRow(3), view.GetRow(0), view.GetRow(1), view.GetRow(2), camera->GetNearDistance(),
                       camera->GetFarDistance(), camera->GetFieldOfView(),
                       static_cast<float>(width) / static_cast<float>(height));
-    CullViewBuilt = false;
     bool explain = renderContext->AreDebugLinesEnabled();
-    for (CKObject* object : OccluderList) {
+    for (int index = 0; index < OccluderList.Size(); ++index) {
+        CKObject* object = OccluderList[index];
         if (!CKIsChildClassOf(object, CKCID_3DENTITY))
             continue;
         auto* occluder = static_cast<CK3dEntity*>(object);
         // An occluder hidden by an earlier one, or hidden by the user, occludes nothing.
-        if (occluder->IsOutOfView() || !occluder->IsVisible())
+        if (occluder->IsOutOfView() || !IsVisibleNow(occluder))
             continue;
-        ComputeOccluderVolume(occluder, frustum);
+        KeptOccluderVolume(index, occluder, frustum);
         if (explain)
             ExplainOccluder(renderContext, occluder);
         if (OccluderPlanes.empty())
             continue;
         // HideOccluded on every root in turn: the view holds their hierarchies one after the
         // other, in the roots' order, so the walk goes over it at once.
-        if (!CullViewBuilt)
-            BuildCullView(renderContext, nullptr);
+        if (!CullViewFresh)
+            RefreshCullView(renderContext);
         int hiddenBefore = OccludedObjects.Size();
         HideOccludedIn(0, static_cast<int>(CullEntities.size()), CullNodeOf(occluder));
         if (explain)
@@ -481,5 +586,4 @@ void PortalsManager::CullByOccluders(CKRenderContext* renderContext)
                                             hidden->GetWorldMatrix().GetRow(3), hidden, occluder);
             }
     }
-    CullViewBuilt = false; // it holds entities that may go before the next render
 }

@@ -179,6 +179,8 @@ int PortalsManager::HandleEngineStart()
     attributes->SetAttributeDefaultValue(OccluderAttribute, "0;TRUE");
     attributes->SetAttributeCategory(OccluderAttribute, "Optimizations");
     ForgetOccluded();
+    CullViewKept = false;
+    OccluderVolumes.clear();
     FlatOccluders.clear();
     ReleaseHulls();
     return 0;
@@ -276,8 +278,9 @@ int PortalsManager::HandleBeforeSave()
 
 int PortalsManager::HandleBeforeRender(CKRenderContext* renderContext)
 {
-    RestoreOccluded();
+    BeginOcclusion();
     CullByOccluders(renderContext);
+    FinishOcclusion();
     RunPortalPass();
     return 0;
 }
@@ -304,6 +307,47 @@ void PortalsManager::RestoreOccluded()
         if (CKIsChildClassOf(object, CKCID_3DENTITY)) // null: deleted since
             static_cast<CK3dEntity*>(object)->SetVisibility(VISIBILITY_SHOW);
     ForgetOccluded();
+}
+
+void PortalsManager::BeginOcclusion()
+{
+    std::swap(PreviousOccluded, OccludedObjects);
+    OccludedObjects.Clear();
+    OccludedModes.clear();
+    OccludedHoles = 0;
+    PreviousRound = OccludedRound;
+    if (++OccludedRound == 0) { // the rounds went round: forget every old one but the last
+        for (OccludedSlotEntry& slot : OccludedSlot)
+            slot = OccludedSlotEntry();
+        PreviousRound = 1;
+        OccludedRound = 2;
+        for (int i = 0; i < PreviousOccluded.Size(); ++i)
+            if (CKObject* object = PreviousOccluded[i])
+                OccludedSlot[object->GetID()] = {PreviousRound, i};
+    }
+}
+
+// Hides what this render hid and was not hidden so (an entity hidden last time keeps its mode
+// when it still has it), then shows again what the last render hid and this one did not.
+void PortalsManager::FinishOcclusion()
+{
+    for (int i = 0; i < OccludedObjects.Size(); ++i) {
+        auto* entity = static_cast<CK3dEntity*>(OccludedObjects[i]);
+        if (entity->GetVisibility() != OccludedModes[i])
+            entity->SetVisibility(OccludedModes[i]);
+    }
+    for (CKObject* object : PreviousOccluded) {
+        if (!CKIsChildClassOf(object, CKCID_3DENTITY)) // null: deleted since
+            continue;
+        const OccludedSlotEntry& slot = OccludedSlot[object->GetID()];
+        if (!(slot.Round == OccludedRound && slot.Index >= 0))
+            static_cast<CK3dEntity*>(object)->SetVisibility(VISIBILITY_SHOW);
+    }
+    PreviousOccluded.Clear();
+    OccludedModes.clear();
+    // The view's flags now match every entity, if this render brought them up to date.
+    CullVisibilityEpoch = CullViewFresh && Context ? Context->GetChangeEpochs().Visibility() : 0;
+    CullViewFresh = false;
 }
 
 void PortalsManager::AddOccluded(CK3dEntity* entity)

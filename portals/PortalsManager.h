@@ -98,6 +98,19 @@ private:
 
     // Shows every object occlusion hid in the last render, and forgets them.
     void RestoreOccluded();
+    // A render's occlusion: the last render's list is kept aside while the culling decides
+    // what this render hides (without touching any entity), then only the objects whose
+    // occlusion changed have their visibility set: shown again if no longer hidden, hidden
+    // with the mode the walk chose. What anyone reads of an entity between renders is what
+    // showing everything again and hiding it anew would have left.
+    void BeginOcclusion();
+    void FinishOcclusion();
+    // Whether occlusion hid the object in the last render (while BeginOcclusion's list is
+    // aside).
+    bool WasOccluded(CK_ID id) const
+    {
+        return id < OccludedSlot.size() && OccludedSlot[id].Round == PreviousRound && OccludedSlot[id].Index >= 0;
+    }
     // OccludedObjects as the render fills it and as deletions empty it. A deleted object leaves
     // a null in its place, found through OccludedSlot, so that a deletion costs the same however
     // many objects are hidden; the nulls are swept out (keeping the order) once they are half
@@ -123,9 +136,6 @@ private:
     // origin. Left empty when the occluder hides nothing from there: no hull, the eye inside it
     // or in the plane of a flat one, a frame or hull too degenerate to bound a volume.
     void ComputeOccluderVolume(CK3dEntity* occluder, const MkFrustum& frustum);
-    // Hides what lies behind the occluder in the entity's hierarchy (never the occluder or what
-    // hangs below it), with the planes ComputeOccluderVolume left.
-    void HideOccluded(CKRenderContext* renderContext, CK3dEntity* entity, CK3dEntity* occluder);
     // Whether the entity's hierarchy box, or the entity alone, lies inside every plane.
     bool IsBoxOccluded(CK3dEntity* entity) const;
     bool IsObjectOccluded(CK3dEntity* entity) const;
@@ -141,6 +151,9 @@ private:
     };
     std::vector<OccludedSlotEntry> OccludedSlot;
     uint32_t OccludedRound = 1;
+    uint32_t PreviousRound = 0;                // the round of PreviousOccluded, during a render
+    XObjectPointerArray PreviousOccluded;      // the last render's, during a render
+    std::vector<uint8_t> OccludedModes;        // the mode each of this render's was hidden with
     int OccludedHoles = 0; // nulls left in OccludedObjects by deletions
     std::vector<CKPlace*> PlacePath;           // the places of the route being walked
     MkMatrix ViewProjection;                   // of the camera being traversed from
@@ -160,32 +173,47 @@ private:
     std::vector<MkVector> SilhouettePoints;
     std::vector<MkPlane> OccluderPlanes;
 
-    // --- What the culling of one render walks (OcclusionCulling.cpp) -------------------------
+    // --- What the culling walks (OcclusionCulling.cpp) --------------------------------------
     // The entities reached from the render context's roots, depth first, with what the walks
-    // read of each, in arrays kept from render to render. Made when the first occluder of a
-    // render has planes, read by every occluder's walk, and dropped when the pass ends; a root
-    // with nothing below it that cannot be hidden alone is left out. Visibility is mirrored:
-    // only the walks change it.
+    // read of each, in arrays kept from render to render: a root with nothing below it that is
+    // not a 3dObject is left out. The view is brought up to date when the first occluder of a
+    // render has planes, from the context's change epochs: made anew when the hierarchy, a
+    // mesh or the render context changed or objects were deleted; otherwise a node's sphere is
+    // worked out again only when its world stamp moved, whether it is in view only when it
+    // moved or the frustum did, and its visibility read again only when some visibility
+    // changed other than by occlusion. Visibility is mirrored: the walks change only the
+    // flags, and FinishOcclusion the entities.
     enum : uint8_t {
         CULL_HAS_CHILDREN = 1,
-        CULL_VISIBLE = 2,
-        CULL_CANDIDATE = 4, // a visible 3dObject in view: tried alone
+        CULL_VISIBLE = 2,   // visible at this point of the render
+        CULL_CANDIDATE = 4, // visible when the render began, a 3dObject, in view: tried alone
+        CULL_OBJECT = 8,    // a 3dObject
+        CULL_IN_VIEW = 16,  // its sphere is not wholly outside the drawn context's frustum
+        CULL_SHOWN = 32,    // visible when the render began (occlusion's hiding undone)
+        CULL_HIDDEN = 64,   // hidden by occlusion in the render that last brought the view up
     };
-    // From every root of the render context, or from `only` when it is given.
-    void BuildCullView(CKRenderContext* renderContext, CK3dEntity* only);
+    // Brings the view up to date for this render (once a render).
+    void RefreshCullView(CKRenderContext* renderContext);
+    // Makes the nodes from every root of the render context anew (their spheres, visibility
+    // and view left for RefreshCullView).
+    void BuildCullView(CKRenderContext* renderContext);
     int AddCullNode(CK3dEntity* entity);
     int CullNodeOf(const CK3dEntity* entity) const;
+    // Whether the occluder is visible at this point of the render.
+    bool IsVisibleNow(CK3dEntity* occluder) const;
     const MkBbox& CullHierarchyBox(int node);
     void ComputeCullBoxes();
     void HideCullNode(int node, int mode);
     void TryHidingAlone(int node);
-    // The walk of HideOccluded over the nodes [first, end) (whole hierarchies), never hiding
-    // `skipped`'s (the occluder's).
+    // The walk over the nodes [first, end) (whole hierarchies), never hiding `skipped`'s (the
+    // occluder's): a visible entity with children whose hierarchy box lies behind is hidden
+    // with its hierarchy; otherwise its children are walked, and then it is tried alone.
     void HideOccludedIn(int first, int end, int skipped);
     // Whether a sphere (and, when it crosses a plane, the entity's own box) or a world box lies
     // inside every plane.
     bool IsBehindPlanes(CK3dEntity* entity, const MkVector& centre, float radius) const;
     bool IsOwnBoxBehindPlanes(CK3dEntity* entity) const;
+    bool IsLocalBoxBehindPlanes(int node) const;
     bool IsWorldBoxBehindPlanes(const MkBbox& box) const;
     // Adds the occluder's hull and outline to the render context's debug lines.
     void ExplainOccluder(CKRenderContext* renderContext, CK3dEntity* occluder);
@@ -196,11 +224,34 @@ private:
     std::vector<CK_ID> FlatOccluders; // reported as not invertible, and not invertible since
 
     XObjectPointerArray OccluderList; // the scene's occluders, as the pass found them
-    bool CullViewBuilt = false;
+    // Each occluder's volume as the last render worked it out, by its place in OccluderList,
+    // with what it was worked out from; a new hull (a deleted mesh's may be made again at its
+    // address: the Deletion epoch tells), frame, eye or view direction works it out again.
+    struct OccluderVolume {
+        CK_ID Occluder = 0;
+        const OccluderHull* Hull = nullptr;
+        uint64_t WorldStamp = 0, DeletionEpoch = 0;
+        MkVector Eye, Dir;
+        std::vector<MkPlane> Planes;
+        std::vector<MkVector> Silhouette;
+    };
+    std::vector<OccluderVolume> OccluderVolumes;
+    // ComputeOccluderVolume for the index-th occluder of OccluderList, or what it gave last time.
+    void KeptOccluderVolume(int index, CK3dEntity* occluder, const MkFrustum& frustum);
+    bool CullViewFresh = false;       // brought up to date in this render
+    bool CullViewKept = false;        // the nodes stand for the scene as RefreshCullView last saw it
+    // What the view was last brought up to date against.
+    const CKRenderContext* CullViewContext = nullptr;
+    const CKRenderContext* CullDrawnContext = nullptr;
+    MkPlane CullFrustum[MkFrustum::PLANE_COUNT];
+    uint64_t CullHierarchyEpoch = 0, CullDeletionEpoch = 0, CullGeometryEpoch = 0, CullTransformEpoch = 0;
+    uint64_t CullVisibilityEpoch = 0; // when the flags last matched every entity; 0: unknown
     std::vector<CK3dEntity*> CullEntities;
     std::vector<uint8_t> CullFlags;
     std::vector<int> CullEnds;          // one past the last node of each node's subtree
-    std::vector<MkVector4> CullSpheres; // centre and radius, for candidates
+    std::vector<MkVector4> CullSpheres; // world centre and radius, of 3dObjects
+    std::vector<uint64_t> CullStamps;   // the world stamp each sphere was worked out at
+    std::vector<MkBbox> CullLocalBoxes; // own boxes in the local frame, of 3dObjects
     std::vector<MkBbox> CullBoxes;      // hierarchy boxes of nodes with children
     bool CullBoxesBuilt = false;        // worked out for this render's view
     std::vector<int> CullNodeOfId;      // node by object id, valid where CullIdStamp matches

@@ -23,6 +23,8 @@ public:
     uint64_t Visibility() const { return VisibilityEpoch; }
     // A 3D entity was made or deleted, changed parent, or joined or left the scene.
     uint64_t Hierarchy() const { return HierarchyEpoch; }
+    // A mesh's vertices or faces changed, or an entity was given another mesh.
+    uint64_t Geometry() const { return GeometryEpoch; }
 
     void TransformChanged() { ++TransformEpoch; }
     // A new stamp for a world matrix that just changed (CK3dEntityWorldCache::WorldStamp).
@@ -32,6 +34,7 @@ public:
     void PortalLinksChanged() { ++PortalLinkEpoch; }
     void VisibilityChanged() { ++VisibilityEpoch; }
     void HierarchyChanged() { ++HierarchyEpoch; }
+    void GeometryChanged() { ++GeometryEpoch; }
 
 private:
     uint64_t TransformEpoch = 1;
@@ -41,4 +44,5 @@ private:
     uint64_t PortalLinkEpoch = 1;
     uint64_t VisibilityEpoch = 1;
     uint64_t HierarchyEpoch = 1;
+    uint64_t GeometryEpoch = 1;
 };

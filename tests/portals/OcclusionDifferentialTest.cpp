@@ -140,6 +140,27 @@ template <class Manager> struct RandomScene {
     }
     void Render() { Context.NotifyBeforeRender(View); }
 
+    // What behaviours do between renders: a few entities (occluders among them) moved or
+    // turned, one shown or hidden (perhaps one occlusion hid), one given another mesh.
+    void ChangeBetweenRenders(std::mt19937& random)
+    {
+        std::uniform_real_distribution<float> u(-1, 1);
+        CKMesh* box = static_cast<CKMesh*>(Context.GetObjectByName("box"));
+        CKMesh* quad = static_cast<CKMesh*>(Context.GetObjectByName("quad"));
+        for (int k = 0; k < 3; ++k) {
+            CK3dEntity* entity = Entities[random() % Entities.size()];
+            MkVector position;
+            entity->GetPosition(&position, entity->GetParent());
+            entity->SetPosition(position + MkVector{u(random) * 3, u(random) * 2, u(random) * 4}, entity->GetParent());
+            entity->Rotate(MkVector{u(random), u(random), u(random)}, u(random));
+        }
+        const int modes[] = {VISIBILITY_SHOW, VISIBILITY_HIDE, VISIBILITY_HIDE_HIERARCHY};
+        Entities[random() % Entities.size()]->SetVisibility(modes[random() % 3]);
+        CK3dEntity* reshaped = Entities[random() % Entities.size()];
+        if (reshaped->GetClassId() == CKCID_3DOBJECT)
+            reshaped->SetMesh(random() % 2 ? box : quad);
+    }
+
     // Each entity's visibility mode, and the occluded list as indices into Entities.
     std::vector<int> Visibility() const
     {
@@ -178,6 +199,39 @@ TEST(OcclusionDifferential, TheWalkHidesWhatTheRecursiveWalkHidesInTheSameOrder)
     }
     // The scenes are meant to hide things: a comparison of empty lists shows little.
     EXPECT_GT(scenesWithHiding, 150);
+}
+
+// The same with the scene changing between renders as behaviours change it, the eye still or
+// moving: the culling keeps what it can of one render for the next, and must see every change.
+TEST(OcclusionDifferential, RendersAfterObjectsOccludersVisibilityAndMeshesChangeHideTheSame)
+{
+    int rendersWithHiding = 0, changedHidden = 0;
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RandomScene<PortalsManager> culled(seed);
+        RandomScene<ReferenceCulling> reference(seed);
+        std::mt19937 moves(seed * 104729u);
+        std::mt19937 sameMoves = moves;
+        std::vector<int> lastOccluded;
+        for (int render = 0; render < 6; ++render) {
+            culled.Render();
+            reference.Render();
+            ASSERT_EQ(culled.Occluded(), reference.Occluded()) << "render " << render;
+            ASSERT_EQ(culled.Visibility(), reference.Visibility()) << "render " << render;
+            rendersWithHiding += !culled.Occluded().empty();
+            changedHidden += render > 0 && culled.Occluded() != lastOccluded;
+            lastOccluded = culled.Occluded();
+            culled.ChangeBetweenRenders(moves);
+            reference.ChangeBetweenRenders(sameMoves);
+            if (render % 3 == 2) {
+                culled.MoveEye(moves);
+                reference.MoveEye(sameMoves);
+            }
+        }
+    }
+    EXPECT_GT(rendersWithHiding, 300) << "of 1,800 renders";
+    // The changes are meant to change what is hidden from one render to the next.
+    EXPECT_GT(changedHidden, 100) << "of 1,500 renders after another";
 }
 
 } // namespace
