@@ -11,14 +11,8 @@
 //   hand_ns_per_call  the hand loop per animation;
 //   ratio             the two divided.
 #include "bench/AnimationHandLoop.h"
-#include "bench/HandLoopTiming.h"
-#include "player/app/FramePlayer.h"
-#include "player/app/PlayerHost.h"
-#include "player/scene/SceneJson.h"
-#include "player/scene/SceneLoader.h"
-#include "tests/support/SceneBuilder.h"
+#include "bench/SceneBench.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -71,26 +65,12 @@ void BM_PlayAnimationScene(benchmark::State& state)
     HandAnimations hand(count);
     PlayerHost host;
     Scene scene;
-    std::string error;
-    bool ok = host.Start(KINEMORA_MODULE_PATH, error);
-    if (ok) {
-        std::string text = GeneratedScene(hand).Text();
-        Json document;
-        ok = ParseSceneText(text, "generated.json", document, error) &&
-             LoadScene(host.GetContext(), host.GetModule(), document, "generated.json", scene, error);
-    }
-    if (!ok) {
-        std::fprintf(stderr, "cannot play the generated scene: %s\n", error.c_str());
+    if (!StartBenchHost(host) || !LoadGeneratedScene(host, GeneratedScene(hand), scene)) {
         state.SkipWithError("scene not loaded");
         return;
     }
-    FramePlayer player(host.GetContext(), scene, 1 << 30);
-    long long calls = player.GetCounters().Calls;
-    TimeBesideHandLoop(
-        state, count, [&](int) { player.PlayFrame(); }, [&](int) { hand.Run(FRAME_MS); }, hand.Matrices.data());
-    calls = player.GetCounters().Calls - calls;
-    if (calls != static_cast<long long>(count) * (state.iterations() + 3))
-        state.SkipWithError("not every behaviour ran every frame");
+    PlayBesideHandLoop(
+        state, host, scene, count, count, [&] { hand.Run(FRAME_MS); }, hand.Matrices.data());
 }
 
 } // namespace

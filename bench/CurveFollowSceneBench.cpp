@@ -15,19 +15,13 @@
 //                     the curve's cubic, its world frame, and the position written into the
 //                     follower's matrix;
 //   ratio             the two divided.
-#include "bench/HandLoopTiming.h"
+#include "bench/SceneBench.h"
 #include "host/CK3dEntity.h"
 #include "host/CKBehavior.h"
 #include "host/CKContext.h"
 #include "host/CKCurve.h"
-#include "player/app/FramePlayer.h"
-#include "player/app/PlayerHost.h"
-#include "player/scene/SceneJson.h"
-#include "player/scene/SceneLoader.h"
-#include "tests/support/SceneBuilder.h"
 
 #include <cmath>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -146,21 +140,9 @@ struct LoadedScene {
 
     LoadedScene(int followers, int points)
     {
-        std::string error;
-        if (!Host.Start(KINEMORA_MODULE_PATH, error)) {
-            std::fprintf(stderr, "cannot start the player's host: %s\n", error.c_str());
+        Ok = StartBenchHost(Host) && LoadGeneratedScene(Host, GeneratedScene(followers, points), TheScene);
+        if (!Ok)
             return;
-        }
-        {
-            std::string text = GeneratedScene(followers, points).Text();
-            Json document;
-            Ok = ParseSceneText(text, "generated.json", document, error) &&
-                 LoadScene(Host.GetContext(), Host.GetModule(), document, "generated.json", TheScene, error);
-        }
-        if (!Ok) {
-            std::fprintf(stderr, "cannot load the generated scene: %s\n", error.c_str());
-            return;
-        }
         auto* rail = static_cast<CKCurve*>(Host.GetContext().GetObjectByName("Rail", CKCID_CURVE));
         Hand.emplace_back(PathPoints(points), rail->GetWorldMatrix());
         for (int i = 0; i < followers; ++i) {
@@ -195,14 +177,9 @@ void BM_CurveFollowScene(benchmark::State& state)
         state.SkipWithError("scene not loaded");
         return;
     }
-    FramePlayer player(loaded.Host.GetContext(), loaded.TheScene, 1 << 30);
-    long long calls = player.GetCounters().Calls;
-    TimeBesideHandLoop(
-        state, followers, [&](int) { player.PlayFrame(); }, [&](int) { loaded.RunHandLoop(); },
+    PlayBesideHandLoop(
+        state, loaded.Host, loaded.TheScene, followers, followers, [&] { loaded.RunHandLoop(); },
         loaded.Matrices.data());
-    calls = player.GetCounters().Calls - calls;
-    if (calls != static_cast<long long>(followers) * (state.iterations() + 3))
-        state.SkipWithError("not every behaviour ran every frame");
 }
 
 } // namespace

@@ -11,15 +11,10 @@
 //   bytes_per_behavior  the memory the loaded scene holds per entity with its behaviour (the
 //                     loader's JSON document freed): the allocator's own count, and the regions
 //                     a large context maps apart from it (CKContext::GetMappedObjectBytes), whole.
-#include "bench/HandLoopTiming.h"
+#include "bench/SceneBench.h"
 #include "host/CK3dEntity.h"
 #include "host/CKBehavior.h"
 #include "host/CKContext.h"
-#include "player/app/FramePlayer.h"
-#include "player/app/PlayerHost.h"
-#include "player/scene/SceneJson.h"
-#include "player/scene/SceneLoader.h"
-#include "tests/support/SceneBuilder.h"
 
 #include <malloc.h>
 
@@ -93,22 +88,12 @@ struct LoadedScene {
 
     explicit LoadedScene(int count)
     {
-        std::string error;
-        if (!Host.Start(KINEMORA_MODULE_PATH, error)) {
-            std::fprintf(stderr, "cannot start the player's host: %s\n", error.c_str());
+        if (!StartBenchHost(Host))
             return;
-        }
         size_t before = MemoryInUse(Host.GetContext());
-        {
-            std::string text = GeneratedScene(count).Text();
-            Json document;
-            Ok = ParseSceneText(text, "generated.json", document, error) &&
-                 LoadScene(Host.GetContext(), Host.GetModule(), document, "generated.json", TheScene, error);
-        }
-        if (!Ok) {
-            std::fprintf(stderr, "cannot load the generated scene: %s\n", error.c_str());
+        Ok = LoadGeneratedScene(Host, GeneratedScene(count), TheScene);
+        if (!Ok)
             return;
-        }
         BytesPerBehavior = (MemoryInUse(Host.GetContext()) - before) / static_cast<size_t>(count);
         Matrices.reserve(static_cast<size_t>(count));
         for (const SceneBehavior& slot : TheScene.Behaviors)
@@ -155,15 +140,8 @@ void BM_LookAtScene(benchmark::State& state)
         state.SkipWithError("scene not loaded");
         return;
     }
-    FramePlayer player(loaded.Host.GetContext(), loaded.TheScene, 1 << 30);
-    long long calls = player.GetCounters().Calls;
-    TimeBesideHandLoop(
-        state, count, [&](int) { player.PlayFrame(); }, [&](int) { loaded.RunHandLoop(); },
-        loaded.Matrices.data());
-    // Every entity was called every frame, warm-up frames included.
-    calls = player.GetCounters().Calls - calls;
-    if (calls != static_cast<long long>(count) * (state.iterations() + 3))
-        state.SkipWithError("not every behaviour ran every frame");
+    PlayBesideHandLoop(
+        state, loaded.Host, loaded.TheScene, count, count, [&] { loaded.RunHandLoop(); }, loaded.Matrices.data());
     state.counters["bytes_per_behavior"] = static_cast<double>(loaded.BytesPerBehavior);
 }
 

@@ -13,20 +13,14 @@
 //   ratio             the two divided;
 //   hidden, hand_hidden  the boxes each hid in the last frame: the culling also tries the box of
 //                     an object whose sphere crosses a plane, and so hides a few more.
-#include "bench/HandLoopTiming.h"
+#include "bench/SceneBench.h"
 #include "host/CK3dEntity.h"
 #include "host/CKCamera.h"
 #include "host/CKContext.h"
 #include "host/CKRenderContext.h"
-#include "player/app/FramePlayer.h"
-#include "player/app/PlayerHost.h"
-#include "player/scene/SceneJson.h"
-#include "player/scene/SceneLoader.h"
 #include "portals/PortalsManager.h"
-#include "tests/support/SceneBuilder.h"
 
 #include <cmath>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -93,21 +87,9 @@ struct LoadedScene {
 
     explicit LoadedScene(int count)
     {
-        std::string error;
-        if (!Host.Start(KINEMORA_MODULE_PATH, error)) {
-            std::fprintf(stderr, "cannot start the player's host: %s\n", error.c_str());
+        Ok = StartBenchHost(Host) && LoadGeneratedScene(Host, WallsAndBoxes(count), TheScene);
+        if (!Ok)
             return;
-        }
-        {
-            std::string text = WallsAndBoxes(count).Text();
-            Json document;
-            Ok = ParseSceneText(text, "generated.json", document, error) &&
-                 LoadScene(Host.GetContext(), Host.GetModule(), document, "generated.json", TheScene, error);
-        }
-        if (!Ok) {
-            std::fprintf(stderr, "cannot load the generated scene: %s\n", error.c_str());
-            return;
-        }
         CKContext& context = Host.GetContext();
         // The walls, then the boxes in their order, as made.
         std::vector<CK3dEntity*> walls;
@@ -173,9 +155,8 @@ void BM_CullThroughPlayer(benchmark::State& state)
         state.SkipWithError("scene not loaded");
         return;
     }
-    FramePlayer player(loaded.Host.GetContext(), loaded.TheScene, 1 << 30);
-    TimeBesideHandLoop(
-        state, count, [&](int) { player.PlayFrame(); }, [&](int) { loaded.HandLoop(); }, loaded.Hidden.data());
+    PlayBesideHandLoop(
+        state, loaded.Host, loaded.TheScene, count, -1, [&] { loaded.HandLoop(); }, loaded.Hidden.data());
     int hidden = 0, handHidden = 0;
     for (size_t i = 0; i < loaded.Boxes.size(); ++i) {
         hidden += loaded.Boxes[i]->IsVisible() ? 0 : 1;
