@@ -128,6 +128,30 @@ std::string Load(const std::string& path, const MeshFileOptions& options = {})
     return LoadMeshFile(path, mesh, &error, options) ? "loaded " + std::to_string(mesh->GetFaceCount()) : error;
 }
 
+// Plays a generated scene with its trace in memory, narrowed to the entities named in `traced`
+// (none: the places' visibility alone); `seconds` is how long it took.
+PlayResult PlayNarrowly(const std::string& text, const std::string& name, const std::vector<std::string>& traced,
+                        double& seconds)
+{
+    PlayRequest request;
+    request.SceneText = text;
+    request.SceneName = name;
+    request.ModulePath = Scenario::ModulePath();
+    request.Trace = TraceTarget::Memory;
+    request.NarrowTrace = true;
+    request.TraceObjects = traced;
+    auto start = std::chrono::steady_clock::now();
+    PlayResult result = PlayScene(request);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return result;
+}
+
+// The trace's last record.
+nlohmann::json LastRecord(const std::string& trace)
+{
+    return nlohmann::json::parse(trace.substr(trace.rfind('\n', trace.size() - 2) + 1));
+}
+
 } // namespace
 
 TEST_F(HostileInput, ModelFilesThatPromiseTooMuchAreRefusedBeforeTheyAreRead)
@@ -555,15 +579,9 @@ TEST_F(HostileInput, AutomaticPortalsBetweenThousandsOfOverlappingPlacesStopAtTh
               << 0.001f * i << R"(, 0, 0], "scale": [5, 5, 5]})";
     scene << R"(], "behaviors": [{"name": "portals", "behavior": "Portal Management", "start": ["On"],
         "settings": {"Automatically Create Portals": true}}]})";
-    PlayRequest request;
-    request.SceneText = scene.str();
-    request.SceneName = "overlapping.json";
-    request.ModulePath = Scenario::ModulePath();
-    request.Trace = TraceTarget::Memory;
-    request.NarrowTrace = true; // the places' visibility is enough: 100,000 portals would follow
-    auto start = std::chrono::steady_clock::now();
-    PlayResult result = PlayScene(request);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds;
+    // The places' visibility is enough: 100,000 portals would follow.
+    PlayResult result = PlayNarrowly(scene.str(), "overlapping.json", {}, seconds);
     ASSERT_EQ(result.ExitCode, 0) << result.Error;
     EXPECT_LT(seconds, 60.0); // 0.4 s optimised, 13 s sanitized on a busy machine; minutes before
     std::istringstream lines(result.Trace);
@@ -612,8 +630,7 @@ TEST_F(HostileInput, AnOccluderOfAHundredThousandVerticesLoadsInSeconds)
 TEST_F(HostileInput, ACurveGrownAPointAFrameKeepsItsPace)
 {
     constexpr int FRAMES = 5000;
-    PlayRequest request;
-    request.SceneText = R"({"kinemora_scene": 1, "frames": )" + std::to_string(FRAMES) + R"(, "objects": [
+    std::string scene = R"({"kinemora_scene": 1, "frames": )" + std::to_string(FRAMES) + R"(, "objects": [
         {"name": "Track", "class": "Curve", "steps": 1000, "points": [{"position": [0, 0, 0]}, {"position": [0.01, 0, 0]}]},
         {"name": "Pen", "position": [0.01, 0, 0]}, {"name": "Rider"}],
       "behaviors": [
@@ -624,21 +641,14 @@ TEST_F(HostileInput, ACurveGrownAPointAFrameKeepsItsPace)
          "settings": {"Update Percentage": true}, "every_frame": ["In"]},
         {"name": "ride", "behavior": "Position On Curve", "owner": "Rider",
          "inputs": {"Curve": "Track", "Progression": 0.5}, "every_frame": ["In"]}]})";
-    request.SceneName = "growing.json";
-    request.ModulePath = Scenario::ModulePath();
-    request.Trace = TraceTarget::Memory;
-    request.NarrowTrace = true;
-    request.TraceObjects = {"Pen", "Rider"};
-    auto start = std::chrono::steady_clock::now();
-    PlayResult result = PlayScene(request);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds;
+    PlayResult result = PlayNarrowly(scene, "growing.json", {"Pen", "Rider"}, seconds);
     ASSERT_EQ(result.ExitCode, 0) << result.Error;
     EXPECT_LT(seconds, 60.0); // 0.4 s optimised, 46 s before (bench/CurveBench.cpp measures it)
     // The points stand about 0.01 apart on a line from the origin to where the pen ends (its
     // steps add up in floats): the rider is halfway along it (it places itself after the frame's
     // point is added).
-    std::string last = result.Trace.substr(result.Trace.rfind('\n', result.Trace.size() - 2) + 1);
-    nlohmann::json record = nlohmann::json::parse(last);
+    nlohmann::json record = LastRecord(result.Trace);
     EXPECT_EQ(record["frame"], FRAMES - 1);
     const nlohmann::json& position = record["objects"]["Rider"]["position"];
     double end = record["objects"]["Pen"]["position"][0].get<double>();
@@ -667,20 +677,11 @@ TEST_F(HostileInput, ThirtyThousandOccludedBoxesCloseInSeconds)
               << ", " << by << ", " << bz << R"(], "scale": [0.3, 0.3, 0.3]})";
     }
     scene << "]}";
-    PlayRequest request;
-    request.SceneText = scene.str();
-    request.SceneName = "occluded.json";
-    request.ModulePath = Scenario::ModulePath();
-    request.Trace = TraceTarget::Memory;
-    request.NarrowTrace = true;
-    request.TraceObjects = {"Box0", "Box1"};
-    auto start = std::chrono::steady_clock::now();
-    PlayResult result = PlayScene(request);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds;
+    PlayResult result = PlayNarrowly(scene.str(), "occluded.json", {"Box0", "Box1"}, seconds);
     ASSERT_EQ(result.ExitCode, 0) << result.Error;
     EXPECT_LT(seconds, 60.0);
-    std::string last = result.Trace.substr(result.Trace.rfind('\n', result.Trace.size() - 2) + 1);
-    nlohmann::json record = nlohmann::json::parse(last);
+    nlohmann::json record = LastRecord(result.Trace);
     EXPECT_EQ(record["objects"]["Box0"]["visible"], false);
     EXPECT_EQ(record["objects"]["Box1"]["visible"], true);
 }
