@@ -12,6 +12,7 @@
 // BM_HullBuildOnSphere builds hulls of up to 1,000,000 points on a sphere, beside qhull with
 // its verification on the sizes that finishes.
 #include "bench/HandLoopTiming.h"
+#include "bench/OcclusionHandLoop.h"
 #include "host/CK3dObject.h"
 #include "tests/support/OcclusionScene.h"
 
@@ -64,23 +65,7 @@ struct CullWorld {
                 Planes.push_back(planes);
     }
 
-    void HandLoop()
-    {
-        std::fill(Hidden.begin(), Hidden.end(), 0);
-        for (const std::vector<MkPlane>& planes : Planes)
-            for (size_t i = 0; i < Spheres.size(); ++i) {
-                if (Hidden[i])
-                    continue;
-                const MkVector4& s = Spheres[i];
-                bool inside = true;
-                for (const MkPlane& p : planes)
-                    if (p.Normal.x * s.x + p.Normal.y * s.y + p.Normal.z * s.z + p.D > -s.w) {
-                        inside = false;
-                        break;
-                    }
-                Hidden[i] = inside;
-            }
-    }
+    void HandLoop() { HideSpheresBehindPlanes(Planes, Spheres, Hidden); }
 };
 
 void BM_CullPass(benchmark::State& state)

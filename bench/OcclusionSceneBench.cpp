@@ -13,6 +13,7 @@
 //   ratio             the two divided;
 //   hidden, hand_hidden  the boxes each hid in the last frame: the culling also tries the box of
 //                     an object whose sphere crosses a plane, and so hides a few more.
+#include "bench/OcclusionHandLoop.h"
 #include "bench/SceneBench.h"
 #include "host/CK3dEntity.h"
 #include "host/CKCamera.h"
@@ -130,20 +131,7 @@ struct LoadedScene {
             sphere.x = HUB.x + c * dx - s * dz;
             sphere.z = HUB.z + s * dx + c * dz;
         }
-        std::fill(Hidden.begin(), Hidden.end(), 0);
-        for (const std::vector<MkPlane>& planes : Planes)
-            for (size_t i = 0; i < Spheres.size(); ++i) {
-                if (Hidden[i])
-                    continue;
-                const MkVector4& sphere = Spheres[i];
-                bool inside = true;
-                for (const MkPlane& p : planes)
-                    if (p.Normal.x * sphere.x + p.Normal.y * sphere.y + p.Normal.z * sphere.z + p.D > -sphere.w) {
-                        inside = false;
-                        break;
-                    }
-                Hidden[i] = inside;
-            }
+        HideSpheresBehindPlanes(Planes, Spheres, Hidden);
     }
 };
 
